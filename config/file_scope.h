@@ -1,0 +1,34 @@
+#pragma once
+// The folders whose files the page may read and write through the host.
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vorlane::config {
+
+// The base folders the scope patterns name, resolved for this user.
+struct BaseFolders {
+    std::filesystem::path appdata;   // $APPDATA: the data folder named after the application identifier
+    std::filesystem::path document;  // $DOCUMENT
+    std::filesystem::path download;  // $DOWNLOAD
+    std::filesystem::path video;     // $VIDEO
+    std::filesystem::path temp;      // $TEMP
+    std::filesystem::path home;      // $HOME
+};
+
+// Resolves the folders from the environment and the XDG user-dirs file.
+BaseFolders resolve_base_folders();
+
+// The allow list in order: "$APPDATA/**", "$DOCUMENT/**", "$DOWNLOAD/**", "$VIDEO/**",
+// "$TEMP/**", "$HOME/**"; nothing is denied.
+const std::vector<std::string>& file_scope_patterns();
+
+// Checks a path the page sent. The path is made absolute and normalised, with ".."
+// and symbolic links resolved (a not-yet-existing final component is allowed), and
+// compared with the scope's folders by whole path components. Answers the resolved
+// path, or the refusal text "forbidden path: <path as sent>".
+std::variant<std::filesystem::path, std::string> check_file_scope(const std::string& requested,
+                                                                   const BaseFolders& folders);
+
+}  // namespace vorlane::config

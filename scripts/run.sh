@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the editor. Arguments go to the editor
+# (a first argument ending in .vln opens that project). Without a display the editor
+# runs under a virtual one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- build/vorlane "$@"
+fi
+exec build/vorlane "$@"

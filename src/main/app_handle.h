@@ -1,0 +1,19 @@
+#pragma once
+// The native side's handle on the running application, as the command bodies and
+// background tasks see it: they only ever emit events to the page. The desktop host
+// implements it; tests pass a recording emitter.
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace vorlane {
+
+class AppHandle {
+public:
+    virtual ~AppHandle() = default;
+    // Emits a named event with a JSON payload to every listener of every page.
+    // Safe to call from any thread. Returns an error text, empty on success.
+    virtual std::string emit(const std::string& event, const nlohmann::json& payload) = 0;
+};
+
+}  // namespace vorlane

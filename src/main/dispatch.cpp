@@ -1,0 +1,176 @@
+#include "main/dispatch.h"
+
+#include "main/runtime.h"
+#include "websocket/bridge_port.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vorlane {
+
+using nlohmann::json;
+
+ReplyChannel::ReplyChannel(Resolve resolve, Reject reject) : state_(std::make_shared<State>()) {
+    state_->resolve = std::move(resolve);
+    state_->reject = std::move(reject);
+}
+
+void ReplyChannel::answer(const CommandResult& result) {
+    if (state_->done.exchange(true)) return;
+    if (result.ok) {
+        state_->resolve(result.value);
+    } else {
+        state_->reject(result.error);
+    }
+}
+
+std::string command_not_found(const std::string& name) { return "Command " + name + " not found"; }
+
+namespace args {
+namespace {
+
+const char* type_name(const json& value) {
+    switch (value.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return "a boolean";
+        case json::value_t::string: return "a string";
+        case json::value_t::array: return "a sequence";
+        case json::value_t::object: return "a map";
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned: return "an integer";
+        case json::value_t::number_float: return "a floating point number";
+        default: return "an unexpected value";
+    }
+}
+
+std::string describe(const json& value) {
+    switch (value.type()) {
+        case json::value_t::string: return "string " + value.dump();
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned:
+        case json::value_t::number_float: return type_name(value) + std::string(" `") + value.dump() + "`";
+        default: return type_name(value);
+    }
+}
+
+std::string mismatch(const json& value, const char* expected) {
+    return "invalid type: " + describe(value) + ", expected " + expected;
+}
+
+// An integer value in [0, max], from any JSON number that holds one exactly.
+bool as_unsigned(const json& value, std::uint64_t max, std::uint64_t& out) {
+    if (value.is_number_unsigned()) {
+        out = value.get<std::uint64_t>();
+        return out <= max;
+    }
+    if (value.is_number_integer()) {
+        auto v = value.get<std::int64_t>();
+        if (v < 0) return false;
+        out = static_cast<std::uint64_t>(v);
+        return out <= max;
+    }
+    return false;
+}
+
+std::string unsigned_reason(const json& value, std::uint64_t max, const char* expected) {
+    if (value.is_number_integer() || value.is_number_unsigned()) {
+        return "invalid value: " + describe(value) + ", expected " + expected + " (0 to " + std::to_string(max) + ")";
+    }
+    return mismatch(value, expected);
+}
+
+}  // namespace
+
+void fail(const std::string& command, const std::string& key, const std::string& reason) {
+    throw ArgumentError{"invalid args `" + key + "` for command `" + command + "`: " + reason};
+}
+
+const json& read_value(const json& args, const std::string& command, const std::string& key) {
+    if (!args.is_object()) fail(command, key, "command " + command + " missing required key " + key);
+    auto it = args.find(key);
+    if (it == args.end()) fail(command, key, "command " + command + " missing required key " + key);
+    return *it;
+}
+
+std::string read_string(const json& args, const std::string& command, const std::string& key) {
+    const json& value = read_value(args, command, key);
+    if (!value.is_string()) fail(command, key, mismatch(value, "a string"));
+    return value.get<std::string>();
+}
+
+std::uint32_t read_u32(const json& args, const std::string& command, const std::string& key) {
+    const json& value = read_value(args, command, key);
+    std::uint64_t out = 0;
+    if (!as_unsigned(value, std::numeric_limits<std::uint32_t>::max(), out)) {
+        fail(command, key, unsigned_reason(value, std::numeric_limits<std::uint32_t>::max(), "u32"));
+    }
+    return static_cast<std::uint32_t>(out);
+}
+
+double read_f64(const json& args, const std::string& command, const std::string& key) {
+    const json& value = read_value(args, command, key);
+    if (!value.is_number()) fail(command, key, mismatch(value, "f64"));
+    return value.get<double>();
+}
+
+std::vector<std::uint8_t> read_bytes(const json& args, const std::string& command, const std::string& key) {
+    const json& value = read_value(args, command, key);
+    if (!value.is_array()) fail(command, key, mismatch(value, "a sequence"));
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(value.size());
+    for (const json& item : value) {
+        std::uint64_t out = 0;
+        if (!as_unsigned(item, 255, out)) fail(command, key, unsigned_reason(item, 255, "u8"));
+        bytes.push_back(static_cast<std::uint8_t>(out));
+    }
+    return bytes;
+}
+
+}  // namespace args
+
+void CommandTable::add(const std::string& name, CommandMode mode, CommandBody body) {
+    commands_[name] = Entry{mode, std::move(body)};
+}
+
+namespace {
+
+CommandResult run_body(const CommandBody& body, const json& arguments, ManagedState& state) {
+    try {
+        return body(arguments, state);
+    } catch (const ArgumentError& error) {
+        return CommandResult::failure(error.message);
+    } catch (const std::exception& error) {
+        // A body must answer with a value or a text; an escaped exception still
+        // reaches the page as a text instead of leaving the call pending.
+        return CommandResult::failure(error.what());
+    }
+}
+
+}  // namespace
+
+bool CommandTable::dispatch(const std::string& name, json arguments, ReplyChannel reply, ManagedState& state) const {
+    auto it = commands_.find(name);
+    if (it == commands_.end()) return false;
+    const Entry& entry = it->second;
+    if (entry.mode == CommandMode::Sync) {
+        reply.answer(run_body(entry.body, arguments, state));
+        return true;
+    }
+    Runtime::instance().spawn([body = entry.body, arguments = std::move(arguments), reply, state]() mutable {
+        reply.answer(run_body(body, arguments, state));
+    });
+    return true;
+}
+
+CommandTable program_commands() {
+    CommandTable table;
+    // The bridge's port is fixed; the answer does not depend on whether the server listens.
+    table.add("ws_get_port", CommandMode::Sync, [](const json&, ManagedState&) {
+        return CommandResult::success(BRIDGE_PORT);
+    });
+    register_export_commands(table);
+    register_bridge_commands(table);
+    return table;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,107 @@
+#pragma once
+// Page -> native command dispatch for the program's own commands. Host-service
+// commands ("plugin:...") never reach this table; the host answers those itself.
+#include "main/app_handle.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace vorlane {
+
+struct EncoderState;
+class WsBridge;
+
+// A command body's outcome: one JSON value, or one error text.
+struct CommandResult {
+    bool ok = true;
+    nlohmann::json value;
+    std::string error;
+
+    static CommandResult success(nlohmann::json value = nullptr) { return {true, std::move(value), {}}; }
+    static CommandResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
+};
+
+// The one-shot reply to the page's pending call. Whatever a body does, the page
+// hears exactly one answer; later answers are dropped.
+class ReplyChannel {
+public:
+    using Resolve = std::function<void(const nlohmann::json&)>;
+    using Reject = std::function<void(const std::string&)>;
+    ReplyChannel(Resolve resolve, Reject reject);
+    void answer(const CommandResult& result);
+    bool answered() const { return state_->done.load(); }
+
+private:
+    struct State {
+        std::atomic<bool> done{false};
+        Resolve resolve;
+        Reject reject;
+    };
+    std::shared_ptr<State> state_;
+};
+
+// Managed state handed to the bodies that need it; none of it comes from the page.
+struct ManagedState {
+    std::shared_ptr<EncoderState> encoder;
+    std::shared_ptr<WsBridge> bridge;
+    std::shared_ptr<AppHandle> app;
+};
+
+// Raised by the argument readers; the dispatcher turns it into the call's rejection.
+struct ArgumentError {
+    std::string message;
+};
+
+// Argument readers: each reads one required key of the command's arguments and
+// throws ArgumentError with the exact rejection text when it is missing or of the
+// wrong type or range. Numbers are never silently converted.
+namespace args {
+std::string read_string(const nlohmann::json& args, const std::string& command, const std::string& key);
+std::uint32_t read_u32(const nlohmann::json& args, const std::string& command, const std::string& key);
+double read_f64(const nlohmann::json& args, const std::string& command, const std::string& key);
+std::vector<std::uint8_t> read_bytes(const nlohmann::json& args, const std::string& command, const std::string& key);
+const nlohmann::json& read_value(const nlohmann::json& args, const std::string& command, const std::string& key);
+// For nested records (for example one audio track): "invalid args `key` ..." with the reader's reason.
+[[noreturn]] void fail(const std::string& command, const std::string& key, const std::string& reason);
+}  // namespace args
+
+enum class CommandMode { Sync, Async };
+
+using CommandBody = std::function<CommandResult(const nlohmann::json& args, ManagedState& state)>;
+
+// The program's own commands by exact name.
+class CommandTable {
+public:
+    void add(const std::string& name, CommandMode mode, CommandBody body);
+    bool contains(const std::string& name) const { return commands_.count(name) != 0; }
+
+    // Returns false (and leaves the reply unanswered) when the name is not one of
+    // the table's; otherwise answers the reply exactly once, at once for sync
+    // commands, from a runtime task for async ones.
+    bool dispatch(const std::string& name, nlohmann::json args, ReplyChannel reply, ManagedState& state) const;
+
+private:
+    struct Entry {
+        CommandMode mode;
+        CommandBody body;
+    };
+    std::map<std::string, Entry> commands_;
+};
+
+// The rejection text for a name that no one answers.
+std::string command_not_found(const std::string& name);
+
+// Every command of the program, with the bodies of the subsystems that have landed.
+CommandTable program_commands();
+
+// Registration hooks of the subsystems that own command bodies.
+void register_export_commands(CommandTable& table);
+void register_bridge_commands(CommandTable& table);
+
+}  // namespace vorlane
