@@ -130,8 +130,11 @@ int main(int argc, char** argv) {
     try {
         const fs::path dist = argv[1];
         std::vector<fs::path> files;
-        for (const auto& entry : fs::recursive_directory_iterator(dist)) {
-            if (entry.is_regular_file()) files.push_back(entry.path());
+        // A native-only build (page build switched off) may have no page yet.
+        if (fs::exists(dist)) {
+            for (const auto& entry : fs::recursive_directory_iterator(dist)) {
+                if (entry.is_regular_file()) files.push_back(entry.path());
+            }
         }
         std::sort(files.begin(), files.end());
 
@@ -168,6 +171,7 @@ int main(int argc, char** argv) {
         g_object_unref(loaded);
         write_bytes(out, "kIcon", pixels.data(), pixels.size());
 
+        if (records.empty()) records.push_back("{\"/index.html\", \"text/html\", kIcon, 0, 0}");
         out << "\nconst EmbeddedFile kFiles[] = {\n";
         for (const auto& record : records) out << "    " << record << ",\n";
         out << "};\n\n}  // namespace\n\n"
