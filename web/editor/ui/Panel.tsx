@@ -1,0 +1,63 @@
+import type { ReactNode } from 'react'
+import { ChevronDownIcon, ChevronUpIcon, XMarkIcon } from '@heroicons/react/24/outline'
+import { IconButton } from './IconButton'
+
+export interface PanelProps {
+  children?: ReactNode
+  className?: string
+  isCollapsed?: boolean
+}
+
+/** The translucent frame of a side panel; the caller places it and picks its bordered sides. */
+export function Panel({ children, className = '', isCollapsed = false }: PanelProps) {
+  return (
+    <div
+      data-collapsed={String(isCollapsed)}
+      className={`flex flex-col border-white/10 bg-panel/60 backdrop-blur-xl transition-all ${isCollapsed ? 'h-[52px]' : ''} ${className}`}
+    >
+      {children}
+    </div>
+  )
+}
+
+export interface PanelHeaderProps {
+  title: ReactNode
+  children?: ReactNode
+  onToggle?: () => void
+  isCollapsed?: boolean
+  collapsible?: boolean
+  useCloseIcon?: boolean
+}
+
+export function PanelHeader({
+  title,
+  children,
+  onToggle,
+  isCollapsed = false,
+  collapsible = false,
+  useCloseIcon = false,
+}: PanelHeaderProps) {
+  let glyph = <ChevronUpIcon className="h-4 w-4" />
+  if (useCloseIcon) glyph = <XMarkIcon className="h-4 w-4" />
+  else if (isCollapsed) glyph = <ChevronDownIcon className="h-4 w-4" />
+  return (
+    <div className="flex items-center justify-between border-b border-panel-border/50 px-3 py-2">
+      <h2 className="text-xs font-semibold text-text-primary">{title}</h2>
+      <div className="flex items-center gap-1">
+        {children}
+        {collapsible && onToggle && (
+          <IconButton size="sm" icon={glyph} label={isCollapsed ? 'Expand' : 'Close'} onClick={onToggle} />
+        )}
+      </div>
+    </div>
+  )
+}
+
+export interface PanelBodyProps {
+  children?: ReactNode
+  className?: string
+}
+
+export function PanelBody({ children, className = '' }: PanelBodyProps) {
+  return <div className={`min-h-0 flex-1 overflow-y-auto ${className}`}>{children}</div>
+}

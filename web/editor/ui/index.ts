@@ -1,0 +1,16 @@
+import './kit.css'
+
+export { IconButton, type IconButtonProps, type IconButtonSize, type IconButtonVariant } from './IconButton'
+export { Tooltip, type TooltipProps, type TooltipPosition } from './Tooltip'
+export { Panel, PanelHeader, PanelBody, type PanelProps, type PanelHeaderProps, type PanelBodyProps } from './Panel'
+export {
+  DropdownMenu,
+  DropdownMenuItem,
+  DropdownMenuSeparator,
+  type DropdownMenuProps,
+  type DropdownMenuItemProps,
+} from './DropdownMenu'
+export { PropertyGroup, UnlinkIcon, type PropertyGroupProps } from './PropertyGroup'
+export { EditableText, type EditableTextProps } from './EditableText'
+export { Modal, type ModalProps, type ModalSize } from './Modal'
+export { Button, type ButtonProps, type ButtonSize, type ButtonVariant } from './Button'
