@@ -52,3 +52,47 @@ const WindowConfig& AppContext::main_window() const {
 }
 
 }  // namespace vorlane::config
+
+namespace vorlane::config {
+
+// The public half of our update-signing key (base64 of the signer's public-key file).
+// The private half never enters the repository.
+constexpr const char* kUpdatePublicKey =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IEQ0OUQwNTczNDdGRThDREIKUldUYmpQNUhjd1dkMUw1R2VTejFh"
+    "L3hIRUdRRGFRc1pxaDJyVUlvc0NvenhHSHRIVHlQOVpSR2sK";
+
+AppContext build_app_context() {
+    WindowConfig main;
+    main.label = "main";
+    main.url = "index.html";
+    main.title = "Vorlane";
+    main.width = 1200;
+    main.height = 800;
+    main.min_width = 900;
+    main.min_height = 600;
+    main.overlay_title_bar = true;
+    main.traffic_light_x = 12;
+    main.traffic_light_y = 18;
+    main.hidden_title = true;
+    main.use_https_scheme = true;
+
+    nlohmann::ordered_json updater = {
+        {"endpoints", {"https://updates.vorlane.app/releases/latest.json"}},
+        {"pubkey", kUpdatePublicKey},
+        {"windows", {{"installMode", "passive"}}},
+    };
+
+    return AppContext{
+        Identity{"Vorlane", "1.0.0", "com.vorlane.app"},
+        {main},
+        SecurityConfig{},
+        BuildConfig{"../dist", "http://localhost:1420"},
+        {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"},
+        nlohmann::ordered_json{{"updater", updater}},
+        embedded_assets(),
+        PackageInfo{"Vorlane", "1.0.0", "Vorlane", "Vorlane editor", "vorlane"},
+        embedded_window_icon(),
+    };
+}
+
+}  // namespace vorlane::config

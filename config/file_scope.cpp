@@ -1,0 +1,105 @@
+#include "config/file_scope.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+namespace vorlane::config {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kIdentifier = "com.vorlane.app";
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+fs::path home_folder() {
+    std::string home = env("HOME");
+    if (home.empty()) {
+        if (const passwd* entry = getpwuid(getuid())) home = entry->pw_dir;
+    }
+    return home.empty() ? fs::path("/") : fs::path(home);
+}
+
+// Reads one entry of the XDG user-dirs file (XDG_DOCUMENTS_DIR="$HOME/Documents").
+fs::path user_dir(const fs::path& home, const std::string& key, const char* fallback) {
+    std::string config = env("XDG_CONFIG_HOME");
+    const fs::path file = (config.empty() ? home / ".config" : fs::path(config)) / "user-dirs.dirs";
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + "=", 0) != 0) continue;
+        std::string value = line.substr(key.size() + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.rfind("$HOME", 0) == 0) return home / fs::path(value.substr(5)).relative_path();
+        if (!value.empty() && value.front() == '/') return value;
+    }
+    return home / fallback;
+}
+
+// Absolute, normalised, with symbolic links resolved as far as the path exists.
+fs::path resolve(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error) absolute = path;
+    fs::path resolved = fs::weakly_canonical(absolute, error);
+    if (error) resolved = absolute.lexically_normal();
+    // weakly_canonical keeps a trailing separator for folder paths; compare without it.
+    if (resolved.has_relative_path() && resolved.filename().empty()) resolved = resolved.parent_path();
+    return resolved;
+}
+
+// Whole-component containment: /home/al contains /home/al/x but not /home/alice.
+bool within(const fs::path& path, const fs::path& folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (f->empty()) continue;  // a trailing separator
+        if (p == path.end() || *p != *f) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+BaseFolders resolve_base_folders() {
+    BaseFolders folders;
+    folders.home = home_folder();
+    const std::string data = env("XDG_DATA_HOME");
+    folders.appdata = (data.empty() ? folders.home / ".local/share" : fs::path(data)) / kIdentifier;
+    folders.document = user_dir(folders.home, "XDG_DOCUMENTS_DIR", "Documents");
+    folders.download = user_dir(folders.home, "XDG_DOWNLOAD_DIR", "Downloads");
+    folders.video = user_dir(folders.home, "XDG_VIDEOS_DIR", "Videos");
+    const std::string tmp = env("TMPDIR");
+    folders.temp = tmp.empty() ? fs::path("/tmp") : fs::path(tmp);
+    return folders;
+}
+
+const std::vector<std::string>& file_scope_patterns() {
+    static const std::vector<std::string> patterns = {"$APPDATA/**", "$DOCUMENT/**", "$DOWNLOAD/**",
+                                                      "$VIDEO/**",   "$TEMP/**",     "$HOME/**"};
+    return patterns;
+}
+
+std::variant<fs::path, std::string> check_file_scope(const std::string& requested, const BaseFolders& folders) {
+    const std::string refusal = "forbidden path: " + requested;
+    if (requested.empty() || requested.find('\0') != std::string::npos) return refusal;
+    const fs::path resolved = resolve(requested);
+    // In the order of the allow list; a folder itself and everything below it.
+    for (const fs::path* folder : {&folders.appdata, &folders.document, &folders.download, &folders.video,
+                                   &folders.temp, &folders.home}) {
+        if (folder->empty()) continue;
+        const fs::path base = resolve(*folder);
+        // A home folder of "/" would admit the whole disk: never treat the root as a scope.
+        if (base == base.root_path()) continue;
+        if (within(resolved, base)) return resolved;
+    }
+    return refusal;
+}
+
+}  // namespace vorlane::config
