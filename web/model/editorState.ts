@@ -1,0 +1,83 @@
+// The editor state's pure operations: apply a command, undo, redo, and the
+// reducer that dispatches the store's actions onto them. History and redo list
+// are unbounded and never merged; every command, even one that changed
+// nothing, is one undo step.
+
+import { executeCommand, getDefaultSelection } from './commands'
+import { createDefaultDocument } from './factories'
+import type { EditorAction, EditorCommand, EditorState, VideoDocument } from './types'
+
+export function createEditorState(): EditorState {
+  return createEditorStateFromDocument(createDefaultDocument())
+}
+
+export function createEditorStateFromDocument(document: VideoDocument, eventLog: EditorCommand[] = []): EditorState {
+  return { document, selection: getDefaultSelection(document), history: [], future: [], eventLog }
+}
+
+export function applyCommandToState(state: EditorState, command: EditorCommand): EditorState {
+  const result = executeCommand(state, command)
+  return {
+    document: result.document,
+    selection: result.selection,
+    history: [...state.history, result.inverse],
+    future: [],
+    eventLog: [...state.eventLog, command],
+  }
+}
+
+export function undoEditorState(state: EditorState): EditorState {
+  if (state.history.length === 0) return state
+  const entry = state.history[state.history.length - 1]
+  const result = executeCommand(state, entry)
+  return {
+    document: result.document,
+    selection: result.selection,
+    history: state.history.slice(0, -1),
+    future: [...state.future, result.inverse],
+    eventLog: [...state.eventLog, entry],
+  }
+}
+
+export function redoEditorState(state: EditorState): EditorState {
+  if (state.future.length === 0) return state
+  const entry = state.future[state.future.length - 1]
+  const result = executeCommand(state, entry)
+  return {
+    document: result.document,
+    selection: result.selection,
+    history: [...state.history, result.inverse],
+    future: state.future.slice(0, -1),
+    eventLog: [...state.eventLog, entry],
+  }
+}
+
+/** The next state; throws on a failing command or an unknown action (see guardedEditorReducer). */
+export function editorReducer(state: EditorState, action: EditorAction): EditorState {
+  switch (action.type) {
+    case 'command':
+      return applyCommandToState(state, action.command)
+    case 'undo':
+      return undoEditorState(state)
+    case 'redo':
+      return redoEditorState(state)
+    case 'load':
+      return action.state
+    default:
+      throw new Error(`Unhandled action: ${String((action as { type?: unknown }).type)}`)
+  }
+}
+
+/**
+ * The reducer the store runs: a failing action leaves the state exactly as it
+ * was and is reported on the console, so a bad agent command or a stale panel
+ * callback never takes the page down.
+ */
+export function guardedEditorReducer(state: EditorState, action: EditorAction): EditorState {
+  try {
+    return editorReducer(state, action)
+  } catch (error) {
+    console.error('Editor action failed:', error instanceof Error ? error.message : String(error))
+    return state
+  }
+}
