@@ -1,0 +1,196 @@
+// Folding an element's keyframe animations into the values of one moment.
+// Pure and stateless: the scene evaluation calls this for every active element
+// on every drawn frame, over the live document, so nothing here may change or
+// cache an input record.
+
+import { interpolateColor } from './color'
+import { applyKeyframeEasing } from './easing'
+import type { Animation, Keyframe, KeyframeValue, PositionOffset, Transform } from './types'
+
+export interface AnimatedValues {
+  opacity: number
+  scale: number
+  offset: PositionOffset
+  reveal: number
+  rotationOffset: number
+  color: string | null
+  videoPlayback: number | null
+}
+
+export const DEFAULT_ANIMATED_VALUES: Readonly<AnimatedValues> = Object.freeze({
+  opacity: 1,
+  scale: 1,
+  offset: Object.freeze({ x: 0, y: 0 }),
+  reveal: 1,
+  rotationOffset: 0,
+  color: null,
+  videoPlayback: null,
+})
+
+/** An element's transform after its animations, as the renderers draw it. */
+export interface RenderTransform {
+  x: number
+  y: number
+  width: number
+  height: number
+  rotation: number
+  opacity: number
+  scale: number
+  reveal: number
+  /** From "color" animations; the text "current" when the element has no colour for the target. */
+  color: string | null
+  videoPlayback: number | null
+}
+
+function isOffset(value: KeyframeValue): value is PositionOffset {
+  return typeof value === 'object' && value !== null
+}
+
+/** The value between two keyframes at eased progress e (not limited to 0..1). */
+export function interpolateKeyframeValue(earlier: Keyframe, later: Keyframe, eased: number): KeyframeValue {
+  const a = earlier.value
+  const b = later.value
+  if (typeof a === 'number' && typeof b === 'number') return a + (b - a) * eased
+  if (typeof a === 'string' && typeof b === 'string') return interpolateColor(a, b, eased)
+  if (isOffset(a) && isOffset(b)) return { x: a.x + (b.x - a.x) * eased, y: a.y + (b.y - a.y) * eased }
+  return b
+}
+
+function isSortedByTime(keyframes: readonly Keyframe[]): boolean {
+  for (let i = 1; i < keyframes.length; i++) {
+    if (keyframes[i].timeMs < keyframes[i - 1].timeMs) return false
+  }
+  return true
+}
+
+/**
+ * The animation's value at a time from the element's start, or null without
+ * keyframes. Keyframes are taken in time order (equal times keep their list
+ * order); the stored list is never reordered. Lists that are already in order —
+ * nearly all of them — are read in place instead of copied.
+ */
+export function sampleAnimation(animation: Animation, localTimeMs: number): KeyframeValue | null {
+  const stored = animation.keyframes
+  if (!stored || stored.length === 0) return null
+  const keyframes = isSortedByTime(stored) ? stored : stored.slice().sort((a, b) => a.timeMs - b.timeMs)
+  const first = keyframes[0]
+  const last = keyframes[keyframes.length - 1]
+  if (localTimeMs <= first.timeMs) return first.value
+  if (localTimeMs >= last.timeMs) return last.value
+  let laterIndex = 1
+  while (keyframes[laterIndex].timeMs < localTimeMs) laterIndex++
+  const later = keyframes[laterIndex]
+  const earlier = keyframes[laterIndex - 1]
+  const span = later.timeMs - earlier.timeMs
+  if (span === 0) return later.value
+  const progress = Math.min(1, Math.max(0, (localTimeMs - earlier.timeMs) / span))
+  return interpolateKeyframeValue(earlier, later, applyKeyframeEasing(animation.easing, progress))
+}
+
+// Scratch record of the fold. Evaluation is synchronous and re-entrant calls
+// cannot happen, so one module-level record saves an allocation per element.
+const fold = {
+  opacity: 1,
+  scale: 1,
+  offset: DEFAULT_ANIMATED_VALUES.offset as PositionOffset,
+  reveal: 1,
+  rotationOffset: 0,
+  color: null as string | null,
+  videoPlayback: null as number | null,
+}
+
+/**
+ * Folds the animations into `fold`. Later animations of a property replace
+ * earlier ones at every time; nothing is added up between animations.
+ */
+function foldAnimations(animations: readonly Animation[], localTimeMs: number): void {
+  fold.opacity = 1
+  fold.scale = 1
+  fold.offset = DEFAULT_ANIMATED_VALUES.offset
+  fold.reveal = 1
+  fold.rotationOffset = 0
+  fold.color = null
+  fold.videoPlayback = null
+  for (let i = 0; i < animations.length; i++) {
+    const animation = animations[i]
+    const sample = sampleAnimation(animation, localTimeMs)
+    if (sample === null) continue
+    switch (animation.property) {
+      case 'opacity':
+        fold.opacity = sample as number
+        break
+      case 'scale':
+        fold.scale = sample as number
+        break
+      case 'position':
+        fold.offset = sample as PositionOffset
+        break
+      case 'reveal':
+        fold.reveal = sample as number
+        break
+      case 'rotation':
+        fold.rotationOffset = sample as number
+        break
+      case 'color':
+        fold.color = sample as string
+        break
+      case 'videoPlayback':
+        fold.videoPlayback = sample as number
+        break
+      default:
+        break
+    }
+  }
+}
+
+export function evaluateAnimations(animations: readonly Animation[], localTimeMs: number): AnimatedValues {
+  foldAnimations(animations, localTimeMs)
+  return {
+    opacity: fold.opacity,
+    scale: fold.scale,
+    offset: fold.offset,
+    reveal: fold.reveal,
+    rotationOffset: fold.rotationOffset,
+    color: fold.color,
+    videoPlayback: fold.videoPlayback,
+  }
+}
+
+export function applyAnimatedValues(transform: Transform, values: AnimatedValues): RenderTransform {
+  return {
+    x: transform.x + values.offset.x,
+    y: transform.y + values.offset.y,
+    width: transform.width,
+    height: transform.height,
+    rotation: transform.rotation + values.rotationOffset,
+    opacity: values.opacity,
+    scale: values.scale,
+    reveal: values.reveal,
+    color: values.color,
+    videoPlayback: values.videoPlayback,
+  }
+}
+
+/**
+ * evaluateAnimations followed by applyAnimatedValues without the intermediate
+ * record: the scene evaluation's hot path.
+ */
+export function evaluateRenderTransform(
+  base: Transform,
+  animations: readonly Animation[],
+  localTimeMs: number,
+): RenderTransform {
+  foldAnimations(animations, localTimeMs)
+  return {
+    x: base.x + fold.offset.x,
+    y: base.y + fold.offset.y,
+    width: base.width,
+    height: base.height,
+    rotation: base.rotation + fold.rotationOffset,
+    opacity: fold.opacity,
+    scale: fold.scale,
+    reveal: fold.reveal,
+    color: fold.color,
+    videoPlayback: fold.videoPlayback,
+  }
+}
