@@ -1,0 +1,41 @@
+import type { PointerEvent as ReactPointerEvent } from 'react'
+import type { ResizeHandle } from './dragGeometry'
+
+export type StartResize = (elementId: string, event: ReactPointerEvent, handle: ResizeHandle, shiftKey: boolean) => void
+export type StartRotate = (elementId: string, event: ReactPointerEvent) => void
+
+const HANDLES: readonly ResizeHandle[] = ['nw', 'ne', 'sw', 'se']
+
+export interface SelectionOverlayProps {
+  elementId: string
+  onStartResize: StartResize
+  onStartRotate: StartRotate
+}
+
+/** Corner handles and the rotation knob; they turn and scale with the element's box. */
+export function SelectionOverlay({ elementId, onStartResize, onStartRotate }: SelectionOverlayProps) {
+  return (
+    <div className="selection-outline">
+      {HANDLES.map((handle) => (
+        <div
+          key={handle}
+          className={`resize-handle handle-${handle}`}
+          data-handle={handle}
+          onPointerDown={(event) => {
+            // A handle press resizes only: it neither selects nor moves the element.
+            event.stopPropagation()
+            onStartResize(elementId, event, handle, event.shiftKey)
+          }}
+        />
+      ))}
+      <div
+        className="rotation-handle"
+        data-handle="rotate"
+        onPointerDown={(event) => {
+          event.stopPropagation()
+          onStartRotate(elementId, event)
+        }}
+      />
+    </div>
+  )
+}

@@ -1,0 +1,196 @@
+// One renderer per element kind. Each draws an outer box from the evaluated
+// transform with the effects, then the kind's content; a selected element carries
+// the selection overlay as its box's last child.
+
+import type { CSSProperties, ReactNode } from 'react'
+import type { ArrowElement, FrameElement, LineElement, PathElement, PolygonElement, ShapeElement, EllipseElement, TextElement } from '../../model/types'
+import { ElementBox, outerStyle } from './ElementBox'
+import { overrideColor, polygonPoints, strokeToStyle, transformToBoxStyle, verticalAlignToFlex } from './stageStyles'
+import type { StageElementProps } from './stageTypes'
+
+function colorFor(props: StageElementProps, target: 'fill' | 'stroke' | 'textColor', own: string | null | undefined) {
+  const { node } = props
+  return overrideColor(node.element.type, target, node.transform.color, node.colorTarget) ?? own ?? null
+}
+
+export function StageTextElement(props: StageElementProps) {
+  const element = props.node.element as TextElement
+  const font = element.font
+  const reveal = props.node.transform.reveal
+  const style: CSSProperties = {
+    // The whole family is one name, also where it holds digits ("Source Sans 3").
+    fontFamily: `"${String(font?.family ?? '').replace(/"/g, '')}"`,
+    fontSize: `${font?.size}px`,
+    fontWeight: font?.weight,
+    color: colorFor(props, 'textColor', font?.color) ?? undefined,
+    justifyContent: verticalAlignToFlex(font?.verticalAlign),
+  }
+  if (reveal < 1) style.clipPath = `inset(0 ${(1 - reveal) * 100}% 0 0)`
+  return (
+    <ElementBox props={props} style={outerStyle(props)}>
+      <div className="element-text" style={style}>
+        <div style={{ width: '100%', textAlign: font?.align }}>{element.text}</div>
+      </div>
+    </ElementBox>
+  )
+}
+
+export function StageShapeElement(props: StageElementProps) {
+  const element = props.node.element as ShapeElement
+  const radius = element.shape === 'ellipse' ? '50%' : `${element.cornerRadius ?? 12}px`
+  const style: CSSProperties = {
+    background: colorFor(props, 'fill', element.fill) ?? undefined,
+    borderRadius: radius,
+    ...strokeToStyle(colorFor(props, 'stroke', element.stroke), element.strokeWidth, element.strokeAlignment),
+  }
+  return (
+    <ElementBox props={props} style={outerStyle(props)}>
+      <div className="element-shape" style={style} />
+    </ElementBox>
+  )
+}
+
+export function StageEllipseElement(props: StageElementProps) {
+  const element = props.node.element as EllipseElement
+  const style: CSSProperties = {
+    borderRadius: '50%',
+    background: colorFor(props, 'fill', element.fill) ?? undefined,
+    ...strokeToStyle(colorFor(props, 'stroke', element.stroke), element.strokeWidth, element.strokeAlignment),
+  }
+  return (
+    <ElementBox props={props} style={outerStyle(props)}>
+      <div className="element-ellipse" style={style} />
+    </ElementBox>
+  )
+}
+
+function LineDrawing({ element, color, marker }: { element: LineElement | ArrowElement; color: string | null; marker?: ReactNode }) {
+  const markerId = marker ? `arrow-head-${element.id}` : undefined
+  return (
+    <svg className="element-drawing" style={{ overflow: 'visible' }}>
+      {marker && <defs>{marker}</defs>}
+      <line
+        x1="0"
+        y1="50%"
+        x2="100%"
+        y2="50%"
+        stroke={color ?? undefined}
+        strokeWidth={element.strokeWidth}
+        strokeLinecap={(element as LineElement).strokeCap as 'round' | 'butt' | 'square' | undefined}
+        markerEnd={markerId ? `url(#${markerId})` : undefined}
+      />
+    </svg>
+  )
+}
+
+export function StageLineElement(props: StageElementProps) {
+  const element = props.node.element as LineElement
+  return (
+    <ElementBox props={props} style={outerStyle(props)}>
+      <LineDrawing element={element} color={colorFor(props, 'stroke', element.stroke)} />
+    </ElementBox>
+  )
+}
+
+export function StageArrowElement(props: StageElementProps) {
+  const element = props.node.element as ArrowElement
+  const color = colorFor(props, 'stroke', element.stroke)
+  const size = element.headSize
+  let marker: ReactNode = null
+  if (element.headStyle !== 'none') {
+    const filled = element.headStyle === 'filled'
+    const outline = element.headStyle === 'outline'
+    marker = (
+      <marker
+        id={`arrow-head-${element.id}`}
+        markerWidth={size}
+        markerHeight={size}
+        refX={size - 1}
+        refY={size / 2}
+        orient="auto"
+      >
+        <polygon
+          points={`0,0 ${size},${size / 2} 0,${size}`}
+          fill={filled ? (color ?? 'none') : 'none'}
+          stroke={outline ? (color ?? 'none') : 'none'}
+          strokeWidth={outline ? 1 : 0}
+        />
+      </marker>
+    )
+  }
+  return (
+    <ElementBox props={props} style={outerStyle(props)}>
+      <LineDrawing element={element} color={color} marker={marker} />
+    </ElementBox>
+  )
+}
+
+export function StagePolygonElement(props: StageElementProps) {
+  const element = props.node.element as PolygonElement
+  return (
+    <ElementBox props={props} style={outerStyle(props)}>
+      <svg className="element-drawing" viewBox="0 0 100 100" preserveAspectRatio="none">
+        <polygon
+          points={polygonPoints(element.sides, 50, 50, 50, element.innerRadius)}
+          fill={colorFor(props, 'fill', element.fill) ?? 'none'}
+          stroke={colorFor(props, 'stroke', element.stroke) ?? 'none'}
+          strokeWidth={element.strokeWidth}
+        />
+      </svg>
+    </ElementBox>
+  )
+}
+
+export function StagePathElement(props: StageElementProps) {
+  const element = props.node.element as PathElement
+  return (
+    <ElementBox props={props} style={outerStyle(props)}>
+      <svg className="element-drawing" style={{ overflow: 'visible' }}>
+        <path
+          d={element.d}
+          fill={colorFor(props, 'fill', element.fill) ?? 'none'}
+          stroke={colorFor(props, 'stroke', element.stroke) ?? 'none'}
+          strokeWidth={element.strokeWidth}
+          fillRule={element.fillRule}
+        />
+      </svg>
+    </ElementBox>
+  )
+}
+
+export function StageFrameElement(props: StageElementProps) {
+  const element = props.node.element as FrameElement
+  const extra: CSSProperties = {
+    backgroundColor: colorFor(props, 'fill', element.background?.color) ?? undefined,
+    overflow: element.layout?.clip ? 'hidden' : 'visible',
+  }
+  return (
+    <ElementBox props={props} style={outerStyle(props, extra)}>
+      {props.renderChildren?.(props.node.children)}
+    </ElementBox>
+  )
+}
+
+export function StageGroupElement(props: StageElementProps) {
+  // A selected group shows its outline only: it is moved as a whole, never resized here.
+  return (
+    <ElementBox
+      props={props}
+      style={outerStyle(props, { overflow: 'visible', cursor: 'move' })}
+      overlay={props.isSelected ? <div className="selection-outline" /> : null}
+    >
+      {props.renderChildren?.(props.node.children)}
+    </ElementBox>
+  )
+}
+
+/** An element type without a renderer: a grey dashed box that can still be selected and moved. */
+export function StageUnknownElement(props: StageElementProps) {
+  const style: CSSProperties = {
+    ...transformToBoxStyle(props.node.transform),
+    ...props.style,
+    background: 'rgba(128, 128, 128, 0.2)',
+    border: '1px dashed rgba(128, 128, 128, 0.5)',
+  }
+  return <ElementBox props={props} style={style} />
+}
