@@ -467,7 +467,12 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
       return {
         document: next,
         selection: normalizeSelection(next, { sceneId, elementIds: ids }),
-        inverse: { type: 'element.group', sceneId, elementIds: ids, group },
+        // Grouping nothing would change nothing, so an ungrouping into no
+        // elements is undone by putting the group itself back in its place.
+        inverse:
+          elements.length === 0
+            ? { type: 'element.add', sceneId, element: group, index: position }
+            : { type: 'element.group', sceneId, elementIds: ids, group },
       }
     }
 
