@@ -1,0 +1,110 @@
+// Test-only page: mounts one editor component with a fixture document so browser
+// tests and the benchmark can drive it. Never referenced by the shipped index.html.
+import { useCallback, useState } from 'react'
+import { createRoot } from 'react-dom/client'
+import '../styles.css'
+import { replaceElementDeep } from '../model/commands'
+import { getTemplates } from '../model/templates'
+import type { Element, Scene, VideoDocument } from '../model/types'
+import { CanvasStage } from '../editor/stage/CanvasStage'
+import type { SelectModifiers } from '../editor/stage/stageTypes'
+import { PresentationMode } from '../editor/presentation/PresentationMode'
+import { stageDocument, presentationDocument } from './stageFixtures'
+import { mountExtraViews } from './stageExtraViews'
+
+export interface StageProbe {
+  calls: { name: string; args: unknown[] }[]
+  scene: () => Scene
+  selection: () => string[]
+  exitCount: number
+}
+
+declare global {
+  interface Window {
+    __probe: StageProbe
+  }
+}
+
+const params = new URLSearchParams(location.search)
+const view = params.get('view') ?? 'stage'
+const probe: StageProbe = { calls: [], scene: () => ({}) as Scene, selection: () => [], exitCount: 0 }
+window.__probe = probe
+const record = (name: string, ...args: unknown[]) => probe.calls.push({ name, args: JSON.parse(JSON.stringify(args)) })
+
+/** Plays the editor shell's part: applies selection requests and element reports to local state. */
+function StageHost({ initial, timeMs }: { initial: VideoDocument; timeMs: number }) {
+  const [document, setDocument] = useState(initial)
+  const [selection, setSelection] = useState<string[]>([])
+  const scene = document.scenes[0]
+  probe.scene = () => document.scenes[0]
+  probe.selection = () => selection
+
+  const onSelectElement = useCallback((id: string | null, modifiers: SelectModifiers) => {
+    record('select', id, modifiers)
+    setSelection((current) => {
+      if (id === null) return []
+      if (modifiers.shift || modifiers.meta) return current.includes(id) ? current.filter((x) => x !== id) : [...current, id]
+      return [id]
+    })
+  }, [])
+
+  const onUpdateElement = useCallback((element: Element) => {
+    record('update', element)
+    setDocument((current) => ({
+      ...current,
+      scenes: current.scenes.map((item, index) =>
+        index === 0 ? { ...item, elements: replaceElementDeep(item.elements, element.id, element) } : item,
+      ),
+    }))
+  }, [])
+
+  return (
+    <div style={{ position: 'fixed', left: 0, top: 0, width: 1000, height: 600 }} data-testid="stage-host">
+      <CanvasStage
+        scene={scene}
+        assets={document.assets}
+        selectedElementIds={selection}
+        currentTimeMs={timeMs}
+        canvas={document.canvas}
+        scenes={document.scenes}
+        activeSceneId={scene?.id ?? null}
+        showSceneCards={params.has('cards')}
+        onSelectElement={onSelectElement}
+        onUpdateElement={onUpdateElement}
+        onReflowGroup={(groupId) => record('reflow', groupId)}
+        onStagePointerMove={(position) => record('pointer', position)}
+      />
+    </div>
+  )
+}
+
+function App() {
+  if (view === 'presentation') {
+    return (
+      <PresentationMode
+        videoDocument={presentationDocument()}
+        assets={[]}
+        onExit={() => {
+          probe.exitCount += 1
+        }}
+      />
+    )
+  }
+  if (view === 'template') {
+    const template = getTemplates()[Number(params.get('index') ?? 0)]
+    const document = template.createDocument({ projectName: template.metadata.name })
+    const sceneIndex = Number(params.get('scene') ?? 0)
+    return (
+      <div style={{ position: 'fixed', inset: 0 }}>
+        <StageHost
+          initial={{ ...document, scenes: [document.scenes[sceneIndex] ?? document.scenes[0]] }}
+          timeMs={Number(params.get('time') ?? 2500)}
+        />
+      </div>
+    )
+  }
+  return <StageHost initial={stageDocument()} timeMs={Number(params.get('time') ?? 0)} />
+}
+
+const root = createRoot(document.getElementById('root')!)
+if (!mountExtraViews(view, params, root)) root.render(<App />)

@@ -1,0 +1,115 @@
+// Fixture documents for the stage's browser tests and benchmark.
+import { createDefaultDocument } from '../model/factories'
+import type { Animation, Element, GroupElement, Scene, ShapeElement, TextElement, VideoDocument } from '../model/types'
+
+const timing = { startMs: 0, durationMs: 10_000 }
+
+export function rect(id: string, x: number, y: number, width: number, height: number, fill = '#1D4ED8', animations: Animation[] = []): ShapeElement {
+  return {
+    id,
+    name: id,
+    type: 'shape',
+    transform: { x, y, width, height, rotation: 0 },
+    timing,
+    animations,
+    effects: [],
+    visible: true,
+    shape: 'rect',
+    fill,
+    stroke: null,
+    strokeWidth: 0,
+    cornerRadius: 0,
+  }
+}
+
+export function text(id: string, x: number, y: number, content: string): TextElement {
+  return {
+    id,
+    name: id,
+    type: 'text',
+    transform: { x, y, width: 400, height: 80, rotation: 0 },
+    timing,
+    animations: [],
+    effects: [],
+    visible: true,
+    text: content,
+    font: { family: 'Helvetica', size: 40, weight: 700, color: '#F8FAFC', align: 'left' },
+  }
+}
+
+export function group(id: string, x: number, y: number, width: number, height: number, children: Element[]): GroupElement {
+  return { id, name: id, type: 'group', transform: { x, y, width, height, rotation: 0 }, timing, animations: [], effects: [], visible: true, children }
+}
+
+export function scene(id: string, color: string, elements: Element[], durationMs = 5000): Scene {
+  return {
+    id,
+    name: id,
+    durationMs,
+    background: { color },
+    elements,
+    transition: { type: 'none', durationMs: 500, easing: { type: 'preset', preset: 'linear' } },
+  }
+}
+
+/** A 1920 × 1080 document: preview space 1280 × 720. */
+export function stageDocument(): VideoDocument {
+  return {
+    ...createDefaultDocument('Stage fixture'),
+    scenes: [
+      scene('scene-main', '#0B1220', [
+        rect('box', 80, 120, 200, 100),
+        { ...rect('hidden', 400, 120, 100, 100, '#ff0000'), visible: false },
+        group('group', 600, 300, 300, 200, [rect('childA', 0, 0, 100, 100, '#22c55e'), rect('childB', 150, 50, 100, 100, '#f59e0b')]),
+        text('title', 80, 500, 'Stage fixture'),
+        rect('empty', 1000, 80, 0, 0, '#ffffff'),
+      ]),
+    ],
+  }
+}
+
+/** Two full-colour scenes: red fades (or slides) into blue. */
+export function transitionScenes(type: string, durationMs: number): { from: Scene; to: Scene } {
+  const from = scene('scene-from', '#ff0000', [rect('from-box', 100, 100, 300, 200, '#ffffff')], 5000)
+  const to = {
+    ...scene('scene-to', '#0000ff', [rect('to-box', 800, 400, 300, 200, '#000000')], 5000),
+    transition: { type: type as Scene['transition']['type'], durationMs, easing: { type: 'preset' as const, preset: 'linear' as const } },
+  }
+  return { from, to }
+}
+
+export function presentationDocument(): VideoDocument {
+  return {
+    ...createDefaultDocument('Pitch deck'),
+    scenes: [
+      scene('Opening', '#111827', [text('t1', 80, 80, 'One')], 600),
+      scene('Middle', '#1f2937', [text('t2', 80, 80, 'Two')], 600),
+      scene('Closing', '#374151', [text('t3', 80, 80, 'Three')], 600),
+    ],
+  }
+}
+
+/** Many elements, each with fade, slide, scale and rotation animations, for the benchmark. */
+export function benchmarkScene(count: number): Scene {
+  const easing = { type: 'preset' as const, preset: 'ease-in-out' as const }
+  const elements: Element[] = []
+  for (let i = 0; i < count; i++) {
+    const x = (i % 20) * 62
+    const y = Math.floor(i / 20) * 70
+    const animations: Animation[] = [
+      { id: `a${i}o`, property: 'opacity', easing, keyframes: [{ id: 'k1', timeMs: 0, value: 0 }, { id: 'k2', timeMs: 2000, value: 1 }] },
+      { id: `a${i}p`, property: 'position', easing, keyframes: [{ id: 'k1', timeMs: 0, value: { x: 0, y: 40 } }, { id: 'k2', timeMs: 3000, value: { x: 20, y: 0 } }] },
+      { id: `a${i}s`, property: 'scale', easing, keyframes: [{ id: 'k1', timeMs: 0, value: 0.5 }, { id: 'k2', timeMs: 4000, value: 1 }] },
+      { id: `a${i}r`, property: 'rotation', easing, keyframes: [{ id: 'k1', timeMs: 0, value: 0 }, { id: 'k2', timeMs: 5000, value: 360 }] },
+      {
+        id: `a${i}c`,
+        property: 'color',
+        colorTarget: 'fill',
+        easing,
+        keyframes: [{ id: 'k1', timeMs: 0, value: 'current' }, { id: 'k2', timeMs: 5000, value: '#EC4899' }],
+      },
+    ]
+    elements.push(i % 5 === 0 ? { ...text(`t${i}`, x, y, `T${i}`), animations: animations.slice(0, 4) } : rect(`r${i}`, x, y, 50, 50, '#1D4ED8', animations))
+  }
+  return scene('bench', '#0B1220', elements, 60_000)
+}
