@@ -1,0 +1,25 @@
+#pragma once
+// The host's file-system service: the page reads and writes files by path, only
+// inside the granted folders (home, temporary, and the standard user folders).
+#include "config/file_scope.h"
+#include "main/host_services.h"
+
+#include <filesystem>
+#include <string>
+
+namespace vorlane {
+
+// Commands: read_text_file, read_file (answer the bytes as a JSON array of
+// numbers), write_text_file, write_file (a raw body with the path in the `path`
+// header, URI-component encoded, or JSON {path, data}), exists, mkdir, remove,
+// rename, copy_file, read_dir. Every path is checked against the scope first;
+// file work runs on the runtime's blocking pool.
+HostService make_fs_service(config::BaseFolders folders);
+
+// Replaces the file's contents so that an interrupted write never leaves it
+// half-written: the bytes go to a temporary file in the same folder, are flushed
+// to disk and renamed over the target. An existing file keeps its permissions.
+// Answers an empty text on success, else the system's error text.
+std::string write_file_atomically(const std::filesystem::path& target, const std::string& bytes);
+
+}  // namespace vorlane

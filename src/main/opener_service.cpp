@@ -1,0 +1,59 @@
+#include "main/opener_service.h"
+
+namespace vorlane {
+
+bool opener_accepts(std::string_view url) {
+    for (std::string_view prefix : {"http://", "https://", "mailto:", "tel:"}) {
+        if (url.size() > prefix.size() && url.substr(0, prefix.size()) == prefix) return true;
+    }
+    return false;
+}
+
+std::string opener_refusal(const std::string& url) { return "forbidden url: " + url; }
+
+HostService make_opener_service(LaunchUri launch) {
+    HostService service;
+    service.name = "shell";
+    service.init_script = link_click_script();
+    service.commands["open"] = [launch = std::move(launch)](const Invocation& call, ReplyChannel reply) {
+        answer_with(reply, [&] {
+            const std::string url = args::read_string(call.args, call.short_name(), "path");
+            if (!opener_accepts(url)) return CommandResult::failure(opener_refusal(url));
+            const std::string error = launch(url);
+            if (!error.empty()) return CommandResult::failure(error);
+            return CommandResult::success();
+        });
+    };
+    return service;
+}
+
+const std::string& link_click_script() {
+    static const std::string script = R"JS((function () {
+  'use strict';
+  var host = window.__vorlaneHost;
+  if (!host) return;
+  function qualifies(href) {
+    return typeof href === 'string' && href !== '' &&
+      (href.indexOf('http://') === 0 || href.indexOf('https://') === 0 ||
+       href.indexOf('mailto:') === 0 || href.indexOf('tel:') === 0);
+  }
+  function onClick(event) {
+    var node = event.target;
+    while (node && !(node.tagName === 'A' || node.tagName === 'a')) node = node.parentElement;
+    if (!node) return;
+    var href = node.href;
+    if (!qualifies(href) || node.target !== '_blank') return;
+    event.preventDefault();
+    host.invoke('plugin:shell|open', { path: href }).catch(function (error) {
+      console.error('Failed to open link:', error);
+    });
+  }
+  function attach() { document.body && document.body.addEventListener('click', onClick); }
+  if (document.readyState === 'complete' || document.readyState === 'interactive') attach();
+  else document.addEventListener('DOMContentLoaded', attach);
+})();
+)JS";
+    return script;
+}
+
+}  // namespace vorlane

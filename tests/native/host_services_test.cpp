@@ -1,0 +1,257 @@
+// The host-service router (grants first, then the service) and the file service
+// with its scope, on real files in a temporary folder.
+#include "main/fs_service.h"
+#include "main/host_services.h"
+#include "main/opener_service.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+using nlohmann::json;
+using namespace vorlane;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Answer {
+    bool ok = false;
+    json value;
+    std::string error;
+};
+
+Answer call(const ServiceRegistry& registry, Invocation invocation) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto future = promise->get_future();
+    ReplyChannel reply([promise](const json& v) { promise->set_value({true, v, {}}); },
+                       [promise](const std::string& e) { promise->set_value({false, nullptr, e}); });
+    registry.handle(invocation, reply);
+    return future.get();
+}
+
+Invocation json_call(const std::string& command, json args) {
+    Invocation invocation;
+    invocation.command = command;
+    invocation.args = std::move(args);
+    return invocation;
+}
+
+// A raw-body write as the page's text-file store sends it.
+Invocation raw_write(const std::string& encoded_path, const std::string& bytes) {
+    Invocation invocation;
+    invocation.command = "plugin:fs|write_text_file";
+    invocation.body = bytes;
+    invocation.headers["path"] = encoded_path;
+    return invocation;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class HostServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("vorlane-host-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        home_ = root_ / "home";
+        outside_ = root_ / "outside";
+        fs::create_directories(home_);
+        fs::create_directories(outside_);
+        config::BaseFolders folders;
+        folders.home = home_;
+        folders.temp = root_ / "tmp";
+        fs::create_directories(folders.temp);
+        registry_.add(make_fs_service(folders));
+        registry_.add(make_opener_service([this](const std::string& url) {
+            launched_.push_back(url);
+            return std::string();
+        }));
+        HostService window;
+        window.name = "window";
+        window.commands["close"] = [](const Invocation&, ReplyChannel reply) {
+            reply.answer(CommandResult::success("closed"));
+        };
+        registry_.add(window);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path root_, home_, outside_;
+    ServiceRegistry registry_;
+    std::vector<std::string> launched_;
+};
+
+}  // namespace
+
+TEST_F(HostServices, GrantsDecideBeforeAnyServiceRuns) {
+    struct Case {
+        std::string command;
+        std::string window;
+        std::string error;  // empty: answered by the service
+    };
+    const std::vector<Case> cases = {
+        {"plugin:window|close", "main", ""},
+        {"plugin:window|set_title", "main", "Command plugin:window|set_title not allowed by ACL"},
+        {"plugin:window|close", "other", "Command plugin:window|close not allowed by ACL"},
+        {"plugin:clipboard-manager|clear", "main", "Command plugin:clipboard-manager|clear not allowed by ACL"},
+        {"plugin:nothing|here", "main", "Command plugin:nothing|here not allowed by ACL"},
+        // Granted, but no registered service implements it.
+        {"plugin:window|minimize", "main", "Command plugin:window|minimize not found"},
+        {"plugin:tray|new", "main", "Command plugin:tray|new not found"},
+    };
+    for (const auto& c : cases) {
+        Invocation invocation = json_call(c.command, json::object());
+        invocation.window = c.window;
+        const Answer answer = call(registry_, invocation);
+        if (c.error.empty()) {
+            EXPECT_TRUE(answer.ok) << c.command << ": " << answer.error;
+        } else {
+            EXPECT_FALSE(answer.ok) << c.command;
+            EXPECT_EQ(answer.error, c.error);
+        }
+    }
+}
+
+TEST_F(HostServices, ReadsAndWritesTextFilesInsideTheScope) {
+    const fs::path file = home_ / "Demo Project.vln";
+    // The page sends the path URI-component encoded in the `path` header.
+    const Answer written = call(registry_, raw_write("%2F" + (file.relative_path().string()), "{\"version\":0}"));
+    ASSERT_TRUE(written.ok) << written.error;
+    EXPECT_EQ(written.value, nullptr);
+    EXPECT_EQ(slurp(file), "{\"version\":0}");
+
+    const Answer read = call(registry_, json_call("plugin:fs|read_text_file", {{"path", file.string()}}));
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.value, json::parse("[123,34,118,101,114,115,105,111,110,34,58,48,125]"));
+
+    // Bytes that are not UTF-8 come back unchanged.
+    std::ofstream(home_ / "raw.bin", std::ios::binary) << std::string("\xff\x00\xfe", 3);
+    const Answer raw = call(registry_, json_call("plugin:fs|read_text_file", {{"path", (home_ / "raw.bin").string()}}));
+    EXPECT_EQ(raw.value, json::parse("[255,0,254]"));
+
+    const Answer missing = call(registry_, json_call("plugin:fs|read_text_file", {{"path", (home_ / "nope.vln").string()}}));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error, "No such file or directory (os error 2)");
+}
+
+TEST_F(HostServices, RefusesPathsOutsideTheScope) {
+    fs::create_symlink(outside_, home_ / "escape");
+    std::ofstream(outside_ / "secret.txt") << "secret";
+    const std::vector<std::string> refused = {
+        (outside_ / "secret.txt").string(),
+        (home_ / ".." / "outside" / "secret.txt").string(),
+        (home_ / "escape" / "secret.txt").string(),
+        root_.string() + "/home-sibling/x.vln",
+        "/etc/hostname",
+    };
+    for (const auto& path : refused) {
+        const Answer read = call(registry_, json_call("plugin:fs|read_text_file", {{"path", path}}));
+        EXPECT_FALSE(read.ok) << path;
+        EXPECT_EQ(read.error, "forbidden path: " + path);
+        const Answer write = call(registry_, raw_write(path, "overwritten"));
+        EXPECT_EQ(write.error, "forbidden path: " + path);
+    }
+    EXPECT_EQ(slurp(outside_ / "secret.txt"), "secret");
+}
+
+TEST_F(HostServices, ArgumentErrorsNameTheCommandAndKey) {
+    const Answer no_path = call(registry_, json_call("plugin:fs|read_text_file", json::object()));
+    EXPECT_EQ(no_path.error,
+              "invalid args `path` for command `read_text_file`: command read_text_file missing required key path");
+    Invocation no_header = raw_write("x", "text");
+    no_header.headers.clear();
+    EXPECT_EQ(call(registry_, no_header).error,
+              "invalid args `path` for command `write_text_file`: command write_text_file missing required key path");
+    EXPECT_FALSE(call(registry_, raw_write("%E0%A4%A", "text")).ok);
+}
+
+TEST_F(HostServices, AWriteReplacesTheFileWholeAndKeepsItsMode) {
+    const fs::path file = home_ / "project.vln";
+    std::ofstream(file) << "old contents that are longer than the new ones";
+    ::chmod(file.c_str(), 0640);
+    const fs::path link = home_ / "link.vln";
+    fs::create_symlink(file, link);
+
+    ASSERT_EQ(write_file_atomically(file, "new"), "");
+    EXPECT_EQ(slurp(file), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    // Through a link inside the scope the target is written and the link stays.
+    const Answer through_link = call(registry_, raw_write(link.string(), "via link"));
+    ASSERT_TRUE(through_link.ok) << through_link.error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(slurp(file), "via link");
+
+    // A failed write leaves the old file and no temporary behind.
+    const fs::path folder = home_ / "locked";
+    fs::create_directories(folder);
+    std::ofstream(folder / "keep.vln") << "keep";
+    ::chmod(folder.c_str(), 0500);
+    const bool root_bypasses_modes = ::geteuid() == 0;
+    const std::string error = write_file_atomically(folder / "keep.vln", "lost?");
+    ::chmod(folder.c_str(), 0700);
+    if (!root_bypasses_modes) {
+        EXPECT_EQ(error, "Permission denied (os error 13)");
+        EXPECT_EQ(slurp(folder / "keep.vln"), "keep");
+    }
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(HostServices, FolderCommands) {
+    const fs::path folder = home_ / "a" / "b";
+    EXPECT_FALSE(call(registry_, json_call("plugin:fs|mkdir", {{"path", folder.string()}})).ok);
+    EXPECT_TRUE(call(registry_, json_call("plugin:fs|mkdir", {{"path", folder.string()}, {"options", {{"recursive", true}}}})).ok);
+    std::ofstream(folder / "one.txt") << "1";
+    EXPECT_EQ(call(registry_, json_call("plugin:fs|exists", {{"path", (folder / "one.txt").string()}})).value, true);
+    const Answer listing = call(registry_, json_call("plugin:fs|read_dir", {{"path", folder.string()}}));
+    ASSERT_TRUE(listing.ok) << listing.error;
+    ASSERT_EQ(listing.value.size(), 1u);
+    EXPECT_EQ(listing.value[0]["name"], "one.txt");
+    EXPECT_EQ(listing.value[0]["isFile"], true);
+    EXPECT_TRUE(call(registry_, json_call("plugin:fs|copy_file", {{"fromPath", (folder / "one.txt").string()},
+                                                                  {"toPath", (folder / "two.txt").string()}})).ok);
+    EXPECT_TRUE(call(registry_, json_call("plugin:fs|rename", {{"oldPath", (folder / "two.txt").string()},
+                                                               {"newPath", (folder / "three.txt").string()}})).ok);
+    EXPECT_EQ(slurp(folder / "three.txt"), "1");
+    EXPECT_EQ(call(registry_, json_call("plugin:fs|rename", {{"oldPath", (folder / "three.txt").string()},
+                                                             {"newPath", (outside_ / "three.txt").string()}})).error,
+              "forbidden path: " + (outside_ / "three.txt").string());
+    EXPECT_TRUE(call(registry_, json_call("plugin:fs|remove", {{"path", (home_ / "a").string()}, {"options", {{"recursive", true}}}})).ok);
+    EXPECT_FALSE(fs::exists(home_ / "a"));
+}
+
+TEST_F(HostServices, OpenerTakesOnlyWebMailAndPhoneAddresses) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"https://ffmpeg.example/download", true}, {"http://example.com", true}, {"mailto:a@b.c", true},
+        {"tel:+4912345", true}, {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
+        {"HTTPS://example.com", false}, {"vorlane://localhost/index.html", false}, {"", false}, {"https://", false},
+    };
+    for (const auto& [url, accepted] : cases) {
+        const Answer answer = call(registry_, json_call("plugin:shell|open", {{"path", url}}));
+        EXPECT_EQ(answer.ok, accepted) << url;
+        if (!accepted) EXPECT_EQ(answer.error, "forbidden url: " + url);
+    }
+    EXPECT_EQ(launched_, (std::vector<std::string>{"https://ffmpeg.example/download", "http://example.com",
+                                                   "mailto:a@b.c", "tel:+4912345"}));
+    EXPECT_NE(link_click_script().find("'_blank'"), std::string::npos);
+}
+
+TEST(PercentDecode, DecodesLikeTheBrowsersEncoder) {
+    EXPECT_EQ(percent_decode("%2Fhome%2Fal%2FDemo%20Project.vln"), "/home/al/Demo Project.vln");
+    EXPECT_EQ(percent_decode("%C3%A9t%C3%A9"), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(percent_decode("plain"), "plain");
+    EXPECT_EQ(percent_decode("%"), std::nullopt);
+    EXPECT_EQ(percent_decode("%4"), std::nullopt);
+    EXPECT_EQ(percent_decode("%zz"), std::nullopt);
+}
