@@ -46,14 +46,16 @@ function isOffset(value: KeyframeValue): value is PositionOffset {
   return typeof value === 'object' && value !== null
 }
 
-/** The value between two keyframes at eased progress e (not limited to 0..1). */
-export function interpolateKeyframeValue(earlier: Keyframe, later: Keyframe, eased: number): KeyframeValue {
-  const a = earlier.value
-  const b = later.value
+function interpolateValues(a: KeyframeValue, b: KeyframeValue, eased: number): KeyframeValue {
   if (typeof a === 'number' && typeof b === 'number') return a + (b - a) * eased
   if (typeof a === 'string' && typeof b === 'string') return interpolateColor(a, b, eased)
   if (isOffset(a) && isOffset(b)) return { x: a.x + (b.x - a.x) * eased, y: a.y + (b.y - a.y) * eased }
   return b
+}
+
+/** The value between two keyframes at eased progress e (not limited to 0..1). */
+export function interpolateKeyframeValue(earlier: Keyframe, later: Keyframe, eased: number): KeyframeValue {
+  return interpolateValues(earlier.value, later.value, eased)
 }
 
 function isSortedByTime(keyframes: readonly Keyframe[]): boolean {
@@ -63,6 +65,46 @@ function isSortedByTime(keyframes: readonly Keyframe[]): boolean {
   return true
 }
 
+function byTime(a: Keyframe, b: Keyframe): number {
+  return a.timeMs - b.timeMs
+}
+
+/**
+ * Samples keyframes with "current" read as `currentColor` when one is given:
+ * the same result as sampling a copy whose "current" keyframes hold that colour,
+ * without building the copy on every frame.
+ */
+function sampleWithCurrent(animation: Animation, localTimeMs: number, currentColor: string | null): KeyframeValue | null {
+  const stored = animation.keyframes
+  if (!stored || stored.length === 0) return null
+  const keyframes = isSortedByTime(stored) ? stored : stored.slice().sort(byTime)
+  const first = keyframes[0]
+  const last = keyframes[keyframes.length - 1]
+  let value: KeyframeValue
+  if (localTimeMs <= first.timeMs) value = first.value
+  else if (localTimeMs >= last.timeMs) value = last.value
+  else {
+    let laterIndex = 1
+    while (keyframes[laterIndex].timeMs < localTimeMs) laterIndex++
+    const later = keyframes[laterIndex]
+    const earlier = keyframes[laterIndex - 1]
+    const span = later.timeMs - earlier.timeMs
+    if (span === 0) value = later.value
+    else {
+      const progress = Math.min(1, Math.max(0, (localTimeMs - earlier.timeMs) / span))
+      const eased = applyKeyframeEasing(animation.easing, progress)
+      let a = earlier.value
+      let b = later.value
+      if (currentColor !== null) {
+        if (a === 'current') a = currentColor
+        if (b === 'current') b = currentColor
+      }
+      return interpolateValues(a, b, eased)
+    }
+  }
+  return currentColor !== null && value === 'current' ? currentColor : value
+}
+
 /**
  * The animation's value at a time from the element's start, or null without
  * keyframes. Keyframes are taken in time order (equal times keep their list
@@ -70,22 +112,11 @@ function isSortedByTime(keyframes: readonly Keyframe[]): boolean {
  * nearly all of them — are read in place instead of copied.
  */
 export function sampleAnimation(animation: Animation, localTimeMs: number): KeyframeValue | null {
-  const stored = animation.keyframes
-  if (!stored || stored.length === 0) return null
-  const keyframes = isSortedByTime(stored) ? stored : stored.slice().sort((a, b) => a.timeMs - b.timeMs)
-  const first = keyframes[0]
-  const last = keyframes[keyframes.length - 1]
-  if (localTimeMs <= first.timeMs) return first.value
-  if (localTimeMs >= last.timeMs) return last.value
-  let laterIndex = 1
-  while (keyframes[laterIndex].timeMs < localTimeMs) laterIndex++
-  const later = keyframes[laterIndex]
-  const earlier = keyframes[laterIndex - 1]
-  const span = later.timeMs - earlier.timeMs
-  if (span === 0) return later.value
-  const progress = Math.min(1, Math.max(0, (localTimeMs - earlier.timeMs) / span))
-  return interpolateKeyframeValue(earlier, later, applyKeyframeEasing(animation.easing, progress))
+  return sampleWithCurrent(animation, localTimeMs, null)
 }
+
+/** The element's own colour for a colour target, used in place of "current" keyframes. */
+export type CurrentColorLookup<E> = (owner: E, target: Animation['colorTarget']) => string | null
 
 // Scratch record of the fold. Evaluation is synchronous and re-entrant calls
 // cannot happen, so one module-level record saves an allocation per element.
@@ -103,7 +134,12 @@ const fold = {
  * Folds the animations into `fold`. Later animations of a property replace
  * earlier ones at every time; nothing is added up between animations.
  */
-function foldAnimations(animations: readonly Animation[], localTimeMs: number): void {
+function foldAnimations<E>(
+  animations: readonly Animation[],
+  localTimeMs: number,
+  owner?: E,
+  currentColorOf?: CurrentColorLookup<E>,
+): void {
   fold.opacity = 1
   fold.scale = 1
   fold.offset = DEFAULT_ANIMATED_VALUES.offset
@@ -113,7 +149,12 @@ function foldAnimations(animations: readonly Animation[], localTimeMs: number): 
   fold.videoPlayback = null
   for (let i = 0; i < animations.length; i++) {
     const animation = animations[i]
-    const sample = sampleAnimation(animation, localTimeMs)
+    let currentColor: string | null = null
+    if (animation.property === 'color' && currentColorOf !== undefined) {
+      // An empty colour text resolves nothing, like a missing one.
+      currentColor = currentColorOf(owner as E, animation.colorTarget) || null
+    }
+    const sample = sampleWithCurrent(animation, localTimeMs, currentColor)
     if (sample === null) continue
     switch (animation.property) {
       case 'opacity':
@@ -173,14 +214,17 @@ export function applyAnimatedValues(transform: Transform, values: AnimatedValues
 
 /**
  * evaluateAnimations followed by applyAnimatedValues without the intermediate
- * record: the scene evaluation's hot path.
+ * record: the scene evaluation's hot path. With `currentColorOf`, "current"
+ * colour keyframes read as the owner's own colour for their target.
  */
-export function evaluateRenderTransform(
+export function evaluateRenderTransform<E>(
   base: Transform,
   animations: readonly Animation[],
   localTimeMs: number,
+  owner?: E,
+  currentColorOf?: CurrentColorLookup<E>,
 ): RenderTransform {
-  foldAnimations(animations, localTimeMs)
+  foldAnimations(animations, localTimeMs, owner, currentColorOf)
   return {
     x: base.x + fold.offset.x,
     y: base.y + fold.offset.y,

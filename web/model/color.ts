@@ -16,33 +16,51 @@ export interface Hsl {
   l: number
 }
 
-const HEX_COLOR = /^#?(?:[0-9a-f]{3}|[0-9a-f]{6})$/i
-
-/** {r, g, b} of "#rgb" or "#rrggbb" (the "#" optional, any case), else null. */
-export function parseHexColor(text: string): Rgb | null {
-  if (typeof text !== 'string' || !HEX_COLOR.test(text)) return null
-  const digits = text.charCodeAt(0) === 35 /* # */ ? text.slice(1) : text
-  if (digits.length === 3) {
-    const r = parseInt(digits[0], 16)
-    const g = parseInt(digits[1], 16)
-    const b = parseInt(digits[2], 16)
-    return { r: r * 17, g: g * 17, b: b * 17 }
-  }
-  return {
-    r: parseInt(digits.slice(0, 2), 16),
-    g: parseInt(digits.slice(2, 4), 16),
-    b: parseInt(digits.slice(4, 6), 16),
-  }
+/** Value of one hexadecimal digit's character code, or -1. */
+function hexDigit(code: number): number {
+  if (code >= 48 && code <= 57) return code - 48 // 0-9
+  if (code >= 97 && code <= 102) return code - 87 // a-f
+  if (code >= 65 && code <= 70) return code - 55 // A-F
+  return -1
 }
 
+/**
+ * {r, g, b} of "#rgb" or "#rrggbb" (the "#" optional, either case), else null.
+ * Every character must be a hexadecimal digit: "red" or "#12345z" are unreadable.
+ * Read by character codes, as it runs for every animated colour on every frame.
+ */
+export function parseHexColor(text: string): Rgb | null {
+  if (typeof text !== 'string') return null
+  const start = text.charCodeAt(0) === 35 /* # */ ? 1 : 0
+  const length = text.length - start
+  if (length === 3) {
+    const r = hexDigit(text.charCodeAt(start))
+    const g = hexDigit(text.charCodeAt(start + 1))
+    const b = hexDigit(text.charCodeAt(start + 2))
+    if (r < 0 || g < 0 || b < 0) return null
+    return { r: r * 17, g: g * 17, b: b * 17 }
+  }
+  if (length === 6) {
+    const digits = [0, 0, 0, 0, 0, 0]
+    for (let i = 0; i < 6; i++) {
+      const digit = hexDigit(text.charCodeAt(start + i))
+      if (digit < 0) return null
+      digits[i] = digit
+    }
+    return { r: digits[0] * 16 + digits[1], g: digits[2] * 16 + digits[3], b: digits[4] * 16 + digits[5] }
+  }
+  return null
+}
+
+const HEX_BYTES: string[] = Array.from({ length: 256 }, (_, value) => value.toString(16).padStart(2, '0'))
+
 function hexByte(channel: number): string {
-  const value = Number.isNaN(channel) ? 0 : Math.round(Math.min(255, Math.max(0, channel)))
-  return value < 16 ? `0${value.toString(16)}` : value.toString(16)
+  return HEX_BYTES[Number.isNaN(channel) ? 0 : Math.round(Math.min(255, Math.max(0, channel)))]
 }
 
 /** "#rrggbb" in lower case; channels limited to 0..255 and rounded. */
 export function formatHexColor(r: number, g: number, b: number): string {
-  return `#${hexByte(r)}${hexByte(g)}${hexByte(b)}`
+  return '#' + hexByte(r) + hexByte(g) + hexByte(b)
 }
 
 export function rgbToHsl(r: number, g: number, b: number): Hsl {

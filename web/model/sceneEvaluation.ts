@@ -178,9 +178,11 @@ const NO_ANIMATIONS: Animation[] = []
  * transform (a frame's layout rectangle), or null when the element is not active.
  */
 export function evaluateElement(element: Element, sceneTimeMs: number, base?: Transform): RenderNode | null {
-  if (!isElementActive(element, sceneTimeMs)) return null
+  // isElementActive, with the timing read once.
+  const { startMs, durationMs } = element.timing
+  if (!(durationMs > 0 && startMs <= sceneTimeMs && sceneTimeMs <= startMs + durationMs)) return null
   const box = base ?? element.transform
-  const localTimeMs = sceneTimeMs - element.timing.startMs
+  const localTimeMs = sceneTimeMs - startMs
   const animations = element.animations ?? NO_ANIMATIONS
 
   let colorAnimation: Animation | undefined
@@ -191,8 +193,11 @@ export function evaluateElement(element: Element, sceneTimeMs: number, base?: Tr
     else if (property === 'videoPlayback') videoAnimation ??= animations[i]
   }
 
-  const resolved = colorAnimation ? resolveCurrentColorKeyframes(element, animations) : animations
-  const transform = evaluateRenderTransform(box, resolved, localTimeMs)
+  // "current" keyframes are resolved as they are read (as resolveCurrentColorKeyframes
+  // would), so no copy of the animations is built per frame.
+  const transform = colorAnimation
+    ? evaluateRenderTransform(box, animations, localTimeMs, element, getTargetColor)
+    : evaluateRenderTransform(box, animations, localTimeMs)
 
   let children: RenderNode[] = NO_CHILDREN
   if (element.type === 'frame' || element.type === 'group') {
