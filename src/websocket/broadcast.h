@@ -1,0 +1,67 @@
+#pragma once
+// A bounded broadcast channel of bridge messages: every receiver gets each message
+// sent after it subscribed, once and in order. The channel keeps only the last
+// `capacity()` messages and never waits for a slow receiver; a receiver that falls
+// further behind has lost messages and is told so when it next takes one.
+#include "websocket/ws_protocol.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace vorlane {
+
+// One message shared by every receiver; it is released once all have taken it.
+using BroadcastMessage = std::shared_ptr<const WsResponse>;
+
+class BroadcastReceiver;
+
+class BroadcastChannel {
+public:
+    // The capacity is raised to the next power of two (100 keeps the last 128).
+    explicit BroadcastChannel(std::size_t requested_capacity);
+    ~BroadcastChannel();  // receivers then find the channel closed
+    BroadcastChannel(const BroadcastChannel&) = delete;
+    BroadcastChannel& operator=(const BroadcastChannel&) = delete;
+
+    std::size_t capacity() const;
+
+    // Never waits. Returns false, discarding the message, when nobody is subscribed.
+    bool send(BroadcastMessage message);
+
+    // A receiver of everything sent from now on. `on_message` is called on the
+    // sending thread after each send (and when the channel closes); it must not
+    // block or touch the channel: it is meant to wake whoever waits on the receiver.
+    std::unique_ptr<BroadcastReceiver> subscribe(std::function<void()> on_message = {});
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+class BroadcastReceiver {
+public:
+    enum class Status { Message, Empty, Lagged, Closed };
+    struct Taken {
+        Status status = Status::Empty;
+        BroadcastMessage message;  // set for Status::Message
+        std::uint64_t missed = 0;  // set for Status::Lagged
+    };
+
+    BroadcastReceiver(std::shared_ptr<BroadcastChannel::Shared> shared, std::uint64_t next, std::uint64_t id);
+    ~BroadcastReceiver();
+    BroadcastReceiver(const BroadcastReceiver&) = delete;
+    BroadcastReceiver& operator=(const BroadcastReceiver&) = delete;
+
+    // The next message, or why there is none. After Lagged the receiver goes on
+    // from the oldest message the channel still holds.
+    Taken try_receive();
+
+private:
+    std::shared_ptr<BroadcastChannel::Shared> shared_;
+    std::uint64_t next_;
+    std::uint64_t id_;
+};
+
+}  // namespace vorlane

@@ -1,0 +1,219 @@
+#include "main/dispatch.h"
+#include "websocket/frame_scanner.h"
+#include "websocket/ws_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <regex>
+
+using nlohmann::json;
+using namespace vorlane;
+
+namespace {
+
+const json& document_of(const BroadcastReceiver::Taken& taken) {
+    return *std::get<ws_response::DocumentChanged>(*taken.message).document;
+}
+
+struct Answer {
+    bool ok = false;
+    json value;
+    std::string error;
+};
+
+Answer call(const CommandTable& table, ManagedState& state, const std::string& name, json arguments) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto future = promise->get_future();
+    ReplyChannel reply([promise](const json& v) { promise->set_value({true, v, {}}); },
+                       [promise](const std::string& e) { promise->set_value({false, nullptr, e}); });
+    EXPECT_TRUE(table.dispatch(name, std::move(arguments), reply, state));
+    return future.get();
+}
+
+}  // namespace
+
+TEST(WsBridge, HoldsThePlaceholderUntilTheFirstPush) {
+    WsBridge bridge;
+    const json& document = *bridge.get_document();
+    const std::regex stamp("[0-9]+Z");
+    EXPECT_TRUE(std::regex_match(document["createdAt"].get<std::string>(), stamp));
+    EXPECT_TRUE(std::regex_match(document["updatedAt"].get<std::string>(), stamp));
+    json expected = document;
+    expected.erase("createdAt");
+    expected.erase("updatedAt");
+    EXPECT_EQ(expected, json::parse(R"({
+        "version": 0, "id": "doc-1", "name": "Untitled Project",
+        "canvas": {"width": 1920, "height": 1080},
+        "scenes": [{"id": "scene-1", "name": "Scene 1", "durationMs": 5000,
+                    "background": {"color": "#1a1a2e"}, "elements": []}],
+        "assets": [], "tokens": {"colors": [], "fonts": []}})"));
+    EXPECT_EQ(document.dump().rfind(R"({"assets":[],"canvas":{"height":1080,"width":1920},"createdAt":")", 0), 0u);
+}
+
+TEST(WsBridge, EveryReceiverGetsThePushesMadeAfterItSubscribed) {
+    WsBridge bridge;
+    bridge.set_document(json{{"n", 0}});  // nobody listens: mirrored, not announced
+    EXPECT_EQ(*bridge.get_document(), json({{"n", 0}}));
+
+    auto first = bridge.subscribe();
+    EXPECT_EQ(first->try_receive().status, BroadcastReceiver::Status::Empty);
+    bridge.set_document(json{{"n", 1}});
+    auto second = bridge.subscribe();
+    bridge.set_document(42);
+    bridge.set_document(json::object());
+
+    std::vector<json> seen_by_first, seen_by_second;
+    auto drain = [](BroadcastReceiver& receiver, std::vector<json>& seen) {
+        for (;;) {
+            auto taken = receiver.try_receive();
+            if (taken.status != BroadcastReceiver::Status::Message) {
+                EXPECT_EQ(taken.status, BroadcastReceiver::Status::Empty);
+                return;
+            }
+            seen.push_back(document_of(taken));
+        }
+    };
+    drain(*first, seen_by_first);
+    drain(*second, seen_by_second);
+    EXPECT_EQ(seen_by_first, (std::vector<json>{json{{"n", 1}}, 42, json::object()}));
+    EXPECT_EQ(seen_by_second, (std::vector<json>{42, json::object()}));
+    EXPECT_EQ(*bridge.get_document(), json::object());
+}
+
+TEST(WsBridge, AReceiverMoreThan128BehindHasFallenBehind) {
+    WsBridge bridge;
+    auto keeping_up = bridge.subscribe();
+    auto at_the_edge = bridge.subscribe();
+    auto behind = bridge.subscribe();
+    for (int n = 0; n < 128; ++n) {
+        bridge.set_document(n);
+        ASSERT_EQ(document_of(keeping_up->try_receive()), n);
+    }
+    // The channel keeps exactly the last 128: the one at the edge still gets them all.
+    for (int n = 0; n < 128; ++n) ASSERT_EQ(document_of(at_the_edge->try_receive()), n);
+
+    bridge.set_document(128);
+    auto taken = behind->try_receive();
+    EXPECT_EQ(taken.status, BroadcastReceiver::Status::Lagged);
+    EXPECT_EQ(taken.missed, 1u);
+    EXPECT_EQ(document_of(keeping_up->try_receive()), 128);
+}
+
+TEST(WsBridge, MessagesAreReleasedOnceEveryReceiverHasThem) {
+    auto bridge = WsBridge::create();
+    auto taker = bridge->subscribe();
+    auto dropper = bridge->subscribe();
+    bridge->set_document(json{{"big", std::string(1000, 'x')}});
+    std::weak_ptr<const json> pushed = bridge->get_document();
+    bridge->set_document(1);  // the mirror lets go of it; the channel still holds it
+    EXPECT_FALSE(pushed.expired());
+    taker->try_receive();
+    dropper.reset();  // a receiver that goes away lets go of what it never took
+    EXPECT_TRUE(pushed.expired());
+}
+
+TEST(WsBridge, ReceiversFindTheChannelClosedWhenTheBridgeGoes) {
+    auto bridge = WsBridge::create();
+    int woken = 0;
+    auto receiver = bridge->subscribe([&woken] { ++woken; });
+    bridge->set_document(1);
+    EXPECT_EQ(woken, 1);
+    bridge.reset();
+    EXPECT_EQ(woken, 2);
+    EXPECT_EQ(receiver->try_receive().status, BroadcastReceiver::Status::Message);
+    EXPECT_EQ(receiver->try_receive().status, BroadcastReceiver::Status::Closed);
+}
+
+TEST(WsUpdateDocument, StoresAnyValueAndAnswersNullAfterTheBroadcast) {
+    const CommandTable table = program_commands();
+    ManagedState state;
+    state.bridge = WsBridge::create();
+    auto receiver = state.bridge->subscribe();
+    for (const json& document : {json{{"scenes", json::array()}, {"id", "d"}}, json(42), json::object(), json(nullptr)}) {
+        Answer answer = call(table, state, "ws_update_document", json{{"document", document}, {"extra", 1}});
+        EXPECT_TRUE(answer.ok);
+        EXPECT_EQ(answer.value, nullptr);
+        EXPECT_EQ(*state.bridge->get_document(), document);
+        EXPECT_EQ(document_of(receiver->try_receive()), document);
+    }
+}
+
+TEST(WsUpdateDocument, WithoutADocumentNothingChanges) {
+    const CommandTable table = program_commands();
+    ManagedState state;
+    state.bridge = WsBridge::create();
+    for (const json& arguments : {json::object(), json{{"Document", 1}}, json(nullptr), json::array()}) {
+        Answer answer = call(table, state, "ws_update_document", arguments);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.error,
+                  "invalid args `document` for command `ws_update_document`: "
+                  "command ws_update_document missing required key document");
+    }
+    EXPECT_EQ((*state.bridge->get_document())["id"], "doc-1");
+}
+
+TEST(WsUpdateDocument, PushesLandInTheOrderThePageSentThem) {
+    // The page does not wait for one push to be answered before sending the next.
+    const CommandTable table = program_commands();
+    ManagedState state;
+    state.bridge = WsBridge::create();
+    auto receiver = state.bridge->subscribe();
+    std::vector<std::future<void>> answers;
+    for (int n = 0; n < 100; ++n) {
+        auto promise = std::make_shared<std::promise<void>>();
+        answers.push_back(promise->get_future());
+        ReplyChannel reply([promise](const json&) { promise->set_value(); },
+                           [promise](const std::string&) { promise->set_value(); });
+        table.dispatch("ws_update_document", json{{"document", {{"n", n}}}}, reply, state);
+    }
+    for (auto& answer : answers) answer.wait();
+    EXPECT_EQ(*state.bridge->get_document(), json({{"n", 99}}));
+    for (int n = 0; n < 100; ++n) ASSERT_EQ(document_of(receiver->try_receive()), json({{"n", n}}));
+}
+
+TEST(FrameScanner, SpotsAFrameOverTheLimitFromItsHeader) {
+    const std::uint64_t limit = 16u * 1024 * 1024;
+    // Header bytes of client frames (masked), payload lengths in the three encodings.
+    auto header = [](std::uint64_t length) {
+        std::vector<std::uint8_t> bytes = {0x81};
+        if (length < 126) {
+            bytes.push_back(static_cast<std::uint8_t>(0x80 | length));
+        } else if (length <= 0xFFFF) {
+            bytes.push_back(0x80 | 126);
+            bytes.push_back(static_cast<std::uint8_t>(length >> 8));
+            bytes.push_back(static_cast<std::uint8_t>(length));
+        } else {
+            bytes.push_back(0x80 | 127);
+            for (int shift = 56; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(length >> shift));
+        }
+        for (int i = 0; i < 4; ++i) bytes.push_back(0xAA);  // mask
+        return bytes;
+    };
+    struct Case {
+        std::vector<std::uint64_t> lengths;  // frames sent one after another
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {{0, 5, 125}, true},
+        {{126, 65535, 65536}, true},
+        {{limit}, true},
+        {{limit + 1}, false},
+        {{3, 70000, limit + 1}, false},
+        {{0xFFFFFFFFFFFFFFFFull}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> stream;
+        for (std::uint64_t length : c.lengths) {
+            auto bytes = header(length);
+            stream.insert(stream.end(), bytes.begin(), bytes.end());
+            if (length <= 70000) stream.insert(stream.end(), length, 0x42);
+        }
+        // Whole, and one byte at a time: frames arrive in any split.
+        FrameScanner whole(limit), bytewise(limit);
+        EXPECT_EQ(whole.feed(stream.data(), stream.size()), c.accepted);
+        bool accepted = true;
+        for (std::uint8_t byte : stream) accepted = bytewise.feed(&byte, 1) && accepted;
+        EXPECT_EQ(accepted, c.accepted);
+    }
+}
