@@ -1,6 +1,7 @@
 // Test-only page: mounts one editor component with a fixture document so browser
 // tests and the benchmark can drive it. Never referenced by the shipped index.html.
-import { useCallback, useState } from 'react'
+import { useCallback, useEffect, useRef, useState } from 'react'
+import { flushSync } from 'react-dom'
 import { createRoot } from 'react-dom/client'
 import '../styles.css'
 import { replaceElementDeep } from '../model/commands'
@@ -9,7 +10,8 @@ import type { Element, Scene, VideoDocument } from '../model/types'
 import { CanvasStage } from '../editor/stage/CanvasStage'
 import type { SelectModifiers } from '../editor/stage/stageTypes'
 import { PresentationMode } from '../editor/presentation/PresentationMode'
-import { stageDocument, presentationDocument } from './stageFixtures'
+import { benchmarkScene, presentationDocument, stageDocument } from './stageFixtures'
+import { evaluateScene } from '../model/sceneEvaluation'
 import { mountExtraViews } from './stageExtraViews'
 
 export interface StageProbe {
@@ -17,6 +19,7 @@ export interface StageProbe {
   scene: () => Scene
   selection: () => string[]
   exitCount: number
+  bench?: { frameMs: number[]; evaluateMs: number[] }
 }
 
 declare global {
@@ -26,6 +29,7 @@ declare global {
 }
 
 const params = new URLSearchParams(location.search)
+if (params.has('quiet')) console.log = () => {}
 const view = params.get('view') ?? 'stage'
 const probe: StageProbe = { calls: [], scene: () => ({}) as Scene, selection: () => [], exitCount: 0 }
 window.__probe = probe
@@ -78,7 +82,54 @@ function StageHost({ initial, timeMs }: { initial: VideoDocument; timeMs: number
   )
 }
 
+/**
+ * Plays a scene on the stage for `seconds`, timing each frame's evaluation and
+ * rendering: the React render and commit (which evaluates the scene) plus the
+ * style and layout that the next paint needs.
+ */
+function BenchHost({ count, seconds }: { count: number; seconds: number }) {
+  const [scene] = useState(() => benchmarkScene(count))
+  const [timeMs, setTimeMs] = useState(0)
+  const host = useRef<HTMLDivElement>(null)
+  useEffect(() => {
+    const frameMs: number[] = []
+    const evaluateMs: number[] = []
+    let start = 0
+    let frame = requestAnimationFrame(function tick(now) {
+      if (start === 0) start = now
+      const sceneTime = (now - start) % scene.durationMs
+      const before = performance.now()
+      flushSync(() => setTimeMs(sceneTime))
+      host.current?.getBoundingClientRect()
+      void document.body.offsetHeight
+      frameMs.push(performance.now() - before)
+      const evaluateStart = performance.now()
+      evaluateScene(scene, sceneTime)
+      evaluateMs.push(performance.now() - evaluateStart)
+      if (now - start < seconds * 1000) frame = requestAnimationFrame(tick)
+      else probe.bench = { frameMs, evaluateMs }
+    })
+    return () => cancelAnimationFrame(frame)
+  }, [scene, seconds])
+  return (
+    <div ref={host} style={{ position: 'fixed', left: 0, top: 0, width: 1280, height: 720 }}>
+      <CanvasStage
+        scene={scene}
+        assets={[]}
+        selectedElementIds={[]}
+        currentTimeMs={timeMs}
+        isPlaying
+        onSelectElement={() => {}}
+        onUpdateElement={() => {}}
+      />
+    </div>
+  )
+}
+
 function App() {
+  if (view === 'bench') {
+    return <BenchHost count={Number(params.get('count') ?? 200)} seconds={Number(params.get('seconds') ?? 4)} />
+  }
   if (view === 'presentation') {
     return (
       <PresentationMode
