@@ -21,7 +21,8 @@ afterAll(async () => {
 })
 
 it('builds exactly one page, one script module and one style sheet', () => {
-  const assets = readdirSync(join(outDir, 'assets')).sort()
+  // Style sheet first, script second, whatever their content hashes are.
+  const assets = readdirSync(join(outDir, 'assets')).sort((a, b) => Number(b.endsWith('.css')) - Number(a.endsWith('.css')))
   expect(assets).toHaveLength(2)
   expect(assets[0]).toMatch(/^index-[\w-]+\.css$/)
   expect(assets[1]).toMatch(/^index-[\w-]+\.js$/)
