@@ -10,9 +10,10 @@ import type { Element, Scene, VideoDocument } from '../model/types'
 import { CanvasStage } from '../editor/stage/CanvasStage'
 import type { SelectModifiers } from '../editor/stage/stageTypes'
 import { PresentationMode } from '../editor/presentation/PresentationMode'
-import { benchmarkScene, presentationDocument, stageDocument } from './stageFixtures'
+import { benchmarkScene, presentationDocument, stageDocument, transitionScenes } from './stageFixtures'
 import { evaluateScene } from '../model/sceneEvaluation'
-import { mountExtraViews } from './stageExtraViews'
+import { TransitionRenderer } from '../editor/transitions/TransitionRenderer'
+import { getTransitionState } from '../editor/transitions/transitionState'
 
 export interface StageProbe {
   calls: { name: string; args: unknown[] }[]
@@ -29,7 +30,6 @@ declare global {
 }
 
 const params = new URLSearchParams(location.search)
-if (params.has('quiet')) console.log = () => {}
 const view = params.get('view') ?? 'stage'
 const probe: StageProbe = { calls: [], scene: () => ({}) as Scene, selection: () => [], exitCount: 0 }
 window.__probe = probe
@@ -141,6 +141,17 @@ function App() {
       />
     )
   }
+  if (view === 'transition') {
+    const { from, to } = transitionScenes(params.get('type') ?? 'fade', 1000)
+    if (params.get('direction')) to.transition.direction = params.get('direction') as never
+    const timeMs = Number(params.get('time') ?? 4500)
+    const state = getTransitionState([from, to], 0, timeMs)
+    return (
+      <div style={{ position: 'fixed', left: 0, top: 0, width: 1000, height: 600 }} data-testid="transition-host">
+        {state && <TransitionRenderer transitionState={state} assets={[]} fromSceneTimeMs={timeMs} toSceneTimeMs={0} canvas={{ width: 1920, height: 1080 }} />}
+      </div>
+    )
+  }
   if (view === 'template') {
     const template = getTemplates()[Number(params.get('index') ?? 0)]
     const document = template.createDocument({ projectName: template.metadata.name })
@@ -157,5 +168,4 @@ function App() {
   return <StageHost initial={stageDocument()} timeMs={Number(params.get('time') ?? 0)} />
 }
 
-const root = createRoot(document.getElementById('root')!)
-if (!mountExtraViews(view, params, root)) root.render(<App />)
+createRoot(document.getElementById('root')!).render(<App />)
