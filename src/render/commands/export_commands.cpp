@@ -1,8 +1,291 @@
-#include "main/dispatch.h"
+#include "render/commands/export_commands.h"
+
+#include "main/runtime.h"
+#include "render/encoder/ffmpeg.h"
+#include "render/encoder/scratch.h"
+#include "render/encoder/text.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <future>
 
 namespace vorlane {
 
-// The export commands register here once the export engine lands.
-void register_export_commands(CommandTable&) {}
+namespace commands = render::commands;
+namespace encoder = render::encoder;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace render::commands {
+
+namespace {
+
+constexpr const char* kWriteFrameFailed = "Failed to write frame: ";
+constexpr const char* kCleanupFailed = "Failed to cleanup temp directory: ";
+constexpr const char* kCreateFailed = "Failed to create temp directory: ";
+constexpr const char* kBackgroundTaskFailed = "background task failed";
+
+// Runs file work on the runtime's blocking pool and waits for it; nullopt when
+// the pool dropped the task.
+template <typename F>
+auto on_blocking_pool(F work) -> std::optional<decltype(work())> {
+    using Value = decltype(work());
+    auto promise = std::make_shared<std::promise<Value>>();
+    auto future = promise->get_future();
+    Runtime::instance().spawn_blocking([promise, work = std::move(work)]() mutable {
+        try {
+            promise->set_value(work());
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
+    try {
+        return future.get();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::string describe_json(const json& value) {
+    switch (value.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return "boolean `" + value.dump() + "`";
+        case json::value_t::string: return "string " + value.dump();
+        case json::value_t::array: return "a sequence";
+        case json::value_t::object: return "a map";
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned: return "an integer `" + value.dump() + "`";
+        case json::value_t::number_float: return "a floating point number `" + value.dump() + "`";
+        default: return "an unexpected value";
+    }
+}
+
+std::string mismatch(const json& value, const std::string& expected) {
+    return "invalid type: " + describe_json(value) + ", expected " + expected;
+}
+
+// Where the user keeps a kind of folder, from the XDG user-dirs file: nullopt
+// when the file names none, "" when the entry is disabled (set to the home folder).
+std::optional<std::string> xdg_user_dir(const std::string& kind, const std::string& home) {
+    std::string config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+        config = xdg;
+    } else if (!home.empty()) {
+        config = home + "/.config";
+    } else {
+        return std::nullopt;
+    }
+    std::ifstream file(config + "/user-dirs.dirs");
+    const std::string key = "XDG_" + kind + "_DIR=\"";
+    std::string line;
+    std::optional<std::string> found;
+    while (std::getline(file, line)) {
+        if (line.rfind(key, 0) != 0) continue;
+        auto close = line.rfind('"');
+        if (close < key.size()) continue;
+        std::string value = line.substr(key.size(), close - key.size());
+        if (value.rfind("$HOME", 0) == 0) {
+            if (home.empty()) continue;
+            value = home + value.substr(5);
+        } else if (value.empty() || value[0] != '/') {
+            continue;
+        }
+        while (value.size() > 1 && value.back() == '/') value.pop_back();
+        found = value == home ? std::string() : value;
+    }
+    return found;
+}
+
+}  // namespace
+
+json to_answer(const ordered_json& record) { return json::parse(record.dump()); }
+
+ordered_json encoder_progress_event(const std::string& job_id, const encoder::EncoderProgress& progress) {
+    ordered_json event = ordered_json::object();
+    event["job_id"] = job_id;
+    event["progress"] = encoder::to_ordered_json(progress);
+    return event;
+}
+
+ordered_json encoder_complete_event(const std::string& job_id, const encoder::EncoderResult& result) {
+    ordered_json event = ordered_json::object();
+    event["job_id"] = job_id;
+    event["result"] = encoder::to_ordered_json(result);
+    return event;
+}
+
+CommandResult check_ffmpeg() { return CommandResult::success(to_answer(encoder::to_ordered_json(encoder::check_ffmpeg()))); }
+
+CommandResult create_temp_dir(TempDirRegistry& registry) {
+    auto created = encoder::create_temp_dir();
+    if (auto* cause = std::get_if<std::string>(&created)) return CommandResult::failure(kCreateFailed + *cause);
+    // The directory outlives the command: only "cleanup_temp_dir" removes it.
+    std::string path = encoder::utf8_lossy(std::get<encoder::TempDir>(created).release());
+    registry.add(path);
+    return CommandResult::success(path);
+}
+
+CommandResult write_frame(TempDirRegistry& registry, const std::string& path, const std::vector<std::uint8_t>& data) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos || !registry.contains(path.substr(0, slash))) {
+        return CommandResult::failure(std::string(kWriteFrameFailed) + "path is not inside a scratch directory of this session");
+    }
+    const std::string name = path.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) {
+        return CommandResult::failure(std::string(kWriteFrameFailed) + "invalid file name");
+    }
+    auto written = on_blocking_pool([&path, &data] { return encoder::write_frame(path, data); });
+    if (!written) return CommandResult::failure(std::string(kWriteFrameFailed) + kBackgroundTaskFailed);
+    if (*written) return CommandResult::failure(kWriteFrameFailed + **written);
+    return CommandResult::success();
+}
+
+CommandResult cleanup_temp_dir(TempDirRegistry& registry, const std::string& path) {
+    if (!registry.contains(path)) {
+        return CommandResult::failure(std::string(kCleanupFailed) + "not a scratch directory of this session");
+    }
+    auto removed = on_blocking_pool([&path] { return encoder::remove_dir_all(path); });
+    if (!removed) return CommandResult::failure(std::string(kCleanupFailed) + kBackgroundTaskFailed);
+    if (*removed) return CommandResult::failure(kCleanupFailed + **removed);
+    registry.remove(path);
+    return CommandResult::success();
+}
+
+CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::EncodeRequest& request,
+                            const std::string& job_id) {
+    if (state.is_encoding.exchange(true)) return CommandResult::failure("An encoding job is already in progress");
+    state.cancel_requested.store(false);
+
+    auto on_progress = [app, job_id](const encoder::EncoderProgress& progress) {
+        // An event the page cannot receive must not stop the encoding.
+        if (app) app->emit("render:encoder-progress", to_answer(encoder_progress_event(job_id, progress)));
+    };
+    // A user who cancels expects the encoding to stop: the run ends FFmpeg.
+    auto cancelled = [&state] { return state.cancel_requested.load(); };
+
+    encoder::EncoderResult result;
+    try {
+        result = encoder::encode_frames(request, on_progress, cancelled);
+    } catch (const std::exception& error) {
+        result = encoder::EncoderResult::failure(error.what());
+    }
+    // Released before the completion event, so the next export is admitted by the time the page hears of it.
+    state.is_encoding.store(false);
+    if (app) app->emit("render:encoder-complete", to_answer(encoder_complete_event(job_id, result)));
+    return CommandResult::success(to_answer(encoder::to_ordered_json(result)));
+}
+
+bool cancel_encoding(EncoderState& state) {
+    bool running = state.is_encoding.load();
+    if (running) state.cancel_requested.store(true);
+    return running;
+}
+
+std::string default_output_folder() {
+    const char* home_env = std::getenv("HOME");
+    std::string home = home_env && home_env[0] == '/' ? home_env : "";
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    auto named = [&](const std::string& kind, const char* fallback) -> std::string {
+        if (auto dir = xdg_user_dir(kind, home)) return *dir;  // "" when disabled
+        return home.empty() ? std::string() : home + "/" + fallback;
+    };
+    if (auto videos = named("VIDEOS", "Videos"); !videos.empty()) return videos;
+    if (auto downloads = named("DOWNLOAD", "Downloads"); !downloads.empty()) return downloads;
+    return ".";
+}
+
+std::string default_output_path(const std::string& folder, const std::string& document_name, const std::string& codec) {
+    std::string name = document_name;
+    for (char& c : name) {
+        switch (c) {
+            case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|': c = '_'; break;
+            default: break;
+        }
+    }
+    std::string file_name = encoder::trim_unicode_whitespace(name) + "." + (codec == "vp9" ? "webm" : "mp4");
+    std::string path = folder;
+    if (path.empty() || path.back() != '/') path += '/';
+    return encoder::utf8_lossy(path + file_name);
+}
+
+std::string get_default_output_path(const std::string& document_name, const std::string& codec) {
+    return default_output_path(default_output_folder(), document_name, codec);
+}
+
+std::vector<encoder::AudioTrackExport> read_audio_tracks(const json& arguments, const std::string& command) {
+    const std::string key = "audioTracks";
+    const json& value = args::read_value(arguments, command, key);
+    if (!value.is_array()) args::fail(command, key, mismatch(value, "a sequence"));
+    std::vector<encoder::AudioTrackExport> tracks;
+    tracks.reserve(value.size());
+    for (const json& item : value) {
+        if (!item.is_object()) args::fail(command, key, mismatch(item, "struct AudioTrackExport"));
+        auto field = [&](const char* name) -> const json& {
+            auto it = item.find(name);
+            if (it == item.end()) args::fail(command, key, std::string("missing field `") + name + "`");
+            return *it;
+        };
+        // Every field is checked for presence in declaration order first, as one
+        // record reader would, then for its type.
+        static const char* const names[] = {"filePath", "startTimeMs", "trimStartMs", "trimEndMs", "volume", "fadeInMs", "fadeOutMs"};
+        for (const char* name : names) field(name);
+        encoder::AudioTrackExport track;
+        const json& file_path = field("filePath");
+        if (!file_path.is_string()) args::fail(command, key, mismatch(file_path, "a string"));
+        track.file_path = file_path.get<std::string>();
+        auto number = [&](const char* name) {
+            const json& v = field(name);
+            if (!v.is_number()) args::fail(command, key, mismatch(v, "f64"));
+            return v.get<double>();
+        };
+        track.start_time_ms = number("startTimeMs");
+        track.trim_start_ms = number("trimStartMs");
+        track.trim_end_ms = number("trimEndMs");
+        track.volume = number("volume");
+        track.fade_in_ms = number("fadeInMs");
+        track.fade_out_ms = number("fadeOutMs");
+        tracks.push_back(std::move(track));
+    }
+    return tracks;
+}
+
+}  // namespace render::commands
+
+void register_export_commands(CommandTable& table) {
+    table.add("write_frame", CommandMode::Async, [](const json& a, ManagedState&) {
+        std::string path = args::read_string(a, "write_frame", "path");
+        std::vector<std::uint8_t> data = args::read_bytes(a, "write_frame", "data");
+        return commands::write_frame(commands::TempDirRegistry::instance(), path, data);
+    });
+    table.add("check_ffmpeg", CommandMode::Async, [](const json&, ManagedState&) { return commands::check_ffmpeg(); });
+    table.add("encode_frames", CommandMode::Async, [](const json& a, ManagedState& state) {
+        const std::string name = "encode_frames";
+        encoder::EncodeRequest request;
+        request.input_dir = args::read_string(a, name, "inputDir");
+        request.output_path = args::read_string(a, name, "outputPath");
+        request.framerate = args::read_u32(a, name, "framerate");
+        request.codec = args::read_string(a, name, "codec");
+        request.total_frames = args::read_u32(a, name, "totalFrames");
+        std::string job_id = args::read_string(a, name, "jobId");
+        request.audio_tracks = commands::read_audio_tracks(a, name);
+        if (!state.encoder) return CommandResult::failure("Encoder state is not available");
+        return commands::encode_frames(*state.encoder, state.app.get(), request, job_id);
+    });
+    table.add("cancel_encoding", CommandMode::Async, [](const json&, ManagedState& state) {
+        return CommandResult::success(state.encoder ? commands::cancel_encoding(*state.encoder) : false);
+    });
+    table.add("create_temp_dir", CommandMode::Sync, [](const json&, ManagedState&) {
+        return commands::create_temp_dir(commands::TempDirRegistry::instance());
+    });
+    table.add("cleanup_temp_dir", CommandMode::Async, [](const json& a, ManagedState&) {
+        std::string path = args::read_string(a, "cleanup_temp_dir", "path");
+        return commands::cleanup_temp_dir(commands::TempDirRegistry::instance(), path);
+    });
+    table.add("get_default_output_path", CommandMode::Sync, [](const json& a, ManagedState&) {
+        std::string document_name = args::read_string(a, "get_default_output_path", "documentName");
+        std::string codec = args::read_string(a, "get_default_output_path", "codec");
+        return CommandResult::success(commands::get_default_output_path(document_name, codec));
+    });
+}
 
 }  // namespace vorlane

@@ -1,0 +1,45 @@
+#pragma once
+// Bodies of the export commands, callable without the dispatch for tests; the
+// registration in export_commands.cpp reads the arguments and calls these.
+#include "main/app_handle.h"
+#include "main/dispatch.h"
+#include "render/commands/encoder_state.h"
+#include "render/commands/temp_dir_registry.h"
+#include "render/encoder/encode.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorlane::render::commands {
+
+// The payloads of "render:encoder-progress" and "render:encoder-complete".
+nlohmann::ordered_json encoder_progress_event(const std::string& job_id, const encoder::EncoderProgress& progress);
+nlohmann::ordered_json encoder_complete_event(const std::string& job_id, const encoder::EncoderResult& result);
+
+// A record built with ordered keys, as the dispatch's JSON value.
+nlohmann::json to_answer(const nlohmann::ordered_json& record);
+
+CommandResult check_ffmpeg();
+CommandResult create_temp_dir(TempDirRegistry& registry);
+CommandResult write_frame(TempDirRegistry& registry, const std::string& path, const std::vector<std::uint8_t>& data);
+CommandResult cleanup_temp_dir(TempDirRegistry& registry, const std::string& path);
+// Fails only when another encoding holds the encoder; a failed run is an answer.
+CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::EncodeRequest& request,
+                            const std::string& job_id);
+// Whether an encoding was running; if so the request reaches it.
+bool cancel_encoding(EncoderState& state);
+
+// The folder that "get_default_output_path" proposes: the user's videos folder,
+// then downloads, then ".".
+std::string default_output_folder();
+std::string default_output_path(const std::string& folder, const std::string& document_name, const std::string& codec);
+std::string get_default_output_path(const std::string& document_name, const std::string& codec);
+
+// Reads "audioTracks" of "encode_frames".
+std::vector<encoder::AudioTrackExport> read_audio_tracks(const nlohmann::json& args, const std::string& command);
+
+}  // namespace vorlane::render::commands

@@ -1,0 +1,191 @@
+#include "render/encoder/encode.h"
+
+#include "render/encoder/child_process.h"
+#include "render/encoder/ffmpeg.h"
+#include "render/encoder/text.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace vorlane::render::encoder {
+
+namespace {
+
+// How long FFmpeg gets to finish the file after SIGTERM before it is killed.
+constexpr std::chrono::milliseconds kTerminateGrace{3000};
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+double video_length_ms(const EncodeRequest& request) {
+    return static_cast<double>(request.total_frames) / static_cast<double>(request.framerate) * 1000.0;
+}
+
+// A start time cut to whole milliseconds (1500.9 -> "1500"), without overflow.
+std::string whole_milliseconds(double ms) {
+    double cut = std::trunc(ms);
+    if (cut >= 9.0e18) cut = 9.0e18;
+    return std::to_string(static_cast<long long>(cut));
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
+std::string track_chain(const AudioTrackExport& track, std::size_t position, double video_ms) {
+    std::vector<std::string> filters;
+    if (std::fabs(track.volume - 1.0) > 0.01) filters.push_back("volume=" + fixed(track.volume, 2));
+    if (track.fade_in_ms > 0) filters.push_back("afade=t=in:st=0:d=" + seconds_text(track.fade_in_ms));
+    double clip_ms = track.trim_end_ms > 0 ? track.trim_end_ms - track.trim_start_ms : video_ms - track.start_time_ms;
+    if (clip_ms > 0 && track.fade_out_ms > 0) {
+        std::string start = seconds_text(clip_ms - track.fade_out_ms);
+        if ((clip_ms - track.fade_out_ms) / 1000.0 > 0) {
+            filters.push_back("afade=t=out:st=" + start + ":d=" + seconds_text(track.fade_out_ms));
+        }
+    }
+    if (track.start_time_ms > 0) {
+        std::string t = whole_milliseconds(track.start_time_ms);
+        filters.push_back("adelay=" + t + "|" + t);
+    }
+    std::string input = "[" + std::to_string(position + 1) + ":a]";
+    std::string label = "[a" + std::to_string(position) + "]";
+    if (filters.empty()) return input + "acopy" + label;
+    std::string joined;
+    for (const auto& filter : filters) joined += (joined.empty() ? "" : ",") + filter;
+    return input + joined + label;
+}
+
+std::variant<std::vector<std::string>, std::string> ffmpeg_arguments(const EncodeRequest& request) {
+    std::vector<std::string> words = {"-y", "-framerate", std::to_string(request.framerate), "-i"};
+    std::string pattern = request.input_dir;
+    if (!pattern.empty() && pattern.back() != '/') pattern += '/';
+    words.push_back(pattern + "frame_%04d.png");
+
+    std::vector<const AudioTrackExport*> usable;
+    for (const auto& track : request.audio_tracks) {
+        if (exists(track.file_path)) usable.push_back(&track);
+    }
+    for (const auto* track : usable) {
+        if (track->trim_start_ms > 0) {
+            words.push_back("-ss");
+            words.push_back(seconds_text(track->trim_start_ms));
+        }
+        words.push_back("-i");
+        words.push_back(track->file_path);
+    }
+
+    if (request.codec == "h264") {
+        words.insert(words.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "23", "-pix_fmt", "yuv420p"});
+    } else if (request.codec == "vp9") {
+        words.insert(words.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-pix_fmt", "yuv420p"});
+    } else {
+        return "Unsupported codec: " + request.codec;
+    }
+
+    if (!usable.empty()) {
+        // WebM carries Opus or Vorbis only.
+        words.insert(words.end(), {"-c:a", request.codec == "h264" ? "aac" : "libopus", "-b:a", "192k"});
+        const double video_ms = video_length_ms(request);
+        std::string graph;
+        for (std::size_t i = 0; i < usable.size(); ++i) {
+            graph += (i ? ";" : "") + track_chain(*usable[i], i, video_ms);
+        }
+        // The audio is padded with silence to run at least as long as the video,
+        // and the output is cut at the video's length: a short track must neither
+        // shorten the video nor, in a mix, silence the tracks that still play.
+        if (usable.size() == 1) {
+            graph += ";[a0]apad[aout]";
+        } else {
+            graph += ";";
+            for (std::size_t i = 0; i < usable.size(); ++i) graph += "[a" + std::to_string(i) + "]";
+            graph += "amix=inputs=" + std::to_string(usable.size()) + ":duration=longest,apad[aout]";
+        }
+        words.insert(words.end(), {"-filter_complex", graph, "-map", "0:v", "-map", "[aout]", "-shortest"});
+        if (std::isfinite(video_ms) && video_ms > 0) {
+            words.push_back("-t");
+            words.push_back(seconds_text(video_ms));
+        }
+    }
+
+    words.insert(words.end(), {"-progress", "pipe:1", request.output_path});
+    return words;
+}
+
+std::optional<EncoderProgress> ProgressParser::feed(std::string_view line) {
+    auto value = [&](std::size_t key_length) { return trim_unicode_whitespace(line.substr(key_length)); };
+    if (starts_with(line, "frame=")) {
+        if (auto frames = parse_u32(value(6))) frames_ = *frames;
+    } else if (starts_with(line, "fps=")) {
+        if (auto fps = parse_f32(value(4))) fps_ = *fps;
+    } else if (starts_with(line, "out_time=")) {
+        time_ = value(9);
+    } else if (starts_with(line, "progress=")) {
+        EncoderProgress report;
+        report.frames_encoded = frames_;
+        report.total_frames = total_frames_;
+        report.percentage = total_frames_ == 0 ? 0.0f
+                                               : static_cast<float>(frames_) / static_cast<float>(total_frames_) * 100.0f;
+        report.fps = fps_;
+        report.time_encoded = time_;
+        return report;
+    }
+    return std::nullopt;
+}
+
+EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback& on_progress,
+                            const CancelCheck& cancelled) {
+    auto arguments = ffmpeg_arguments(request);
+    if (auto* error = std::get_if<std::string>(&arguments)) return EncoderResult::failure(*error);
+
+    const auto start_mark = std::chrono::steady_clock::now();
+    const std::string program = find_ffmpeg_path();
+    if (cancelled && cancelled()) return EncoderResult::failure(kEncodingCancelled);
+
+    auto started = ChildProcess::start(program, std::get<std::vector<std::string>>(arguments),
+                                       ChildProcess::Stream::Pipe, ChildProcess::Stream::Null);
+    if (auto* cause = std::get_if<std::string>(&started)) {
+        return EncoderResult::failure("Failed to start FFmpeg at '" + program + "': " + *cause);
+    }
+    auto& child = *std::get<std::unique_ptr<ChildProcess>>(started);
+
+    bool stopped = false;
+    CancelCheck stop;
+    if (cancelled) {
+        stop = [&] { return stopped = stopped || cancelled(); };
+    }
+
+    ProgressParser parser(request.total_frames);
+    LineReader reader(child.stdout_fd());
+    std::string line;
+    while (reader.next(line, stop) == LineReader::Status::Line) {
+        // Progress output is plain ASCII; anything else means the stream is not what we read.
+        if (!is_valid_utf8(line)) break;
+        if (auto report = parser.feed(line); report && on_progress) on_progress(*report);
+    }
+    child.close_stdout();
+
+    auto waited = stopped ? child.terminate(kTerminateGrace) : child.wait_or_stop(stop, kTerminateGrace);
+    const auto elapsed = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_mark).count());
+    if (auto* cause = std::get_if<std::string>(&waited)) {
+        return EncoderResult::failure("Failed to wait for FFmpeg: " + *cause);
+    }
+    if (stopped) return EncoderResult::failure(kEncodingCancelled, elapsed);
+    const ExitStatus status = std::get<ExitStatus>(waited);
+    if (!status.success()) return EncoderResult::failure("FFmpeg exited with status: " + status.describe(), elapsed);
+
+    EncoderResult result;
+    result.success = true;
+    result.output_path = request.output_path;
+    result.duration_ms = elapsed;
+    struct stat info;
+    if (::stat(request.output_path.c_str(), &info) == 0) result.file_size_bytes = static_cast<std::uint64_t>(info.st_size);
+    return result;
+}
+
+}  // namespace vorlane::render::encoder

@@ -1,0 +1,55 @@
+#pragma once
+// One encoding run: the numbered PNG frames of a directory and the export's audio
+// files become one video file through a single FFmpeg process.
+#include "render/encoder/records.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vorlane::render::encoder {
+
+struct EncodeRequest {
+    std::string input_dir;
+    std::string output_path;
+    std::uint32_t framerate = 30;
+    std::string codec;
+    std::uint32_t total_frames = 0;
+    std::vector<AudioTrackExport> audio_tracks;
+};
+
+using ProgressCallback = std::function<void(const EncoderProgress&)>;
+// Asked while FFmpeg runs; once it answers true the run ends FFmpeg.
+using CancelCheck = std::function<bool()>;
+
+// The text of a failed result when a cancel request ended the run.
+inline constexpr const char* kEncodingCancelled = "Encoding cancelled";
+
+// FFmpeg's argument words for a request (the program name not included), or the
+// failure text of an unsupported codec.
+std::variant<std::vector<std::string>, std::string> ffmpeg_arguments(const EncodeRequest& request);
+
+// The filter chain of one usable track: "[1:a]volume=0.50,adelay=2000|2000[a1]".
+std::string track_chain(const AudioTrackExport& track, std::size_t position, double video_length_ms);
+
+// Turns FFmpeg's "-progress" key=value lines into reports, one per "progress=" line.
+class ProgressParser {
+public:
+    explicit ProgressParser(std::uint32_t total_frames) : total_frames_(total_frames) {}
+    std::optional<EncoderProgress> feed(std::string_view line);
+
+private:
+    std::uint32_t total_frames_;
+    std::uint32_t frames_ = 0;
+    float fps_ = 0;
+    std::string time_;
+};
+
+// Runs FFmpeg for the request. Every failure is a result with success false.
+EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback& on_progress,
+                            const CancelCheck& cancelled = {});
+
+}  // namespace vorlane::render::encoder

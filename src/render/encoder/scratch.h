@@ -1,0 +1,43 @@
+#pragma once
+// The export's scratch files: a fresh directory in the system's temporary
+// directory, and the files written into it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vorlane::render::encoder {
+
+// Owns a newly created directory and removes it (with its content) when destroyed,
+// unless released.
+class TempDir {
+public:
+    explicit TempDir(std::string path) : path_(std::move(path)) {}
+    ~TempDir();
+    TempDir(TempDir&& other) noexcept : path_(std::move(other.path_)), owned_(other.owned_) { other.owned_ = false; }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    TempDir& operator=(TempDir&&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Gives up ownership: the directory stays. Returns its path.
+    std::string release();
+
+private:
+    std::string path_;
+    bool owned_ = true;
+};
+
+// Creates ".tmp" + six random letters and digits in the system's temporary
+// directory (mode 0700). On failure: the cause, then " at path " and the quoted path.
+std::variant<TempDir, std::string> create_temp_dir();
+
+// Writes `bytes` to `path` as a whole, creating or emptying the file. Never
+// follows a symbolic link at `path`. Returns the system's error text on failure.
+std::optional<std::string> write_frame(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Removes a directory with everything in it (links are removed, not followed).
+std::optional<std::string> remove_dir_all(const std::string& path);
+
+}  // namespace vorlane::render::encoder

@@ -1,0 +1,228 @@
+// The FFmpeg argument vector, the audio filter graph, progress parsing and the
+// encoder's records, checked under a decimal-comma locale: the desktop toolkit
+// sets the process locale and a comma must never reach FFmpeg.
+#include "render/encoder/child_process.h"
+#include "render/encoder/encode.h"
+#include "render/encoder/ffmpeg.h"
+#include "render/encoder/records.h"
+#include "render/encoder/text.h"
+
+#include "export_test_support.h"
+
+#include <sys/wait.h>
+
+using namespace vorlane::render::encoder;
+using export_test::DecimalCommaLocale;
+using export_test::TempFolder;
+using Words = std::vector<std::string>;
+
+namespace {
+
+class UnderDecimalComma : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!locale_.active()) GTEST_SKIP() << "no decimal-comma locale could be built (localedef, locales package)";
+    }
+    DecimalCommaLocale locale_;
+};
+
+AudioTrackExport track(const std::string& path, double start = 0, double trim_start = 0, double trim_end = 0,
+                       double volume = 1, double fade_in = 0, double fade_out = 0) {
+    return {path, start, trim_start, trim_end, volume, fade_in, fade_out};
+}
+
+Words words_of(const EncodeRequest& request) {
+    auto result = ffmpeg_arguments(request);
+    if (auto* error = std::get_if<std::string>(&result)) {
+        ADD_FAILURE() << *error;
+        return {};
+    }
+    return std::get<Words>(result);
+}
+
+Words concat(Words a, const Words& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+TEST_F(UnderDecimalComma, VideoOnlyArgumentsPerCodec) {
+    EncodeRequest request{"/tmp/scratch dir", "/home/u/My Video.mp4", 30, "h264", 300, {}};
+    EXPECT_EQ(words_of(request), (Words{"-y", "-framerate", "30", "-i", "/tmp/scratch dir/frame_%04d.png", "-c:v",
+                                        "libx264", "-preset", "medium", "-crf", "23", "-pix_fmt", "yuv420p",
+                                        "-progress", "pipe:1", "/home/u/My Video.mp4"}));
+
+    request = {"/tmp/scratch/", "out.webm", 60, "vp9", 10, {track("/does/not/exist.wav")}};
+    EXPECT_EQ(words_of(request), (Words{"-y", "-framerate", "60", "-i", "/tmp/scratch/frame_%04d.png", "-c:v",
+                                        "libvpx-vp9", "-crf", "30", "-b:v", "0", "-pix_fmt", "yuv420p", "-progress",
+                                        "pipe:1", "out.webm"}));
+}
+
+TEST_F(UnderDecimalComma, UnsupportedCodecsStartNothing) {
+    for (const std::string codec : {"H264", "mp4", "av1", "", "vp9 "}) {
+        auto result = ffmpeg_arguments({"/tmp/x", "/tmp/x.mp4", 30, codec, 30, {}});
+        ASSERT_TRUE(std::holds_alternative<std::string>(result)) << codec;
+        EXPECT_EQ(std::get<std::string>(result), "Unsupported codec: " + codec);
+
+        auto run = encode_frames({"/tmp/x", "/tmp/x.mp4", 30, codec, 30, {}}, nullptr);
+        EXPECT_EQ(run.error, "Unsupported codec: " + codec);
+        EXPECT_FALSE(run.success);
+        EXPECT_FALSE(run.duration_ms);
+    }
+}
+
+TEST_F(UnderDecimalComma, AudioInputsSeeksAndTheMix) {
+    TempFolder folder;
+    const std::string a = folder / "audio_0.wav", c = folder / "audio 2.mp3";
+    export_test::write_text(a, "x");
+    export_test::write_text(c, "x");
+    const Words head = {"-y", "-framerate", "30", "-i", "/in/frame_%04d.png"};
+
+    // Three tracks, the second missing: the third becomes input 2 with label a1.
+    EncodeRequest request{"/in", "/out.mp4", 30, "h264", 300,
+                          {track(a, 0, 250), track(folder / "gone.wav", 0, 100), track(c, 2000, 0, 0, 0.5)}};
+    EXPECT_EQ(words_of(request),
+              concat(head, {"-ss", "0.250", "-i", a, "-i", c, "-c:v", "libx264", "-preset", "medium", "-crf", "23",
+                            "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-filter_complex",
+                            "[1:a]acopy[a0];[2:a]volume=0.50,adelay=2000|2000[a1];[a0][a1]amix=inputs=2:duration=longest,apad[aout]",
+                            "-map", "0:v", "-map", "[aout]", "-shortest", "-t", "10.000", "-progress", "pipe:1",
+                            "/out.mp4"}));
+
+    // One track: its chain, padded with silence to the video's length; VP9 takes Opus.
+    request = {"/in", "/out.webm", 24, "vp9", 100, {track(a, 1500.9, 0, 0, 1, 300)}};
+    EXPECT_EQ(words_of(request),
+              (Words{"-y", "-framerate", "24", "-i", "/in/frame_%04d.png", "-i", a, "-c:v", "libvpx-vp9", "-crf", "30",
+                     "-b:v", "0", "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "192k", "-filter_complex",
+                     "[1:a]afade=t=in:st=0:d=0.300,adelay=1500|1500[a0];[a0]apad[aout]", "-map", "0:v", "-map",
+                     "[aout]", "-shortest", "-t", "4.167", "-progress", "pipe:1", "/out.webm"}));
+
+    // Zero frames: nothing to cut at, the shortest stream ends the output.
+    request = {"/in", "/out.mp4", 30, "h264", 0, {track(a)}};
+    Words words = words_of(request);
+    EXPECT_EQ(std::count(words.begin(), words.end(), "-t"), 0);
+    EXPECT_EQ(std::count(words.begin(), words.end(), "-shortest"), 1);
+}
+
+TEST_F(UnderDecimalComma, TrackChains) {
+    struct Case {
+        AudioTrackExport track;
+        std::size_t position;
+        double video_ms;
+        std::string chain;
+    };
+    const std::vector<Case> cases = {
+        {track("f"), 0, 10000, "[1:a]acopy[a0]"},
+        {track("f", 0, 0, 0, 1.005), 0, 10000, "[1:a]acopy[a0]"},
+        {track("f", 0, 0, 0, 0.99), 0, 10000, "[1:a]volume=0.99[a0]"},
+        {track("f", 0, 0, 0, 0), 0, 10000, "[1:a]volume=0.00[a0]"},
+        {track("f", 0, 0, 0, 2.345), 0, 10000, "[1:a]volume=2.35[a0]"},
+        {track("f", 2000, 0, 0, 0.5), 1, 10000, "[2:a]volume=0.50,adelay=2000|2000[a1]"},
+        {track("f", 1500.9), 2, 10000, "[3:a]adelay=1500|1500[a2]"},
+        {track("f", 0, 0, 0, 1, 1500), 0, 10000, "[1:a]afade=t=in:st=0:d=1.500[a0]"},
+        // Clip length from the video: 10000 - 4000 = 6000, the fade ends at it.
+        {track("f", 4000, 0, 0, 1, 0, 1000), 0, 10000, "[1:a]afade=t=out:st=5.000:d=1.000,adelay=4000|4000[a0]"},
+        // Clip length from the trims: 8000 - 2000.
+        {track("f", 0, 2000, 8000, 1, 0, 500), 0, 10000, "[1:a]afade=t=out:st=5.500:d=0.500[a0]"},
+        {track("f", 0, 2000, 8000, 1, 0, 6000), 0, 10000, "[1:a]acopy[a0]"},
+        {track("f", 0, 2000, 8000, 1, 0, 7000), 0, 10000, "[1:a]acopy[a0]"},
+        {track("f", 0, 0, 0, 1, 0, 1000), 0, 0, "[1:a]acopy[a0]"},
+        {track("f", 12000, 0, 0, 1, 0, 1000), 0, 10000, "[1:a]adelay=12000|12000[a0]"},
+        {track("f", 250, 0, 0, 0.5, 100, 200), 0, 1000,
+         "[1:a]volume=0.50,afade=t=in:st=0:d=0.100,afade=t=out:st=0.550:d=0.200,adelay=250|250[a0]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(track_chain(c.track, c.position, c.video_ms), c.chain);
+    }
+}
+
+TEST_F(UnderDecimalComma, NumberTexts) {
+    EXPECT_EQ(seconds_text(1500), "1.500");
+    EXPECT_EQ(seconds_text(250), "0.250");
+    EXPECT_EQ(seconds_text(0.4), "0.000");
+    EXPECT_EQ(seconds_text(1e12), "1000000000.000");
+    EXPECT_EQ(fixed(0.5, 2), "0.50");
+    EXPECT_EQ(fixed(-0.001, 2), "0.00");
+    EXPECT_EQ(parse_f32("24.5"), 24.5f);
+    EXPECT_EQ(parse_f32("+3"), 3.0f);
+    EXPECT_EQ(parse_f32("24,5"), std::nullopt);
+    EXPECT_EQ(parse_f32("N/A"), std::nullopt);
+    EXPECT_EQ(parse_u32("+42"), 42u);
+    EXPECT_EQ(parse_u32("4294967295"), 4294967295u);
+    EXPECT_EQ(parse_u32("4294967296"), std::nullopt);
+    EXPECT_EQ(parse_u32("-1"), std::nullopt);
+    EXPECT_EQ(parse_u32(""), std::nullopt);
+}
+
+TEST_F(UnderDecimalComma, ProgressReports) {
+    struct Case {
+        std::uint32_t total;
+        std::vector<std::string> lines;
+        std::vector<std::string> reports;  // each report as JSON text
+    };
+    const std::vector<Case> cases = {
+        {300, {"frame=150", "fps=24.5", "out_time=00:00:05.000000", "progress=continue"},
+         {R"({"frames_encoded":150,"total_frames":300,"percentage":50.0,"fps":24.5,"time_encoded":"00:00:05.000000"})"}},
+        {300, {"frame=100", "progress=end"},
+         {R"({"frames_encoded":100,"total_frames":300,"percentage":33.333336,"fps":0.0,"time_encoded":""})"}},
+        {0, {"frame=12", "progress=continue"},
+         {R"({"frames_encoded":12,"total_frames":0,"percentage":0.0,"fps":0.0,"time_encoded":""})"}},
+        {300, {"frame=330", "progress=end"},
+         {R"({"frames_encoded":330,"total_frames":300,"percentage":110.0,"fps":0.0,"time_encoded":""})"}},
+        // Unreadable values keep the earlier ones; padded values are trimmed.
+        {100, {"frame=40", "fps=12.5", "progress=continue", "frame=N/A", "fps=N/A", "progress=continue", "frame=-1",
+               "frame= 42 ", "out_time_ms=5000000", "out_time_us=5000000", "out_time= 00:00:01.5 ", "progress=x"},
+         {R"({"frames_encoded":40,"total_frames":100,"percentage":40.0,"fps":12.5,"time_encoded":""})",
+          R"({"frames_encoded":40,"total_frames":100,"percentage":40.0,"fps":12.5,"time_encoded":""})",
+          R"({"frames_encoded":42,"total_frames":100,"percentage":42.0,"fps":12.5,"time_encoded":"00:00:01.5"})"}},
+        {10, {"frame", "fps", "progress", "bitrate=1kbits/s", "Frame=3", "speed=1x"}, {}},
+    };
+    for (const auto& c : cases) {
+        ProgressParser parser(c.total);
+        std::vector<std::string> reports;
+        for (const auto& line : c.lines) {
+            if (auto report = parser.feed(line)) reports.push_back(to_ordered_json(*report).dump());
+        }
+        EXPECT_EQ(reports, c.reports) << c.lines.front();
+    }
+}
+
+TEST_F(UnderDecimalComma, RecordsKeepTheirKeyOrderAndFloatTexts) {
+    EncoderResult ok{true, "/out.mp4", std::nullopt, 1234, 5678};
+    EXPECT_EQ(to_ordered_json(ok).dump(),
+              R"({"success":true,"output_path":"/out.mp4","error":null,"duration_ms":1234,"file_size_bytes":5678})");
+    EXPECT_EQ(to_ordered_json(EncoderResult::failure("boom")).dump(),
+              R"({"success":false,"output_path":null,"error":"boom","duration_ms":null,"file_size_bytes":null})");
+    FFmpegStatus status{true, "5.1.9-0+deb12u1", "/usr/bin/ffmpeg", std::nullopt};
+    EXPECT_EQ(to_ordered_json(status).dump(),
+              R"({"available":true,"version":"5.1.9-0+deb12u1","path":"/usr/bin/ffmpeg","error":null})");
+    EXPECT_EQ(float32_json(std::numeric_limits<float>::infinity()).dump(), "null");
+    EXPECT_EQ(float32_json(std::numeric_limits<float>::quiet_NaN()).dump(), "null");
+    EXPECT_EQ(float32_json(0.1f).dump(), "0.1");
+}
+
+TEST(EncoderText, VersionWordAndExitStatus) {
+    struct Case {
+        std::string output;
+        std::string version;
+    };
+    const std::vector<Case> cases = {
+        {"ffmpeg version 5.1.9-0+deb12u1 Copyright (c) 2000-2026\nbuilt with gcc\n", "5.1.9-0+deb12u1"},
+        {"ffmpeg version n6.1-static-abc https://x\r\nmore", "n6.1-static-abc"},
+        {"  \t ffmpeg   version\u00a07.0\n", "7.0"},
+        {"", "unknown"},
+        {"ffmpeg version\nthird word on line two", "unknown"},
+        {"a b c\xff d", "c\xef\xbf\xbd"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(version_word(c.output), c.version) << c.output;
+
+    EXPECT_EQ(ExitStatus{0}.describe(), "exit status: 0");
+    EXPECT_EQ(ExitStatus{1 << 8}.describe(), "exit status: 1");
+    EXPECT_EQ(ExitStatus{9}.describe(), "signal: 9 (SIGKILL)");
+    EXPECT_EQ(ExitStatus{11 | 0x80}.describe(), "signal: 11 (SIGSEGV) (core dumped)");
+    EXPECT_TRUE(ExitStatus{0}.success());
+    EXPECT_FALSE(ExitStatus{9}.success());
+
+    EXPECT_EQ(utf8_lossy("ok \xc3\xa9 \xff\xfe \xe2\x82"), "ok \xc3\xa9 \xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd");
+    EXPECT_EQ(trim_unicode_whitespace("\u3000 a b\u00a0\n"), "a b");
+}

@@ -1,0 +1,334 @@
+// The export commands through the real dispatch: scratch directories, frame
+// writes, the default output path, and "encode_frames" with its events, its
+// one-at-a-time admission and cancelling.
+#include "render/commands/encoder_state.h"
+#include "render/commands/export_commands.h"
+#include "render/encoder/ffmpeg.h"
+
+#include "export_test_support.h"
+
+#include <signal.h>
+
+#include <regex>
+
+using namespace vorlane;
+using export_test::Answer;
+using export_test::call;
+using export_test::RecordingApp;
+using export_test::TempFolder;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets an environment variable for a scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class ExportCommands : public ::testing::Test {
+protected:
+    ExportCommands() {
+        state_.encoder = std::make_shared<EncoderState>();
+        state_.app = app_;
+    }
+    void TearDown() override { render::encoder::set_ffmpeg_candidates({}); }
+
+    Answer run(const std::string& name, json arguments = json::object()) { return call(table_, name, std::move(arguments), state_); }
+    std::string make_scratch() {
+        Answer created = run("create_temp_dir");
+        EXPECT_TRUE(created.ok) << created.error;
+        return created.value.get<std::string>();
+    }
+
+    CommandTable table_ = program_commands();
+    std::shared_ptr<RecordingApp> app_ = std::make_shared<RecordingApp>();
+    ManagedState state_;
+};
+
+json encode_args(const std::string& dir, const std::string& output, const std::string& codec = "h264",
+                 json tracks = json::array()) {
+    return {{"inputDir", dir}, {"outputPath", output}, {"framerate", 30}, {"codec", codec},
+            {"totalFrames", 90},  {"jobId", "job_1"},   {"audioTracks", tracks}};
+}
+
+std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+}  // namespace
+
+TEST_F(ExportCommands, ScratchDirectoriesAreFreshRegisteredAndRemovable) {
+    TempFolder tmp;
+    ScopedEnv env("TMPDIR", tmp.path().c_str());
+    const std::string first = make_scratch(), second = make_scratch();
+    EXPECT_NE(first, second);
+    for (const auto& dir : {first, second}) {
+        EXPECT_TRUE(std::regex_match(dir, std::regex(tmp.path().string() + "/\\.tmp[A-Za-z0-9]{6}"))) << dir;
+        EXPECT_TRUE(fs::is_directory(dir));
+    }
+
+    // Writes: a new file, a replaced one, an empty one.
+    EXPECT_TRUE(run("write_frame", {{"path", first + "/frame_0001.png"}, {"data", bytes("first")}}).ok);
+    EXPECT_TRUE(run("write_frame", {{"path", first + "/frame_0001.png"}, {"data", bytes("2nd")}}).ok);
+    EXPECT_TRUE(run("write_frame", {{"path", first + "/audio_0.wav"}, {"data", json::array()}}).ok);
+    EXPECT_EQ(export_test::read_file(first + "/frame_0001.png"), "2nd");
+    EXPECT_EQ(fs::file_size(first + "/audio_0.wav"), 0u);
+
+    Answer removed = run("cleanup_temp_dir", {{"path", first}});
+    EXPECT_TRUE(removed.ok) << removed.error;
+    EXPECT_EQ(removed.value, nullptr);
+    EXPECT_FALSE(fs::exists(first));
+    Answer again = run("cleanup_temp_dir", {{"path", first}});
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.error.rfind("Failed to cleanup temp directory: ", 0), 0u) << again.error;
+    // A removed directory is no longer a place to write.
+    EXPECT_FALSE(run("write_frame", {{"path", first + "/frame_0002.png"}, {"data", bytes("x")}}).ok);
+    EXPECT_TRUE(run("cleanup_temp_dir", {{"path", second}}).ok);
+}
+
+TEST_F(ExportCommands, WritesOutsideAScratchDirectoryAreRefused) {
+    TempFolder tmp;
+    ScopedEnv env("TMPDIR", tmp.path().c_str());
+    const std::string dir = make_scratch();
+    fs::create_directory(dir + "/sub");
+    const std::string victim = tmp / "victim.txt";
+    export_test::write_text(victim, "keep");
+    fs::create_symlink(victim, dir + "/link.png");
+
+    const std::vector<std::string> refused = {
+        victim,                     // not inside any scratch directory
+        tmp / "other/frame.png",    //
+        dir,                        // the directory itself: its parent is not registered
+        dir + "/",                  // empty name
+        dir + "/.",                 //
+        dir + "/..",                //
+        dir + "/sub/frame.png",     // only directly inside
+        dir + "/../victim.txt",     //
+        dir + "/link.png",          // a link at the target is never followed
+        "frame.png",                //
+        "",                         //
+    };
+    for (const auto& path : refused) {
+        Answer answer = run("write_frame", {{"path", path}, {"data", bytes("EVIL")}});
+        EXPECT_FALSE(answer.ok) << path;
+        EXPECT_EQ(answer.error.rfind("Failed to write frame: ", 0), 0u) << answer.error;
+    }
+    EXPECT_EQ(export_test::read_file(victim), "keep");
+    EXPECT_FALSE(fs::exists(dir + "/sub/frame.png"));
+    EXPECT_TRUE(fs::is_symlink(dir + "/link.png"));
+
+    // Cleanup removes only registered directories.
+    for (const std::string& path : {tmp.path().string(), dir + "/sub", dir + "/", std::string("/")}) {
+        Answer answer = run("cleanup_temp_dir", {{"path", path}});
+        EXPECT_FALSE(answer.ok) << path;
+        EXPECT_EQ(answer.error.rfind("Failed to cleanup temp directory: ", 0), 0u);
+    }
+    EXPECT_TRUE(fs::exists(dir + "/sub"));
+    // Removing the scratch directory removes the link, never what it points to.
+    EXPECT_TRUE(run("cleanup_temp_dir", {{"path", dir}}).ok);
+    EXPECT_EQ(export_test::read_file(victim), "keep");
+}
+
+TEST_F(ExportCommands, FileErrorsAreReportedWithTheirCause) {
+    TempFolder tmp;
+    {
+        ScopedEnv env("TMPDIR", (tmp / "missing").c_str());
+        Answer answer = run("create_temp_dir");
+        EXPECT_FALSE(answer.ok);
+        EXPECT_TRUE(std::regex_match(answer.error,
+                                     std::regex("Failed to create temp directory: No such file or directory \\(os error 2\\) "
+                                                "at path \"" + tmp.path().string() + "/missing/\\.tmp[A-Za-z0-9]{6}\"")))
+            << answer.error;
+    }
+    ScopedEnv env("TMPDIR", tmp.path().c_str());
+    const std::string dir = make_scratch();
+    fs::create_directory(dir + "/taken.png");
+    Answer answer = run("write_frame", {{"path", dir + "/taken.png"}, {"data", bytes("x")}});
+    EXPECT_EQ(answer.error, "Failed to write frame: Is a directory (os error 21)");
+
+    // A directory removed behind our back: the cleanup fails and the entry stays.
+    fs::remove_all(dir);
+    answer = run("cleanup_temp_dir", {{"path", dir}});
+    EXPECT_EQ(answer.error, "Failed to cleanup temp directory: No such file or directory (os error 2)");
+    fs::create_directory(dir);
+    EXPECT_TRUE(run("cleanup_temp_dir", {{"path", dir}}).ok);
+}
+
+TEST_F(ExportCommands, DefaultOutputPath) {
+    TempFolder home;
+    ScopedEnv home_env("HOME", home.path().c_str());
+    ScopedEnv config_env("XDG_CONFIG_HOME", nullptr);
+    const std::string h = home.path().string();
+    struct Case {
+        std::string name, codec, expected_file;
+    };
+    const std::vector<Case> cases = {
+        {"  My: Launch/Video  ", "vp9", "My_ Launch_Video.webm"},
+        {"Demo", "h264", "Demo.mp4"},
+        {"Demo", "VP9", "Demo.mp4"},
+        {" \t\u3000 ", "vp9", ".webm"},
+        {"Ends with colon:", "h264", "Ends with colon_.mp4"},
+        {"\\*?\"<>|", "h264", "_______.mp4"},
+        {"Über  Straße", "h264", "Über  Straße.mp4"},
+    };
+    for (const auto& c : cases) {
+        Answer answer = run("get_default_output_path", {{"documentName", c.name}, {"codec", c.codec}});
+        ASSERT_TRUE(answer.ok) << answer.error;
+        EXPECT_EQ(answer.value, h + "/Videos/" + c.expected_file) << c.name;
+    }
+
+    // The user's own folder names win; a disabled videos folder falls back to downloads.
+    fs::create_directories(home / ".config");
+    export_test::write_text(home / ".config/user-dirs.dirs",
+                            "# written by xdg-user-dirs-update\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\nXDG_DOWNLOAD_DIR=\"/data/dl/\"\n");
+    EXPECT_EQ(run("get_default_output_path", {{"documentName", "A"}, {"codec", "h264"}}).value, h + "/Filme/A.mp4");
+    export_test::write_text(home / ".config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/\"\nXDG_DOWNLOAD_DIR=\"/data/dl/\"\n");
+    EXPECT_EQ(run("get_default_output_path", {{"documentName", "A"}, {"codec", "h264"}}).value, "/data/dl/A.mp4");
+
+    ScopedEnv no_home("HOME", nullptr);
+    EXPECT_EQ(run("get_default_output_path", {{"documentName", "A"}, {"codec", "vp9"}}).value, "./A.webm");
+
+    Answer missing = run("get_default_output_path", json::object());
+    EXPECT_EQ(missing.error,
+              "invalid args `documentName` for command `get_default_output_path`: command get_default_output_path "
+              "missing required key documentName");
+}
+
+TEST_F(ExportCommands, EncodeArgumentErrorsRunNothing) {
+    const json good = encode_args("/in", "/out.mp4");
+    auto patched = [](json record, const std::string& key, json value) {
+        record[key] = std::move(value);
+        return record;
+    };
+    auto with = [&](const std::string& key, json value) {
+        json a = good;
+        a[key] = std::move(value);
+        return a;
+    };
+    json no_tracks = good;
+    no_tracks.erase("audioTracks");
+    const json track = {{"filePath", "/a.wav"}, {"startTimeMs", 0},  {"trimStartMs", 0}, {"trimEndMs", 0},
+                        {"volume", 1},          {"fadeInMs", 0},     {"fadeOutMs", 0}};
+    json track_missing = track;
+    track_missing.erase("volume");
+    track_missing.erase("fadeInMs");
+    struct Case {
+        json arguments;
+        std::string error;
+    };
+    const std::string prefix = "invalid args `";
+    const std::vector<Case> cases = {
+        {with("framerate", 29.97), "invalid args `framerate` for command `encode_frames`: invalid type: a floating point number `29.97`, expected u32"},
+        {no_tracks, "invalid args `audioTracks` for command `encode_frames`: command encode_frames missing required key audioTracks"},
+        {with("audioTracks", json::array({track_missing})), "invalid args `audioTracks` for command `encode_frames`: missing field `volume`"},
+        {with("audioTracks", json::array({track, 3})), "invalid args `audioTracks` for command `encode_frames`: invalid type: an integer `3`, expected struct AudioTrackExport"},
+        {with("audioTracks", json::array({patched(track, "volume", nullptr), track})), "invalid args `audioTracks` for command `encode_frames`: invalid type: null, expected f64"},
+        {with("audioTracks", json::array({json::object({{"filePath", 1}, {"startTimeMs", 0}, {"trimStartMs", 0}, {"trimEndMs", 0}, {"volume", 1}, {"fadeInMs", 0}, {"fadeOutMs", 0}})})),
+         "invalid args `audioTracks` for command `encode_frames`: invalid type: an integer `1`, expected a string"},
+        {with("audioTracks", json::array({patched(track, "fadeOutMs", "1")})), "invalid args `audioTracks` for command `encode_frames`: invalid type: string \"1\", expected f64"},
+        {with("audioTracks", json::object()), "invalid args `audioTracks` for command `encode_frames`: invalid type: a map, expected a sequence"},
+        {with("totalFrames", -1), "invalid args `totalFrames` for command `encode_frames`: invalid value: an integer `-1`, expected u32 (0 to 4294967295)"},
+        {json::array(), "invalid args `inputDir` for command `encode_frames`: command encode_frames missing required key inputDir"},
+    };
+    for (const auto& c : cases) {
+        Answer answer = run("encode_frames", c.arguments);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.error, c.error) << c.arguments.dump();
+    }
+    EXPECT_TRUE(app_->events().empty());
+    EXPECT_FALSE(state_.encoder->is_encoding);
+    EXPECT_FALSE(state_.encoder->cancel_requested);
+}
+
+TEST_F(ExportCommands, AFailedEncodingIsAnAnswerWithItsCompletionEvent) {
+    app_->fail_emissions();  // an event the page cannot take changes nothing
+    Answer answer = run("encode_frames", encode_args("/in", "/out.mp4", "av1"));
+    ASSERT_TRUE(answer.ok) << answer.error;
+    const json expected = {{"success", false}, {"output_path", nullptr}, {"error", "Unsupported codec: av1"},
+                           {"duration_ms", nullptr}, {"file_size_bytes", nullptr}};
+    EXPECT_EQ(answer.value, expected);
+    auto complete = app_->named("render:encoder-complete");
+    ASSERT_EQ(complete.size(), 1u);
+    EXPECT_EQ(complete[0].payload, json({{"job_id", "job_1"}, {"result", expected}}));
+    EXPECT_FALSE(state_.encoder->is_encoding);
+    EXPECT_TRUE(run("encode_frames", encode_args("/in", "/out.mp4", "av1")).ok);
+}
+
+TEST_F(ExportCommands, OneEncodingAtATimeAndCancel) {
+    TempFolder folder;
+    const std::string release = folder / "release", pid_file = folder / "pid";
+    const std::string script = export_test::write_script(
+        folder, "ffmpeg",
+        "echo $$ > '" + pid_file + "'; printf 'frame=45\\nfps=30\\nout_time=00:00:01.500000\\nprogress=continue\\n'; "
+        "while [ ! -e '" + release + "' ]; do sleep 0.02; done; printf 'frame=90\\nprogress=end\\n'; "
+        "printf 'video' > \"$(for w; do last=$w; done; echo \"$last\")\"");
+    render::encoder::set_ffmpeg_candidates({script});
+
+    EXPECT_EQ(run("cancel_encoding").value, false);
+    EXPECT_FALSE(state_.encoder->cancel_requested);
+
+    // A run that is held until released: a second call is refused meanwhile.
+    const std::string output = folder / "out.mp4";
+    auto first = export_test::start_call(table_, "encode_frames", encode_args(folder.path().string(), output), state_);
+    ASSERT_TRUE(export_test::eventually([&] { return !app_->named("render:encoder-progress").empty(); }));
+    EXPECT_TRUE(state_.encoder->is_encoding);
+    Answer second = run("encode_frames", encode_args(folder.path().string(), folder / "other.mp4"));
+    EXPECT_FALSE(second.ok);
+    EXPECT_EQ(second.error, "An encoding job is already in progress");
+    EXPECT_EQ(app_->events().size(), 1u);
+    EXPECT_FALSE(state_.encoder->cancel_requested);
+    export_test::write_text(release, "");
+
+    Answer done = first.get();
+    ASSERT_TRUE(done.ok) << done.error;
+    EXPECT_EQ(done.value["success"], true);
+    EXPECT_EQ(done.value["output_path"], output);
+    EXPECT_EQ(done.value["file_size_bytes"], 5);
+    EXPECT_FALSE(state_.encoder->is_encoding);
+    auto events = app_->events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].name, "render:encoder-progress");
+    EXPECT_EQ(events[0].payload, json::parse(R"({"job_id":"job_1","progress":{"frames_encoded":45,"total_frames":90,
+        "percentage":50.0,"fps":30.0,"time_encoded":"00:00:01.500000"}})"));
+    EXPECT_EQ(events[1].payload["progress"]["frames_encoded"], 90);
+    EXPECT_EQ(events[2].name, "render:encoder-complete");
+    EXPECT_EQ(events[2].payload, json({{"job_id", "job_1"}, {"result", done.value}}));
+
+    // A cancel during a run ends FFmpeg and frees the encoder.
+    fs::remove(release);
+    auto cancelled = export_test::start_call(table_, "encode_frames", encode_args(folder.path().string(), output), state_);
+    ASSERT_TRUE(export_test::eventually([&] { return app_->named("render:encoder-progress").size() == 3; }));
+    EXPECT_EQ(run("cancel_encoding").value, true);
+    Answer stopped = cancelled.get();
+    ASSERT_TRUE(stopped.ok) << stopped.error;
+    EXPECT_EQ(stopped.value["success"], false);
+    EXPECT_EQ(stopped.value["error"], "Encoding cancelled");
+    EXPECT_EQ(stopped.value["output_path"], nullptr);
+    EXPECT_NE(::kill(std::stoi(export_test::read_file(pid_file)), 0), 0);
+    EXPECT_FALSE(state_.encoder->is_encoding);
+    EXPECT_TRUE(state_.encoder->cancel_requested);  // stays until the next encoding starts
+    EXPECT_EQ(app_->named("render:encoder-complete").back().payload["result"], stopped.value);
+
+    // The next encoding clears the request and runs to its end.
+    export_test::write_text(release, "");
+    Answer next = run("encode_frames", encode_args(folder.path().string(), output));
+    EXPECT_EQ(next.value["success"], true);
+    EXPECT_FALSE(state_.encoder->cancel_requested);
+}
+
+TEST_F(ExportCommands, CheckFFmpegAnswersTheStatusRecord) {
+    Answer answer = run("check_ffmpeg");
+    ASSERT_TRUE(answer.ok);
+    EXPECT_EQ(answer.value["available"], true);
+    EXPECT_EQ(answer.value["path"], render::encoder::find_ffmpeg_path());
+    EXPECT_EQ(answer.value["error"], nullptr);
+    EXPECT_TRUE(answer.value["version"].is_string());
+}
