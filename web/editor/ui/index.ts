@@ -1,5 +1,3 @@
-import './kit.css'
-
 export { IconButton, type IconButtonProps, type IconButtonSize, type IconButtonVariant } from './IconButton'
 export { Tooltip, type TooltipProps, type TooltipPosition } from './Tooltip'
 export { Panel, PanelHeader, PanelBody, type PanelProps, type PanelHeaderProps, type PanelBodyProps } from './Panel'
