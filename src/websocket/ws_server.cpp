@@ -1,0 +1,377 @@
+// The only translation unit that includes Beast: it compiles slowly.
+#include <utility>
+
+#include "websocket/ws_server.h"
+
+#include "main/runtime.h"
+#include "websocket/frame_scanner.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorlane {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+using net::awaitable;
+using net::use_awaitable;
+
+namespace {
+
+constexpr std::size_t kMaxMessageBytes = 64u * 1024 * 1024;
+constexpr std::uint64_t kMaxFrameBytes = 16u * 1024 * 1024;
+
+// One line, written whole even when several connections fail at once.
+void error_line(const std::string& line) {
+    std::string text = line + "\n";
+    std::cerr << text << std::flush;
+}
+
+// The TCP socket under the WebSocket layer, with a FrameScanner on everything
+// the client sends once the handshake is done: a frame that announces more than
+// the frame limit fails the read before its payload is taken in.
+class GuardedSocket {
+public:
+    using executor_type = tcp::socket::executor_type;
+
+    explicit GuardedSocket(tcp::socket socket) : socket_(std::move(socket)), scanner_(kMaxFrameBytes) {}
+
+    executor_type get_executor() noexcept { return socket_.get_executor(); }
+    tcp::socket& next_layer() noexcept { return socket_; }
+    const tcp::socket& next_layer() const noexcept { return socket_; }
+    void start_scanning() { scanning_ = true; }
+
+    template <class MutableBuffers, class ReadHandler>
+    auto async_read_some(const MutableBuffers& buffers, ReadHandler&& handler) {
+        return net::async_initiate<ReadHandler, void(beast::error_code, std::size_t)>(
+            [this, buffers](auto&& handler) {
+                using Handler = std::decay_t<decltype(handler)>;
+                socket_.async_read_some(buffers, ScanOp<Handler, MutableBuffers>{this, buffers, std::move(handler)});
+            },
+            handler);
+    }
+
+    template <class ConstBuffers, class WriteHandler>
+    auto async_write_some(const ConstBuffers& buffers, WriteHandler&& handler) {
+        return socket_.async_write_some(buffers, std::forward<WriteHandler>(handler));
+    }
+
+private:
+    template <class Handler, class Buffers>
+    struct ScanOp {
+        GuardedSocket* self;
+        Buffers buffers;
+        Handler handler;
+
+        using executor_type = net::associated_executor_t<Handler, tcp::socket::executor_type>;
+        executor_type get_executor() const noexcept {
+            return net::get_associated_executor(handler, self->socket_.get_executor());
+        }
+        using allocator_type = net::associated_allocator_t<Handler>;
+        allocator_type get_allocator() const noexcept { return net::get_associated_allocator(handler); }
+
+        void operator()(beast::error_code ec, std::size_t received) {
+            if (!ec && self->scanning_ && !self->scan(buffers, received)) ec = websocket::error::message_too_big;
+            std::move(handler)(ec, received);
+        }
+    };
+
+    template <class Buffers>
+    bool scan(const Buffers& buffers, std::size_t received) {
+        bool within_limit = true;
+        for (auto it = net::buffer_sequence_begin(buffers); it != net::buffer_sequence_end(buffers) && received > 0;
+             ++it) {
+            net::mutable_buffer buffer(*it);
+            const std::size_t size = std::min(buffer.size(), received);
+            within_limit = scanner_.feed(static_cast<const std::uint8_t*>(buffer.data()), size) && within_limit;
+            received -= size;
+        }
+        return within_limit;
+    }
+
+    tcp::socket socket_;
+    FrameScanner scanner_;
+    bool scanning_ = false;
+};
+
+// The WebSocket layer closes a connection through this (found by argument lookup).
+template <class TeardownHandler>
+void async_teardown(beast::role_type role, GuardedSocket& socket, TeardownHandler&& handler) {
+    websocket::async_teardown(role, socket.next_layer(), std::forward<TeardownHandler>(handler));
+}
+
+// One bridge connection. The request loop and the broadcast forwarder are two
+// coroutines on the connection's strand; everything below is touched only there.
+struct Connection {
+    explicit Connection(tcp::socket socket)
+        : ws(std::move(socket)), wake(ws.get_executor()), send_turn(ws.get_executor()) {}
+
+    websocket::stream<GuardedSocket> ws;
+    // Wakes the forwarder when a broadcast arrives or the connection ends.
+    net::steady_timer wake;
+    // The sending half's lock: whoever waits for it sleeps on this timer until
+    // the holder lets go. Only the request loop and the forwarder ever ask, so
+    // taking turns is first come, first served.
+    net::steady_timer send_turn;
+    bool sending = false;
+    bool aborted = false;
+    std::unique_ptr<BroadcastReceiver> receiver;
+
+    void close_socket() {
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws).close(ignored);
+    }
+};
+
+awaitable<void> sleep_until_woken(net::steady_timer& timer) {
+    beast::error_code ignored;
+    timer.expires_at(net::steady_timer::time_point::max());
+    co_await timer.async_wait(net::redirect_error(use_awaitable, ignored));
+}
+
+// Sends one message as one text message. The JSON is written before the lock is
+// taken, so the lock is held only while the socket takes the bytes. A message that
+// cannot be written as JSON is dropped; returns false only when the send failed.
+awaitable<bool> send_message(std::shared_ptr<Connection> connection, const WsResponse& response) {
+    std::optional<std::string> text = write_response(response);
+    if (!text) co_return true;
+    while (connection->sending) {
+        co_await sleep_until_woken(connection->send_turn);
+        if (connection->aborted) co_return false;
+    }
+    connection->sending = true;
+    beast::error_code ec;
+    co_await connection->ws.async_write(net::buffer(*text), net::redirect_error(use_awaitable, ec));
+    connection->sending = false;
+    connection->send_turn.cancel();
+    co_return !ec;
+}
+
+// Forwards every broadcast to the client until the connection ends, a send fails,
+// or the receiver fell behind: a client that stopped reading then misses the
+// broadcasts for good, while its requests are still answered.
+awaitable<void> forward_broadcasts(std::shared_ptr<Connection> connection) {
+    while (!connection->aborted) {
+        BroadcastReceiver::Taken taken = connection->receiver->try_receive();
+        switch (taken.status) {
+            case BroadcastReceiver::Status::Message:
+                if (!co_await send_message(connection, *taken.message)) co_return;
+                break;
+            case BroadcastReceiver::Status::Empty:
+                co_await sleep_until_woken(connection->wake);
+                break;
+            case BroadcastReceiver::Status::Lagged:
+            case BroadcastReceiver::Status::Closed:
+                co_return;
+        }
+    }
+}
+
+bool has_origin(const http::request<http::string_body>& request) {
+    return request.find(http::field::origin) != request.end();
+}
+
+}  // namespace
+
+struct BridgeServer::Impl {
+    explicit Impl(net::io_context& io) : acceptor(net::make_strand(io)) {}
+
+    tcp::acceptor acceptor;
+    std::uint16_t port = 0;
+    bool listening = false;
+
+    std::mutex mutex;
+    bool stopped = false;
+    std::vector<std::weak_ptr<Connection>> connections;
+
+    // False once the server was stopped: the connection is then closed at once.
+    bool track(const std::shared_ptr<Connection>& connection) {
+        std::lock_guard lock(mutex);
+        if (stopped) return false;
+        std::erase_if(connections, [](const auto& weak) { return weak.expired(); });
+        connections.push_back(connection);
+        return true;
+    }
+};
+
+WsResponse handle_request(const WsRequest& request, const WsBridge& bridge, AppHandle& app) {
+    if (std::holds_alternative<ws_request::GetDocument>(request)) return ws_response::Document{bridge.get_document()};
+    if (std::holds_alternative<ws_request::Ping>(request)) return ws_response::Pong{};
+    const auto& command = std::get<ws_request::ExecuteCommand>(request).command;
+    // Handed to the page as it came, without waiting for the editor: success means
+    // only that the event was emitted.
+    std::string failure;
+    try {
+        failure = app.emit("mcp:command", command);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (failure.empty()) return ws_response::CommandResult{true, std::nullopt};
+    return ws_response::CommandResult{false, "Failed to emit command: " + failure};
+}
+
+namespace {
+
+awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::shared_ptr<WsBridge> bridge,
+                                  std::shared_ptr<AppHandle> app) {
+    auto& ws = connection->ws;
+    beast::error_code ec;
+
+    // The handshake. The request is read here rather than by the WebSocket layer
+    // so that a page in a browser, which always sends an Origin header, can be
+    // refused before the upgrade: no web page may drive the editor.
+    beast::flat_buffer handshake_buffer;
+    http::request<http::string_body> request;
+    co_await http::async_read(ws.next_layer(), handshake_buffer, request, net::redirect_error(use_awaitable, ec));
+    if (ec) {
+        error_line("WebSocket handshake failed: " + ec.message());
+        connection->close_socket();
+        co_return;
+    }
+    if (has_origin(request)) {
+        http::response<http::string_body> refusal{http::status::forbidden, request.version()};
+        refusal.set(http::field::connection, "close");
+        refusal.prepare_payload();
+        beast::error_code ignored;
+        co_await http::async_write(ws.next_layer(), refusal, net::redirect_error(use_awaitable, ignored));
+        error_line("WebSocket handshake failed: HTTP error: 403 Forbidden (a request with an Origin header)");
+        connection->close_socket();
+        co_return;
+    }
+    ws.read_message_max(kMaxMessageBytes);
+    ws.auto_fragment(false);
+    co_await ws.async_accept(request, net::redirect_error(use_awaitable, ec));
+    if (ec) {
+        error_line("WebSocket handshake failed: " + ec.message());
+        connection->close_socket();
+        co_return;
+    }
+    ws.next_layer().start_scanning();
+    ws.text(true);
+
+    // From here on every broadcast reaches this connection.
+    std::weak_ptr<Connection> weak = connection;
+    auto executor = ws.get_executor();
+    connection->receiver = bridge->subscribe([weak, executor] {
+        net::post(executor, [weak] {
+            if (auto alive = weak.lock()) alive->wake.cancel();
+        });
+    });
+    net::co_spawn(executor, forward_broadcasts(connection), net::detached);
+
+    // One reply per request, sent before the next request is read, so replies
+    // leave in request order.
+    beast::flat_buffer message;
+    for (;;) {
+        message.clear();
+        co_await ws.async_read(message, net::redirect_error(use_awaitable, ec));
+        if (ec) break;
+        if (!ws.got_text()) continue;
+        const std::string_view text(static_cast<const char*>(message.data().data()), message.size());
+        RequestReading reading = read_request(text);
+        WsResponse reply = reading.request ? handle_request(*reading.request, *bridge, *app)
+                                           : invalid_request(reading.fault);
+        if (!co_await send_message(connection, reply)) break;
+    }
+
+    // Teardown: stop the forwarder at its next waiting point and close the socket,
+    // which also ends a send it may be stuck in.
+    connection->aborted = true;
+    connection->wake.cancel();
+    connection->send_turn.cancel();
+    connection->close_socket();
+}
+
+awaitable<void> accept_loop(std::shared_ptr<BridgeServer::Impl> server, std::shared_ptr<WsBridge> bridge,
+                            std::shared_ptr<AppHandle> app) {
+    auto& io = Runtime::instance().io();
+    for (;;) {
+        tcp::socket socket(net::make_strand(io));
+        beast::error_code ec;
+        co_await server->acceptor.async_accept(socket, net::redirect_error(use_awaitable, ec));
+        if (!server->acceptor.is_open()) co_return;  // stopped
+        if (ec) {
+            error_line("Failed to accept connection: " + ec.message());
+            continue;
+        }
+        // Replies are small and answered one at a time: don't hold them back
+        // waiting for the client's acknowledgement of the previous one.
+        socket.set_option(tcp::no_delay(true), ec);
+        auto connection = std::make_shared<Connection>(std::move(socket));
+        if (!server->track(connection)) {
+            connection->close_socket();
+            co_return;
+        }
+        net::co_spawn(connection->ws.get_executor(), handle_connection(connection, bridge, app), net::detached);
+    }
+}
+
+}  // namespace
+
+BridgeServer start_websocket_server(std::shared_ptr<WsBridge> bridge, std::shared_ptr<AppHandle> app,
+                                    std::uint16_t port) {
+    auto server = std::make_shared<BridgeServer::Impl>(Runtime::instance().io());
+    beast::error_code ec;
+    const tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), port);
+    auto& acceptor = server->acceptor;
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        beast::error_code ignored;
+        acceptor.close(ignored);
+        error_line("Failed to bind WebSocket server on port " + std::to_string(port) + ": " + ec.message());
+        return BridgeServer(server);
+    }
+    server->port = acceptor.local_endpoint().port();
+    server->listening = true;
+    std::cout << "MCP WebSocket bridge listening on ws://127.0.0.1:" + std::to_string(server->port) + "\n"
+              << std::flush;
+    net::co_spawn(acceptor.get_executor(), accept_loop(server, std::move(bridge), std::move(app)), net::detached);
+    return BridgeServer(server);
+}
+
+bool BridgeServer::listening() const { return impl_->listening; }
+
+std::uint16_t BridgeServer::port() const { return impl_->port; }
+
+void BridgeServer::stop() {
+    std::vector<std::shared_ptr<Connection>> open;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->stopped) return;
+        impl_->stopped = true;
+        for (auto& weak : impl_->connections) {
+            if (auto connection = weak.lock()) open.push_back(std::move(connection));
+        }
+        impl_->connections.clear();
+    }
+    net::post(impl_->acceptor.get_executor(), [impl = impl_] {
+        beast::error_code ignored;
+        impl->acceptor.close(ignored);
+    });
+    for (auto& connection : open) {
+        net::post(connection->ws.get_executor(), [connection] { connection->close_socket(); });
+    }
+}
+
+}  // namespace vorlane

@@ -1,0 +1,494 @@
+// The bridge server against a real WebSocket client on the loopback address.
+#include <utility>
+
+#include "main/dispatch.h"
+#include "websocket/ws_server.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <optional>
+
+using nlohmann::json;
+using namespace vorlane;
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// Records what the bridge hands to the page; can be told to fail like a window
+// that has gone away.
+class RecordingApp : public AppHandle {
+public:
+    std::string emit(const std::string& event, const json& payload) override {
+        std::lock_guard lock(mutex_);
+        events_.emplace_back(event, payload);
+        return failure_;
+    }
+    std::vector<std::pair<std::string, json>> events() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    void fail_with(std::string failure) {
+        std::lock_guard lock(mutex_);
+        failure_ = std::move(failure);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<std::string, json>> events_;
+    std::string failure_;
+};
+
+struct Received {
+    beast::error_code error;
+    std::string text;
+    bool is_text = false;
+};
+
+// A blocking WebSocket client whose every step gives up after kPatience, so a
+// server that never answers fails the test instead of hanging it.
+class Client {
+public:
+    explicit Client(std::uint16_t port) : port_(port) {}
+    ~Client() {
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).close(ignored);
+    }
+
+    beast::error_code connect(std::optional<std::string> origin = std::nullopt,
+                              http::response<http::string_body>* response = nullptr) {
+        beast::error_code ec;
+        beast::get_lowest_layer(ws_).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port_), ec);
+        if (ec) return ec;
+        ws_.set_option(websocket::stream_base::decorator([origin](websocket::request_type& request) {
+            if (origin) request.set(http::field::origin, *origin);
+        }));
+        ws_.read_message_max(0);
+        websocket::response_type ignored_response;
+        return run([&](auto done) {
+            ws_.async_handshake(response ? *response : ignored_response, "127.0.0.1:" + std::to_string(port_), "/mcp",
+                                done);
+        });
+    }
+
+    // Connects and waits until the server answers, which also means the
+    // connection already receives broadcasts.
+    void connect_ready() {
+        ASSERT_FALSE(connect());
+        ASSERT_EQ(request(R"({"type":"ping"})"), R"({"type":"pong"})");
+    }
+
+    beast::error_code send(const std::string& text, bool binary = false) {
+        ws_.binary(binary);
+        return run([&](auto done) { ws_.async_write(net::buffer(text), done); });
+    }
+
+    Received receive() {
+        beast::flat_buffer buffer;
+        Received received;
+        received.error = run([&](auto done) { ws_.async_read(buffer, done); });
+        received.text = beast::buffers_to_string(buffer.data());
+        received.is_text = ws_.got_text();
+        return received;
+    }
+
+    std::string read() {
+        Received received = receive();
+        EXPECT_FALSE(received.error) << received.error.message();
+        EXPECT_TRUE(received.is_text);
+        return received.text;
+    }
+
+    std::string request(const std::string& text) {
+        EXPECT_FALSE(send(text));
+        return read();
+    }
+
+    beast::error_code close() {
+        return run([&](auto done) { ws_.async_close(websocket::close_code::normal, done); });
+    }
+
+    websocket::stream<tcp::socket>& ws() { return ws_; }
+
+    // Runs one asynchronous step to its end, or closes the socket after kPatience.
+    template <class Start>
+    beast::error_code run(Start start) {
+        std::optional<beast::error_code> result;
+        start([&result](beast::error_code ec, auto&&...) { result = ec; });
+        io_.restart();
+        io_.run_for(kPatience);
+        if (!result) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(ws_).close(ignored);
+            io_.restart();
+            io_.run();
+            ADD_FAILURE() << "the server did not answer in time";
+            return net::error::timed_out;
+        }
+        return *result;
+    }
+
+private:
+    std::uint16_t port_;
+    net::io_context io_;
+    websocket::stream<tcp::socket> ws_{io_};
+};
+
+// Sends raw bytes and reads what comes back until the server closes.
+std::string raw_exchange(std::uint16_t port, const std::string& bytes) {
+    net::io_context io;
+    tcp::socket socket(io);
+    socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    net::write(socket, net::buffer(bytes));
+    std::string reply;
+    std::optional<beast::error_code> ended;
+    std::array<char, 4096> chunk;
+    std::function<void()> read_more = [&] {
+        socket.async_read_some(net::buffer(chunk), [&](beast::error_code ec, std::size_t n) {
+            reply.append(chunk.data(), n);
+            if (ec) {
+                ended = ec;
+            } else {
+                read_more();
+            }
+        });
+    };
+    read_more();
+    io.run_for(kPatience);
+    EXPECT_TRUE(ended && *ended == net::error::eof) << "the server kept the connection open";
+    return reply;
+}
+
+json parse(const std::string& text) { return json::parse(text); }
+
+class BridgeServerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        bridge = WsBridge::create();
+        app = std::make_shared<RecordingApp>();
+        server.emplace(start_websocket_server(bridge, app, 0));
+        ASSERT_TRUE(server->listening());
+        port = server->port();
+    }
+    void TearDown() override { server->stop(); }
+
+    // A push as the page makes it, through the command.
+    void push(const json& document) {
+        ManagedState state;
+        state.bridge = bridge;
+        std::promise<void> answered;
+        ReplyChannel reply([&](const json&) { answered.set_value(); }, [&](const std::string&) { answered.set_value(); });
+        ASSERT_TRUE(commands.dispatch("ws_update_document", json{{"document", document}}, reply, state));
+        answered.get_future().wait();
+    }
+
+    std::shared_ptr<WsBridge> bridge;
+    std::shared_ptr<RecordingApp> app;
+    std::optional<BridgeServer> server;
+    std::uint16_t port = 0;
+    CommandTable commands = program_commands();
+};
+
+}  // namespace
+
+TEST_F(BridgeServerTest, PingIsAnsweredWithPongByteForByte) {
+    Client client(port);
+    ASSERT_FALSE(client.connect());
+    EXPECT_EQ(client.request(R"({"type":"ping"})"), R"({"type":"pong"})");
+    EXPECT_EQ(client.request(R"({"type":"ping","id":7})"), R"({"type":"pong"})");
+    EXPECT_EQ(client.request(R"(["ping"])"), R"({"type":"pong"})");
+}
+
+TEST_F(BridgeServerTest, GetDocumentAnswersThePlaceholderBeforeAnyPush) {
+    Client client(port);
+    ASSERT_FALSE(client.connect());
+    const std::string reply = client.request(R"({"type":"get_document"})");
+    EXPECT_EQ(reply.rfind(R"({"type":"document","document":{"assets":[],"canvas":{"height":1080,"width":1920},)", 0),
+              0u)
+        << reply;
+    const json document = parse(reply)["document"];
+    EXPECT_EQ(document["id"], "doc-1");
+    EXPECT_EQ(document["scenes"][0]["id"], "scene-1");
+    EXPECT_FALSE(document.contains("globalTimeline"));
+}
+
+TEST_F(BridgeServerTest, APushReachesEveryConnectionAsTheSameDocumentChanged) {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<Client>(port));
+        clients.back()->connect_ready();
+    }
+    // Members in another order than the mirror keeps them.
+    push(parse(R"({"name":"Demo","id":"doc-7","scenes":[{"name":"S","id":"s1"}],"ratio":0.5})"));
+    const std::string expected =
+        R"({"type":"document_changed","document":{"id":"doc-7","name":"Demo","ratio":0.5,"scenes":[{"id":"s1","name":"S"}]}})";
+    for (auto& client : clients) EXPECT_EQ(client->read(), expected);
+    // get_document answers the same document, and only to the one who asked.
+    EXPECT_EQ(clients[0]->request(R"({"type":"get_document"})"),
+              R"({"type":"document","document":{"id":"doc-7","name":"Demo","ratio":0.5,"scenes":[{"id":"s1","name":"S"}]}})");
+    EXPECT_EQ(clients[1]->request(R"({"type":"ping"})"), R"({"type":"pong"})");
+}
+
+TEST_F(BridgeServerTest, APushBeforeAClientConnectsIsMirroredButNotAnnouncedToIt) {
+    push(json{{"id", "early"}});
+    Client client(port);
+    client.connect_ready();  // its first message is the pong, not a document_changed
+    EXPECT_EQ(client.request(R"({"type":"get_document"})"), R"({"type":"document","document":{"id":"early"}})");
+}
+
+TEST_F(BridgeServerTest, ExecuteCommandIsEmittedToThePageUnchanged) {
+    Client client(port);
+    ASSERT_FALSE(client.connect());
+    const std::vector<std::string> commands = {
+        R"({"type":"scene.add","scene":{"id":"s2","durationMs":3000}})",
+        R"({"type":"scene.remove","sceneId":"missing"})",
+        "null",
+        "[1,2]",
+        R"("not a command")",
+    };
+    for (const auto& command : commands) {
+        EXPECT_EQ(client.request(R"({"type":"execute_command","command":)" + command + "}"),
+                  R"({"type":"command_result","success":true,"error":null})");
+    }
+    auto events = app->events();
+    ASSERT_EQ(events.size(), commands.size());
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        EXPECT_EQ(events[i].first, "mcp:command");
+        EXPECT_EQ(events[i].second, parse(commands[i]));
+    }
+}
+
+TEST_F(BridgeServerTest, AFailedEmitIsReportedAndTheConnectionGoesOn) {
+    app->fail_with("the window is gone");
+    Client client(port);
+    ASSERT_FALSE(client.connect());
+    EXPECT_EQ(client.request(R"({"type":"execute_command","command":{"type":"scene.add"}})"),
+              R"({"type":"command_result","success":false,"error":"Failed to emit command: the window is gone"})");
+    EXPECT_EQ(client.request(R"({"type":"ping"})"), R"({"type":"pong"})");
+}
+
+TEST_F(BridgeServerTest, RequestsThatCannotBeReadAreAnsweredWithAnErrorAndTheConnectionStaysUsable) {
+    Client client(port);
+    ASSERT_FALSE(client.connect());
+    const std::string unknown = ", expected one of `get_document`, `execute_command`, `ping`";
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"not json", "Invalid request: expected ident at line 1 column 2"},
+        {R"({"type":"ping")", "Invalid request: EOF while parsing an object at line 1 column 14"},
+        {R"({"type":"Ping"})", "Invalid request: unknown variant `Ping`" + unknown + " at line 1 column 14"},
+        {R"({"type":"save_document"})",
+         "Invalid request: unknown variant `save_document`" + unknown + " at line 1 column 23"},
+        {R"({"id":1})", "Invalid request: missing field `type` at line 1 column 8"},
+        {R"({"type":"execute_command"})", "Invalid request: missing field `command` at line 1 column 26"},
+        {R"({"type":1})", "Invalid request: invalid type: integer `1`, expected variant identifier at line 1 column 9"},
+        {R"({"type":"get_document","type":"ping"})", "Invalid request: duplicate field `type` at line 1 column 29"},
+        {R"({"type":"ping"} {"type":"ping"})", "Invalid request: trailing characters at line 1 column 17"},
+        {"", "Invalid request: EOF while parsing a value at line 1 column 0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse(client.request(c.text)), (json{{"type", "error"}, {"message", c.message}})) << c.text;
+        EXPECT_EQ(client.request(R"({"type":"ping"})"), R"({"type":"pong"})") << c.text;
+    }
+    EXPECT_TRUE(app->events().empty());
+}
+
+TEST_F(BridgeServerTest, TenRequestsSentBackToBackAreAnsweredInOrder) {
+    Client client(port);
+    ASSERT_FALSE(client.connect());
+    const std::vector<std::pair<std::string, std::string>> exchange = {
+        {R"({"type":"ping"})", "pong"},
+        {R"({"type":"get_document"})", "document"},
+        {"oops", "error"},
+        {R"({"type":"execute_command","command":1})", "command_result"},
+        {R"(["ping"])", "pong"},
+        {"{}", "error"},
+        {R"({"type":"execute_command","command":2})", "command_result"},
+        {R"({"type":"get_document"})", "document"},
+        {R"({"type":"execute_command","command":3})", "command_result"},
+        {R"({"type":"ping"})", "pong"},
+    };
+    for (const auto& [request, type] : exchange) ASSERT_FALSE(client.send(request));
+    for (const auto& [request, type] : exchange) EXPECT_EQ(parse(client.read())["type"], type) << request;
+    auto events = app->events();
+    ASSERT_EQ(events.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(events[i].second, i + 1);
+}
+
+TEST_F(BridgeServerTest, BinaryMessagesAndPingFramesGetNoJsonReply) {
+    Client client(port);
+    ASSERT_FALSE(client.connect());
+    int pongs = 0;
+    client.ws().control_callback([&pongs](websocket::frame_type kind, beast::string_view) {
+        if (kind == websocket::frame_type::pong) ++pongs;
+    });
+    ASSERT_FALSE(client.send(R"({"type":"ping"})", /*binary=*/true));
+    ASSERT_FALSE(client.run([&](auto done) { client.ws().async_ping({}, done); }));
+    // The next message is the answer to this request: nothing came for the others.
+    EXPECT_EQ(client.request(R"({"type":"ping"})"), R"({"type":"pong"})");
+    EXPECT_EQ(pongs, 1);
+}
+
+TEST_F(BridgeServerTest, AClosingClientLeavesTheOthersConnected) {
+    Client leaving(port), staying(port);
+    leaving.connect_ready();
+    staying.connect_ready();
+    EXPECT_FALSE(leaving.close());  // the server answers the close frame
+    push(json{{"id", "after"}});
+    EXPECT_EQ(staying.read(), R"({"type":"document_changed","document":{"id":"after"}})");
+}
+
+TEST_F(BridgeServerTest, AClientThatStopsReadingDoesNotDelayTheOthers) {
+    Client stalled(port), reader(port);
+    stalled.connect_ready();
+    reader.connect_ready();
+    // Far more than the socket buffers and the channel's 128 messages hold.
+    const std::string padding(256 * 1024, 'x');
+    const int pushes = 300;
+    for (int n = 0; n < pushes; ++n) {
+        push(json{{"n", n}, {"padding", padding}});
+        ASSERT_EQ(parse(reader.read())["document"]["n"], n);
+    }
+    EXPECT_EQ(reader.request(R"({"type":"ping"})"), R"({"type":"pong"})");
+
+    // Once it reads again it gets what was already on its way, then the answer to
+    // its request; its forwarder has given up, so later pushes no longer reach it.
+    ASSERT_FALSE(stalled.send(R"({"type":"ping"})"));
+    int changes = 0;
+    for (;;) {
+        json message = parse(stalled.read());
+        if (message["type"] == "pong") break;
+        ASSERT_EQ(message["type"], "document_changed");
+        ++changes;
+    }
+    EXPECT_LT(changes, pushes);  // some were lost for good
+    push(json{{"id", "later"}});
+    EXPECT_EQ(reader.read(), R"({"type":"document_changed","document":{"id":"later"}})");
+    EXPECT_EQ(stalled.request(R"({"type":"ping"})"), R"({"type":"pong"})");
+    EXPECT_EQ(stalled.request(R"({"type":"get_document"})"), R"({"type":"document","document":{"id":"later"}})");
+}
+
+TEST_F(BridgeServerTest, AMessageThatCannotBeWrittenIsDroppedAndTheConnectionGoesOn) {
+    Client client(port);
+    client.connect_ready();
+    bridge->set_document(json{{"name", "\xff"}});  // not UTF-8: cannot be written as JSON
+    ASSERT_FALSE(client.send(R"({"type":"get_document"})"));
+    EXPECT_EQ(client.request(R"({"type":"ping"})"), R"({"type":"pong"})");
+}
+
+TEST_F(BridgeServerTest, MessagesAndFramesAreLimited) {
+    const std::size_t MiB = 1024 * 1024;
+    auto ping_of_size = [](std::size_t size) {
+        std::string text = R"({"type":"ping","padding":")";
+        text.append(size - text.size() - 2, 'x');
+        return text + "\"}";
+    };
+    {
+        // 20 MiB in frames of 1 MiB: within both limits.
+        Client client(port);
+        ASSERT_FALSE(client.connect());
+        client.ws().auto_fragment(true);
+        client.ws().write_buffer_bytes(MiB);
+        EXPECT_EQ(client.request(ping_of_size(20 * MiB)), R"({"type":"pong"})");
+    }
+    struct Case {
+        std::size_t message;
+        std::size_t frame;  // 0: the whole message in one frame
+    };
+    for (const Case c : {Case{16 * MiB + 1, 0}, Case{64 * MiB + 1, MiB}}) {
+        Client client(port);
+        ASSERT_FALSE(client.connect());
+        client.ws().auto_fragment(c.frame != 0);
+        if (c.frame) client.ws().write_buffer_bytes(c.frame);
+        client.send(ping_of_size(c.message));  // may fail already: the server stops reading
+        EXPECT_TRUE(client.receive().error) << "message " << c.message << ", frame " << c.frame;
+    }
+}
+
+TEST_F(BridgeServerTest, HandshakesWithAnOriginHeaderAreRefusedWith403) {
+    testing::internal::CaptureStderr();
+    Client browser(port);
+    http::response<http::string_body> response;
+    EXPECT_TRUE(browser.connect("http://evil.example", &response));
+    EXPECT_EQ(response.result(), http::status::forbidden);
+    const std::string raw = raw_exchange(port,
+                                         "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: "
+                                         "Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                         "Sec-WebSocket-Version: 13\r\nOrigin: null\r\n\r\n");
+    EXPECT_EQ(raw.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u) << raw;
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("WebSocket handshake failed: "), std::string::npos) << errors;
+    // Without the header the same client is welcome.
+    Client agent(port);
+    agent.connect_ready();
+}
+
+TEST_F(BridgeServerTest, PlainHttpRequestsAreRefused) {
+    testing::internal::CaptureStderr();
+    const std::string raw = raw_exchange(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const std::string garbage = raw_exchange(port, "hello\r\n\r\n");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(raw.find("HTTP/1.1 101"), std::string::npos) << raw;
+    EXPECT_EQ(garbage.find("HTTP/1.1 101"), std::string::npos) << garbage;
+    std::size_t lines = 0;
+    for (std::size_t at = errors.find("WebSocket handshake failed: "); at != std::string::npos;
+         at = errors.find("WebSocket handshake failed: ", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2u) << errors;
+}
+
+TEST_F(BridgeServerTest, OnlyTheIpv4LoopbackAddressIsBound) {
+    net::io_context io;
+    tcp::socket socket(io);
+    beast::error_code ec;
+    socket.connect(tcp::endpoint(net::ip::make_address("::1"), port), ec);
+    EXPECT_TRUE(ec);
+}
+
+TEST(BridgeServer, ASecondServerOnTheSamePortReportsTheBindFailure) {
+    auto bridge = WsBridge::create();
+    auto app = std::make_shared<RecordingApp>();
+    testing::internal::CaptureStdout();
+    BridgeServer first = start_websocket_server(bridge, app, 0);
+    const std::string announced = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(first.listening());
+    EXPECT_EQ(announced, "MCP WebSocket bridge listening on ws://127.0.0.1:" + std::to_string(first.port()) + "\n");
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    BridgeServer second = start_websocket_server(bridge, app, first.port());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(second.listening());
+    EXPECT_EQ(second.port(), 0);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(errors, "Failed to bind WebSocket server on port " + std::to_string(first.port()) +
+                          ": Address already in use\n");
+
+    // The first goes on serving, and the command still answers the fixed port.
+    Client client(first.port());
+    client.connect_ready();
+    ManagedState state;
+    std::promise<json> port;
+    ReplyChannel reply([&](const json& value) { port.set_value(value); }, [&](const std::string&) {});
+    program_commands().dispatch("ws_get_port", json::object(), reply, state);
+    EXPECT_EQ(port.get_future().get(), 9847);
+    first.stop();
+}
