@@ -30,28 +30,79 @@ function animationsFor(index: number): Animation[] {
   return list
 }
 
+function transformFor(index: number) {
+  return { x: (index * 37) % 1200, y: (index * 53) % 680, width: 40 + (index % 7) * 10, height: 30 + (index % 5) * 10, rotation: 0 }
+}
+
+// Staggered windows: most elements are on screen at any moment, some come and go.
+function timingFor(index: number) {
+  return { startMs: (index % 10) * 100, durationMs: 4000 + (index % 4) * 700 }
+}
+
+// Whole object literals, as the factories and the project-file reader make them:
+// in V8 a spread followed by new keys gives every object a map of its own, which
+// no document in the editor has and which would measure property lookups instead.
 function leaf(index: number): Element {
-  const base = {
+  if (index % 3 === 0) {
+    const text: TextElement = {
+      id: nextId('el'),
+      name: `Element ${index}`,
+      type: 'text',
+      text: `Label ${index}`,
+      font: { family: 'Helvetica', size: 24, weight: 400, color: '#F8FAFC', align: 'left' },
+      transform: transformFor(index),
+      timing: timingFor(index),
+      animations: animationsFor(index),
+      effects: [],
+      visible: true,
+    }
+    return text
+  }
+  const shape: ShapeElement = {
     id: nextId('el'),
     name: `Element ${index}`,
-    transform: { x: (index * 37) % 1200, y: (index * 53) % 680, width: 40 + (index % 7) * 10, height: 30 + (index % 5) * 10, rotation: 0 },
-    // Staggered windows: most elements are on screen at any moment, some come and go.
-    timing: { startMs: (index % 10) * 100, durationMs: 4000 + (index % 4) * 700 },
+    type: 'shape',
+    shape: index % 2 ? 'rect' : 'ellipse',
+    fill: '#1D4ED8',
+    stroke: null,
+    strokeWidth: 0,
+    transform: transformFor(index),
+    timing: timingFor(index),
     animations: animationsFor(index),
     effects: [],
     visible: true,
   }
-  if (index % 3 === 0) {
-    const text: TextElement = {
-      ...base,
-      type: 'text',
-      text: `Label ${index}`,
-      font: { family: 'Helvetica', size: 24, weight: 400, color: '#F8FAFC', align: 'left' },
-    }
-    return text
-  }
-  const shape: ShapeElement = { ...base, type: 'shape', shape: index % 2 ? 'rect' : 'ellipse', fill: '#1D4ED8', stroke: null, strokeWidth: 0 }
   return shape
+}
+
+function frameOf(index: number, children: Element[], vertical: boolean): FrameElement {
+  return {
+    id: nextId('el'),
+    name: `Frame ${index}`,
+    type: 'frame',
+    layout: { direction: vertical ? 'vertical' : 'horizontal', gap: 8, padding: { top: 16, right: 16, bottom: 16, left: 16 }, align: 'stretch', clip: true },
+    background: { color: '#222222' },
+    children,
+    transform: { x: 20, y: 20, width: 300, height: 400, rotation: 0 },
+    timing: timingFor(index),
+    animations: animationsFor(index),
+    effects: [],
+    visible: true,
+  }
+}
+
+function groupOf(index: number, children: Element[]): GroupElement {
+  return {
+    id: nextId('el'),
+    name: `Group ${index}`,
+    type: 'group',
+    children,
+    transform: transformFor(index),
+    timing: timingFor(index),
+    animations: animationsFor(index),
+    effects: [],
+    visible: true,
+  }
 }
 
 export const ELEMENT_COUNT = 500
@@ -65,18 +116,10 @@ export function buildBenchScene(): Scene {
   for (let g = 0; g < 25; g++) {
     const frameChildren: Element[] = []
     for (let i = 0; i < 4; i++) frameChildren.push(leaf(index++))
-    const frame: FrameElement = {
-      ...(leaf(index++) as ShapeElement),
-      type: 'frame',
-      transform: { x: 20, y: 20, width: 300, height: 400, rotation: 0 },
-      layout: { direction: g % 2 ? 'vertical' : 'horizontal', gap: 8, padding: { top: 16, right: 16, bottom: 16, left: 16 }, align: 'stretch', clip: true },
-      background: { color: '#222222' },
-      children: frameChildren,
-    } as FrameElement
+    const frame = frameOf(index++, frameChildren, g % 2 === 1)
     const groupChildren: Element[] = [frame]
     for (let i = 0; i < 4; i++) groupChildren.push(leaf(index++))
-    const group: GroupElement = { ...(leaf(index++) as ShapeElement), type: 'group', children: groupChildren } as GroupElement
-    elements.push(group)
+    elements.push(groupOf(index++, groupChildren))
   }
   if (index !== ELEMENT_COUNT) throw new Error(`bench scene has ${index} elements`)
   return {

@@ -118,65 +118,52 @@ export function sampleAnimation(animation: Animation, localTimeMs: number): Keyf
 /** The element's own colour for a colour target, used in place of "current" keyframes. */
 export type CurrentColorLookup<E> = (owner: E, target: Animation['colorTarget']) => string | null
 
-// Scratch record of the fold. Evaluation is synchronous and re-entrant calls
-// cannot happen, so one module-level record saves an allocation per element.
-const fold = {
-  opacity: 1,
-  scale: 1,
-  offset: DEFAULT_ANIMATED_VALUES.offset as PositionOffset,
-  reveal: 1,
-  rotationOffset: 0,
-  color: null as string | null,
-  videoPlayback: null as number | null,
-}
-
 /**
- * Folds the animations into `fold`. Later animations of a property replace
- * earlier ones at every time; nothing is added up between animations.
+ * Folds the animations into `out`, a RenderTransform that starts from `base`
+ * with default values. Later animations of a property replace earlier ones at
+ * every time (an offset or a rotation is added to the base, never to an earlier
+ * animation's); nothing is added up between animations.
  */
-function foldAnimations<E>(
+function foldInto<E>(
+  out: RenderTransform,
+  base: Transform,
   animations: readonly Animation[],
   localTimeMs: number,
-  owner?: E,
-  currentColorOf?: CurrentColorLookup<E>,
+  owner: E | undefined,
+  currentColorOf: CurrentColorLookup<E> | undefined,
 ): void {
-  fold.opacity = 1
-  fold.scale = 1
-  fold.offset = DEFAULT_ANIMATED_VALUES.offset
-  fold.reveal = 1
-  fold.rotationOffset = 0
-  fold.color = null
-  fold.videoPlayback = null
   for (let i = 0; i < animations.length; i++) {
     const animation = animations[i]
+    const property = animation.property
     let currentColor: string | null = null
-    if (animation.property === 'color' && currentColorOf !== undefined) {
+    if (property === 'color' && currentColorOf !== undefined) {
       // An empty colour text resolves nothing, like a missing one.
       currentColor = currentColorOf(owner as E, animation.colorTarget) || null
     }
     const sample = sampleWithCurrent(animation, localTimeMs, currentColor)
     if (sample === null) continue
-    switch (animation.property) {
+    switch (property) {
       case 'opacity':
-        fold.opacity = sample as number
+        out.opacity = sample as number
         break
       case 'scale':
-        fold.scale = sample as number
+        out.scale = sample as number
         break
       case 'position':
-        fold.offset = sample as PositionOffset
+        out.x = base.x + (sample as PositionOffset).x
+        out.y = base.y + (sample as PositionOffset).y
         break
       case 'reveal':
-        fold.reveal = sample as number
+        out.reveal = sample as number
         break
       case 'rotation':
-        fold.rotationOffset = sample as number
+        out.rotation = base.rotation + (sample as number)
         break
       case 'color':
-        fold.color = sample as string
+        out.color = sample as string
         break
       case 'videoPlayback':
-        fold.videoPlayback = sample as number
+        out.videoPlayback = sample as number
         break
       default:
         break
@@ -184,16 +171,19 @@ function foldAnimations<E>(
   }
 }
 
+const ORIGIN: Transform = Object.freeze({ x: 0, y: 0, width: 0, height: 0, rotation: 0 })
+
 export function evaluateAnimations(animations: readonly Animation[], localTimeMs: number): AnimatedValues {
-  foldAnimations(animations, localTimeMs)
+  // Folded onto a zero box, the position and rotation come out as the offsets themselves.
+  const folded = evaluateRenderTransform(ORIGIN, animations, localTimeMs)
   return {
-    opacity: fold.opacity,
-    scale: fold.scale,
-    offset: fold.offset,
-    reveal: fold.reveal,
-    rotationOffset: fold.rotationOffset,
-    color: fold.color,
-    videoPlayback: fold.videoPlayback,
+    opacity: folded.opacity,
+    scale: folded.scale,
+    offset: { x: folded.x, y: folded.y },
+    reveal: folded.reveal,
+    rotationOffset: folded.rotation,
+    color: folded.color,
+    videoPlayback: folded.videoPlayback,
   }
 }
 
@@ -224,17 +214,18 @@ export function evaluateRenderTransform<E>(
   owner?: E,
   currentColorOf?: CurrentColorLookup<E>,
 ): RenderTransform {
-  foldAnimations(animations, localTimeMs, owner, currentColorOf)
-  return {
-    x: base.x + fold.offset.x,
-    y: base.y + fold.offset.y,
+  const out: RenderTransform = {
+    x: base.x,
+    y: base.y,
     width: base.width,
     height: base.height,
-    rotation: base.rotation + fold.rotationOffset,
-    opacity: fold.opacity,
-    scale: fold.scale,
-    reveal: fold.reveal,
-    color: fold.color,
-    videoPlayback: fold.videoPlayback,
+    rotation: base.rotation,
+    opacity: 1,
+    scale: 1,
+    reveal: 1,
+    color: null,
+    videoPlayback: null,
   }
+  foldInto(out, base, animations, localTimeMs, owner, currentColorOf)
+  return out
 }
