@@ -213,6 +213,25 @@ describe('canvas stage', () => {
     await page.close()
   })
 
+  it('shows the docked scene cards above the scene and reports their clicks', async () => {
+    const page = await openStage('&cards')
+    // The cards sit 120 units above the scene: zoom out to bring them into the box.
+    await page.mouse.move(500, 300)
+    await page.keyboard.down('Control')
+    await page.mouse.wheel(0, 100)
+    await page.keyboard.up('Control')
+    const card = page.locator('[data-scene-card="scene-main"]')
+    expect(await card.innerText()).toContain('1')
+    expect(await card.innerText()).toContain('scene-main')
+    expect(await card.innerText()).toContain('5.0s')
+    await card.click()
+    await page.getByRole('button', { name: 'Add Scene' }).click()
+    await page.getByRole('button', { name: 'Float scene selector' }).click()
+    const names = (await calls(page)).filter((call) => call.name !== 'pointer').map((call) => [call.name, ...call.args])
+    expect(names).toEqual([['selectScene', 'scene-main'], ['addScene'], ['toggleCards']])
+    await page.close()
+  })
+
   it('saves screenshots of the templates on the stage', async () => {
     const outDir = join(repoRoot, 'tests/out')
     mkdirSync(outDir, { recursive: true })

@@ -77,6 +77,9 @@ function StageHost({ initial, timeMs }: { initial: VideoDocument; timeMs: number
         onUpdateElement={onUpdateElement}
         onReflowGroup={(groupId) => record('reflow', groupId)}
         onStagePointerMove={(position) => record('pointer', position)}
+        onSelectScene={(sceneId) => record('selectScene', sceneId)}
+        onAddScene={() => record('addScene')}
+        onToggleSceneCards={() => record('toggleCards')}
       />
     </div>
   )

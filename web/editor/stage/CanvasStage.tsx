@@ -108,7 +108,7 @@ export function CanvasStage({
 
   useEffect(() => {
     const element = container.current
-    if (!element) return
+    if (!element || typeof ResizeObserver === 'undefined') return
     const observer = new ResizeObserver((entries) => {
       const rect = entries[entries.length - 1].contentRect
       setContainerSize({ width: rect.width, height: rect.height })
