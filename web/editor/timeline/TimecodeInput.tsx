@@ -1,0 +1,123 @@
+import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react'
+import { formatTimecode, parseTimecode } from './timeModel'
+
+export interface TimecodeInputProps {
+  /** Milliseconds. */
+  value: number
+  /** Called with a whole, non-negative number of milliseconds. */
+  onChange: (valueMs: number) => void
+  className?: string
+}
+
+interface Drag {
+  pointerId: number
+  startX: number
+  startValue: number
+}
+
+/** Milliseconds per pixel of horizontal drag: Shift fine, Alt (Option) coarse. */
+function dragStep(event: PointerEvent): number {
+  if (event.shiftKey) return 10
+  if (event.altKey) return 1000
+  return 100
+}
+
+/**
+ * A time field shown as a time code: drag sideways to scrub it, double-click
+ * to type one in (Enter or leaving the field commits, Escape cancels).
+ */
+export function TimecodeInput({ value, onChange, className = '' }: TimecodeInputProps) {
+  const [editing, setEditing] = useState(false)
+  const [text, setText] = useState(() => formatTimecode(value))
+  const drag = useRef<Drag | null>(null)
+  const input = useRef<HTMLInputElement>(null)
+  // Set while an edit is open; the first of Enter, blur or Escape ends it, so the
+  // blur that follows Enter or Escape (the field unmounting) reports nothing more.
+  const open = useRef(false)
+
+  useEffect(() => {
+    if (!editing) setText(formatTimecode(value))
+  }, [value, editing])
+
+  useEffect(() => {
+    if (editing && input.current) {
+      input.current.focus()
+      input.current.select()
+    }
+  }, [editing])
+
+  const finish = (commit: boolean) => {
+    if (!open.current) return
+    open.current = false
+    if (commit) onChange(parseTimecode(text))
+    else setText(formatTimecode(value))
+    setEditing(false)
+  }
+
+  const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
+    if (editing) return
+    event.preventDefault()
+    drag.current = { pointerId: event.pointerId, startX: event.clientX, startValue: value }
+    event.currentTarget.setPointerCapture?.(event.pointerId)
+  }
+
+  const onPointerMove = (event: PointerEvent<HTMLDivElement>) => {
+    const current = drag.current
+    if (current === null || event.pointerId !== current.pointerId) return
+    const next = current.startValue + (event.clientX - current.startX) * dragStep(event)
+    onChange(Math.round(Math.max(0, next)))
+  }
+
+  const endDrag = (event: PointerEvent<HTMLDivElement>) => {
+    const current = drag.current
+    if (current === null || event.pointerId !== current.pointerId) return
+    drag.current = null
+    if (event.currentTarget.hasPointerCapture?.(event.pointerId)) event.currentTarget.releasePointerCapture(event.pointerId)
+  }
+
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === 'Enter') {
+      event.preventDefault()
+      finish(true)
+    } else if (event.key === 'Escape') {
+      event.preventDefault()
+      event.stopPropagation()
+      finish(false)
+    }
+  }
+
+  return (
+    <div
+      className={`flex flex-1 select-none items-center gap-2 rounded border border-panel-border bg-surface-2 px-2 py-1 ${
+        editing ? 'cursor-text' : 'cursor-ew-resize'
+      } ${className}`}
+      onPointerDown={onPointerDown}
+      onPointerMove={onPointerMove}
+      onPointerUp={endDrag}
+      onPointerCancel={endDrag}
+      onDoubleClick={() => {
+        if (editing) return
+        drag.current = null
+        open.current = true
+        setText(formatTimecode(value))
+        setEditing(true)
+      }}
+    >
+      {editing ? (
+        <input
+          ref={input}
+          type="text"
+          value={text}
+          spellCheck={false}
+          aria-label="Time code"
+          onChange={(event) => setText(event.target.value)}
+          onBlur={() => finish(true)}
+          onKeyDown={onKeyDown}
+          className="w-full min-w-0 bg-transparent font-mono text-[12px] text-text-primary outline-none"
+        />
+      ) : (
+        <span className="font-mono text-[12px] text-text-primary">{text}</span>
+      )}
+    </div>
+  )
+}
