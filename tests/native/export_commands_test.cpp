@@ -123,6 +123,12 @@ TEST_F(ExportCommands, WritesOutsideAScratchDirectoryAreRefused) {
     }
     EXPECT_EQ(export_test::read_file(victim), "keep");
     EXPECT_FALSE(fs::exists(dir + "/sub/frame.png"));
+
+    // A byte value out of range is an argument error: nothing is written.
+    Answer out_of_range = run("write_frame", {{"path", dir + "/frame_0001.png"}, {"data", {1, 256}}});
+    EXPECT_EQ(out_of_range.error,
+              "invalid args `data` for command `write_frame`: invalid value: an integer `256`, expected u8 (0 to 255)");
+    EXPECT_FALSE(fs::exists(dir + "/frame_0001.png"));
     EXPECT_TRUE(fs::is_symlink(dir + "/link.png"));
 
     // Cleanup removes only registered directories.

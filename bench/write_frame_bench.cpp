@@ -1,0 +1,152 @@
+// Prints what one exported frame costs on its way to disk, and what FFmpeg itself
+// takes to encode a clip: the page sends each PNG frame to "write_frame" as a JSON
+// list of numbers (a 1 MB frame is about 3.5 MB of JSON text), parsed and written
+// here through the real dispatch.
+//
+//   write_frame_bench [frames=30] [--skip-ffmpeg] [--vp9]
+#include "main/dispatch.h"
+#include "render/encoder/encode.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <random>
+#include <string>
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Answer {
+    bool ok;
+    std::string error;
+};
+
+Answer dispatch(const vorlane::CommandTable& table, const std::string& name, json arguments) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto future = promise->get_future();
+    vorlane::ReplyChannel reply([promise](const json&) { promise->set_value({true, {}}); },
+                                [promise](const std::string& e) { promise->set_value({false, e}); });
+    vorlane::ManagedState state;
+    table.dispatch(name, std::move(arguments), reply, state);
+    return future.get();
+}
+
+std::string scratch_dir(const vorlane::CommandTable& table) {
+    std::promise<std::string> promise;
+    auto future = promise.get_future();
+    vorlane::ReplyChannel reply([&](const json& v) { promise.set_value(v.get<std::string>()); },
+                                [&](const std::string& e) { promise.set_value(""); std::fprintf(stderr, "%s\n", e.c_str()); });
+    vorlane::ManagedState state;
+    table.dispatch("create_temp_dir", json::object(), reply, state);
+    return future.get();
+}
+
+void bench_write_frame(const vorlane::CommandTable& table, const std::string& dir, int frames) {
+    // PNG data is compressed: its bytes look uniformly random.
+    constexpr std::size_t kBytes = 1 << 20;
+    std::mt19937 random(42);
+    std::string text = "{\"path\":\"" + dir + "/frame_0001.png\",\"data\":[";
+    for (std::size_t i = 0; i < kBytes; ++i) {
+        if (i) text += ',';
+        text += std::to_string(random() & 0xFF);
+    }
+    text += "]}";
+
+    double parse_ms = 0, write_ms = 0;
+    for (int i = 0; i < frames; ++i) {
+        auto start = Clock::now();
+        json arguments = json::parse(text);
+        parse_ms += ms_since(start);
+        start = Clock::now();
+        Answer answer = dispatch(table, "write_frame", std::move(arguments));
+        write_ms += ms_since(start);
+        if (!answer.ok) {
+            std::fprintf(stderr, "write_frame failed: %s\n", answer.error.c_str());
+            return;
+        }
+    }
+    const double per_frame = (parse_ms + write_ms) / frames;
+    const double payload_mb = static_cast<double>(kBytes) / 1e6, json_mb = static_cast<double>(text.size()) / 1e6;
+    std::printf("write_frame: %d frames of %.2f MB (%.2f MB of JSON text)\n", frames, payload_mb, json_mb);
+    std::printf("  JSON parse        %8.2f ms/frame  %8.1f MB/s of JSON\n", parse_ms / frames, json_mb * frames / (parse_ms / 1e3));
+    std::printf("  dispatch + write  %8.2f ms/frame  %8.1f MB/s of payload (argument read, file write)\n",
+                write_ms / frames, payload_mb * frames / (write_ms / 1e3));
+    std::printf("  total             %8.2f ms/frame  %8.1f MB/s of payload\n", per_frame, payload_mb / (per_frame / 1e3));
+}
+
+void bench_ffmpeg(const std::string& dir, bool vp9) {
+    constexpr int kFrames = 300;
+    // Flat motion graphics: a solid background with shapes sliding across it.
+    const std::string source =
+        "color=c=0x0f172a:s=1920x1080:r=30,"
+        "drawbox=x='120+t*150':y=320:w=520:h=300:color=0xf97316:t=fill,"
+        "drawbox=x=1240:y='80+t*55':w=360:h=360:color=0x38bdf8:t=fill,"
+        "drawbox=x=0:y=980:w='t*192':h=24:color=0xffffff:t=fill";
+    const std::string make = "ffmpeg -v error -y -f lavfi -i \"" + source + "\" -frames:v " + std::to_string(kFrames) +
+                             " '" + dir + "/frame_%04d.png'";
+    auto start = Clock::now();
+    if (std::system(make.c_str()) != 0) {
+        std::fprintf(stderr, "could not make the frames\n");
+        return;
+    }
+    std::uintmax_t png_bytes = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) png_bytes += entry.file_size();
+    std::printf("FFmpeg: %d frames 1920x1080 PNG, %.1f kB each on average (made in %.1f s)\n", kFrames,
+                static_cast<double>(png_bytes) / kFrames / 1e3, ms_since(start) / 1e3);
+
+    std::vector<std::string> codecs = {"h264"};
+    if (vp9) codecs.push_back("vp9");
+    for (const auto& codec : codecs) {
+        const std::string output = dir + (codec == "h264" ? "/out.mp4" : "/out.webm");
+        vorlane::render::encoder::EncodeRequest request{dir, output, 30, codec, kFrames, {}};
+        auto words = std::get<std::vector<std::string>>(vorlane::render::encoder::ffmpeg_arguments(request));
+        std::string line = "ffmpeg";
+        for (const auto& w : words) line += " " + w;
+        std::uint32_t last_fps = 0;
+        auto result = vorlane::render::encoder::encode_frames(
+            request, [&](const vorlane::render::encoder::EncoderProgress& p) { last_fps = static_cast<std::uint32_t>(p.fps); });
+        if (!result.success) {
+            std::fprintf(stderr, "%s failed: %s\n", codec.c_str(), result.error.value_or("").c_str());
+            continue;
+        }
+        std::printf("  %-4s %8.2f s for %d frames (%.1f frames/s; FFmpeg reported %u fps), %.1f kB output\n    %s\n",
+                    codec.c_str(), static_cast<double>(*result.duration_ms) / 1e3, kFrames,
+                    kFrames / (static_cast<double>(*result.duration_ms) / 1e3), last_fps,
+                    static_cast<double>(result.file_size_bytes.value_or(0)) / 1e3, line.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int frames = 30;
+    bool skip_ffmpeg = false, vp9 = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--skip-ffmpeg") {
+            skip_ffmpeg = true;
+        } else if (arg == "--vp9") {
+            vp9 = true;
+        } else {
+            frames = std::max(1, std::atoi(arg.c_str()));
+        }
+    }
+    const vorlane::CommandTable table = vorlane::program_commands();
+    const std::string dir = scratch_dir(table);
+    if (dir.empty()) return 1;
+    bench_write_frame(table, dir, frames);
+    if (!skip_ffmpeg) bench_ffmpeg(dir, vp9);
+    dispatch(table, "cleanup_temp_dir", {{"path", dir}});
+    return 0;
+}
