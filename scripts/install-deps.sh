@@ -12,6 +12,7 @@ packages=(
   ffmpeg chromium xvfb xauth imagemagick webkit2gtk-driver dbus x11-utils
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   fonts-dejavu-core
+  locales
 )
 
 missing=()
