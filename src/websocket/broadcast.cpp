@@ -6,6 +6,11 @@
 
 namespace vorlane {
 
+const std::optional<std::string>& Broadcast::text() const {
+    std::call_once(written_, [this] { text_ = write_response(response_); });
+    return text_;
+}
+
 struct BroadcastChannel::Shared {
     struct Slot {
         std::uint64_t sequence = 0;

@@ -8,11 +8,28 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 namespace vorlane {
 
-// One message shared by every receiver; it is released once all have taken it.
-using BroadcastMessage = std::shared_ptr<const WsResponse>;
+// One broadcast message, shared by every receiver and released once all have
+// taken it. It is written as JSON at most once, however many connections send it.
+class Broadcast {
+public:
+    explicit Broadcast(WsResponse response) : response_(std::move(response)) {}
+    const WsResponse& response() const { return response_; }
+    // Empty when the message cannot be written (see write_response).
+    const std::optional<std::string>& text() const;
+
+private:
+    WsResponse response_;
+    mutable std::once_flag written_;
+    mutable std::optional<std::string> text_;
+};
+
+using BroadcastMessage = std::shared_ptr<const Broadcast>;
 
 class BroadcastReceiver;
 

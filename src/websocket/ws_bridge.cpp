@@ -49,7 +49,7 @@ SharedDocument WsBridge::get_document() const {
 
 void WsBridge::set_document(json document) {
     auto stored = std::make_shared<const json>(std::move(document));
-    auto message = std::make_shared<const WsResponse>(ws_response::DocumentChanged{stored});
+    auto message = std::make_shared<const Broadcast>(ws_response::DocumentChanged{stored});
     std::lock_guard lock(mutex_);
     document_ = std::move(stored);
     // Nobody subscribed: the announcement is simply dropped.

@@ -147,11 +147,10 @@ awaitable<void> sleep_until_woken(net::steady_timer& timer) {
     co_await timer.async_wait(net::redirect_error(use_awaitable, ignored));
 }
 
-// Sends one message as one text message. The JSON is written before the lock is
-// taken, so the lock is held only while the socket takes the bytes. A message that
-// cannot be written as JSON is dropped; returns false only when the send failed.
-awaitable<bool> send_message(std::shared_ptr<Connection> connection, const WsResponse& response) {
-    std::optional<std::string> text = write_response(response);
+// Sends one message, already written as JSON, as one text message: the lock is
+// held only while the socket takes the bytes. A message that could not be written
+// is dropped; returns false only when the send failed.
+awaitable<bool> send_message(std::shared_ptr<Connection> connection, const std::optional<std::string>& text) {
     if (!text) co_return true;
     while (connection->sending) {
         co_await sleep_until_woken(connection->send_turn);
@@ -173,7 +172,7 @@ awaitable<void> forward_broadcasts(std::shared_ptr<Connection> connection) {
         BroadcastReceiver::Taken taken = connection->receiver->try_receive();
         switch (taken.status) {
             case BroadcastReceiver::Status::Message:
-                if (!co_await send_message(connection, *taken.message)) co_return;
+                if (!co_await send_message(connection, taken.message->text())) co_return;
                 break;
             case BroadcastReceiver::Status::Empty:
                 co_await sleep_until_woken(connection->wake);
@@ -289,7 +288,8 @@ awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::s
         RequestReading reading = read_request(text);
         WsResponse reply = reading.request ? handle_request(*reading.request, *bridge, *app)
                                            : invalid_request(reading.fault);
-        if (!co_await send_message(connection, reply)) break;
+        const std::optional<std::string> reply_text = write_response(reply);
+        if (!co_await send_message(connection, reply_text)) break;
     }
 
     // Teardown: stop the forwarder at its next waiting point and close the socket,

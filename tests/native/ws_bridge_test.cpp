@@ -13,7 +13,7 @@ using namespace vorlane;
 namespace {
 
 const json& document_of(const BroadcastReceiver::Taken& taken) {
-    return *std::get<ws_response::DocumentChanged>(*taken.message).document;
+    return *std::get<ws_response::DocumentChanged>(taken.message->response()).document;
 }
 
 struct Answer {
