@@ -283,6 +283,7 @@ describe('failures', () => {
   it.each<[string, EditorCommand, string]>([
     ['missing scene', { type: 'element.add', sceneId: 'nope', element: box('X') }, 'Scene not found: nope'],
     ['missing scene to replace', { type: 'scene.replace', scene: scene('nope', []) }, 'Scene not found: nope'],
+    ['missing scene to replace, record incomplete', { type: 'scene.replace', scene: { ...scene('nope', []), elements: undefined } } as unknown as EditorCommand, 'Scene not found: nope'],
     ['missing scene to remove', { type: 'scene.remove', sceneId: 'nope' }, 'Scene not found: nope'],
     ['missing element to remove', { type: 'element.remove', sceneId: 's1', elementId: 'Q' }, 'Element not found: Q'],
     ['missing element to replace', { type: 'element.replace', sceneId: 's1', element: box('Q') }, 'Element not found: Q'],

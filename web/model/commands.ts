@@ -353,6 +353,9 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
     }
 
     case 'scene.replace': {
+      // A missing scene is reported as such, before the rest of the record is checked.
+      const givenId = (command as { scene?: { id?: unknown } | null }).scene?.id
+      if (typeof givenId === 'string') findScene(document, givenId)
       const scene = payload.record<Scene>('scene', sceneProblem)
       const found = findScene(document, scene.id)
       const next = replaceSceneAt(document, scene, found.index)
