@@ -240,7 +240,9 @@ TEST_F(HostServices, OpenerTakesOnlyWebMailAndPhoneAddresses) {
     for (const auto& [url, accepted] : cases) {
         const Answer answer = call(registry_, json_call("plugin:shell|open", {{"path", url}}));
         EXPECT_EQ(answer.ok, accepted) << url;
-        if (!accepted) EXPECT_EQ(answer.error, "forbidden url: " + url);
+        if (!accepted) {
+            EXPECT_EQ(answer.error, "forbidden url: " + url);
+        }
     }
     EXPECT_EQ(launched_, (std::vector<std::string>{"https://ffmpeg.example/download", "http://example.com",
                                                    "mailto:a@b.c", "tel:+4912345"}));

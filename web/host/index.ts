@@ -5,6 +5,21 @@
 
 export type InvokeArgs = Record<string, unknown> | Uint8Array
 
+/**
+ * Native events that the desktop host itself emits, besides the program's own
+ * ("open-project-file", "render:encoder-progress", ...).
+ *
+ * "window:maximized-changed": the window was maximised (payload `true`) or
+ * restored (payload `false`). The title bar reads the state once with
+ * "plugin:window|is_maximized" and follows this event afterwards.
+ *
+ * The desktop host holds every event until the page has listened for that event
+ * name at least once in its current load, so an event emitted while the page is
+ * still starting (the command line's "open-project-file") is delivered once the
+ * listener is registered instead of being lost.
+ */
+export const WINDOW_MAXIMIZED_CHANGED = 'window:maximized-changed'
+
 export interface InvokeOptions {
   /** Request headers; used with a raw byte body (for example `path` of write_text_file). */
   headers?: Record<string, string>

@@ -1,0 +1,163 @@
+// The application shell: builder, window event loop and the main-thread queue.
+#include "host/host.h"
+
+#include <cstdio>
+#include <random>
+
+namespace vorlane::host {
+namespace {
+
+Host* g_host = nullptr;
+std::thread::id g_main_thread;
+
+// Events go to the page of the one window. Callable from any thread.
+class HostAppHandle final : public AppHandle {
+public:
+    std::string emit(const std::string& event, const nlohmann::json& payload) override {
+        on_main_thread([event, payload] {
+            if (Host* host = current_host()) emit_to_page(*host, event, payload);
+        });
+        return {};
+    }
+};
+
+std::string random_key() {
+    std::random_device device;
+    std::string key;
+    static constexpr char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 32; ++i) key.push_back(digits[device() % 16]);
+    return key;
+}
+
+}  // namespace
+
+Host* current_host() { return g_host; }
+void set_current_host(Host* host) { g_host = host; }
+
+void on_main_thread(std::function<void()> task) {
+    if (std::this_thread::get_id() == g_main_thread) {
+        task();
+        return;
+    }
+    auto* queued = new std::function<void()>(std::move(task));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        queued, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+struct Builder::State {
+    Options options;
+    std::vector<HostService> services;
+    ManagedState state;
+    CommandHandler handler;
+    SetupHook setup;
+};
+
+Builder::Builder(Options options) : state_(std::make_unique<State>()) { state_->options = std::move(options); }
+Builder::~Builder() = default;
+Builder::Builder(Builder&&) noexcept = default;
+
+Builder& Builder::plugin(HostService service) {
+    state_->services.push_back(std::move(service));
+    return *this;
+}
+Builder& Builder::manage(std::shared_ptr<EncoderState> encoder) {
+    state_->state.encoder = std::move(encoder);
+    return *this;
+}
+Builder& Builder::manage(std::shared_ptr<WsBridge> bridge) {
+    state_->state.bridge = std::move(bridge);
+    return *this;
+}
+Builder& Builder::invoke_handler(CommandHandler handler) {
+    state_->handler = std::move(handler);
+    return *this;
+}
+Builder& Builder::setup(SetupHook hook) {
+    state_->setup = std::move(hook);
+    return *this;
+}
+
+struct App::Impl {
+    std::unique_ptr<Host> host;
+};
+
+std::unique_ptr<App> Builder::build(config::AppContext context) {
+    if (current_host()) throw BuildError("an application is already built in this process");
+    g_main_thread = std::this_thread::get_id();
+    // Arguments stay ours: the toolkit reads none of them.
+    if (!gtk_init_check(nullptr, nullptr)) throw BuildError("failed to initialize GTK (is a display available?)");
+
+    auto host = std::make_unique<Host>(std::move(context));
+    host->options = state_->options;
+    host->main_thread = g_main_thread;
+    host->invoke_key = random_key();
+    host->command_handler = state_->handler;
+    host->setup_hook = state_->setup;
+    host->state = state_->state;
+    host->handle = std::make_shared<HostAppHandle>();
+    host->state.app = host->handle;
+    // The shell's own core services come first; then the registered ones in order.
+    host->services.add(window_service());
+    host->services.add(event_service());
+    for (auto& service : state_->services) host->services.add(std::move(service));
+    state_->services.clear();
+    host->services.setup(host->context);
+
+    set_current_host(host.get());
+    try {
+        create_main_window(*host);
+    } catch (const std::exception& error) {
+        set_current_host(nullptr);
+        throw BuildError(error.what());
+    }
+    auto impl = std::make_unique<App::Impl>();
+    impl->host = std::move(host);
+    auto app = std::make_unique<App>(std::move(impl));
+    return app;
+}
+
+App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->host->app = this; }
+
+App::~App() {
+    if (current_host() == impl_->host.get()) set_current_host(nullptr);
+}
+
+std::shared_ptr<AppHandle> App::handle() const { return impl_->host->handle; }
+const std::vector<std::string>& App::arguments() const { return impl_->host->options.arguments; }
+
+int App::run(std::function<void(App&, const std::string& event)> run_event) {
+    Host& host = *impl_->host;
+    host.running = true;
+    // The setup hook runs once the loop is running, with the window already there.
+    struct Ready {
+        App* app;
+        std::function<void(App&, const std::string&)> run_event;
+    };
+    auto* ready = new Ready{this, run_event};
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto* ready = static_cast<Ready*>(data);
+            Host* host = current_host();
+            if (host && host->setup_hook && !host->setup_hook(*ready->app)) {
+                std::fprintf(stderr, "the setup hook failed\n");
+                host->exit_code = 1;
+                gtk_main_quit();
+                return G_SOURCE_REMOVE;
+            }
+            if (ready->run_event) ready->run_event(*ready->app, "ready");
+            return G_SOURCE_REMOVE;
+        },
+        ready, [](gpointer data) { delete static_cast<Ready*>(data); });
+    gtk_main();
+    host.running = false;
+    if (run_event) run_event(*this, "exit");
+    return host.exit_code;
+}
+
+}  // namespace vorlane::host

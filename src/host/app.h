@@ -1,0 +1,86 @@
+#pragma once
+// The desktop web-view application shell, as start-up sees it: a builder that
+// takes host services, managed state, the command handler and the setup hook,
+// and an application that opens the window and runs the event loop. This header
+// is free of toolkit types; the GTK/WebKit work lives in src/host/*.cpp.
+#include "config/app_context.h"
+#include "main/app_handle.h"
+#include "main/dispatch.h"
+#include "main/host_services.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vorlane::host {
+
+class App;
+
+// Receives every page command that is not a host service's; answers whether it
+// knows the name (and then answers the reply itself).
+using CommandHandler =
+    std::function<bool(const std::string& name, nlohmann::json args, ReplyChannel reply, ManagedState& state)>;
+
+// Runs once when the window exists and the event loop runs; false is a failure.
+using SetupHook = std::function<bool(App& app)>;
+
+// Raised by App::build when the application cannot be built (no display, ...).
+struct BuildError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    std::vector<std::string> arguments;  // the command line as the system gave it
+    bool automation = false;             // let a WebDriver client control the window
+};
+
+class Builder {
+public:
+    explicit Builder(Options options);
+    ~Builder();
+    Builder(Builder&&) noexcept;
+
+    Builder& plugin(HostService service);
+    Builder& manage(std::shared_ptr<EncoderState> encoder);
+    Builder& manage(std::shared_ptr<WsBridge> bridge);
+    Builder& invoke_handler(CommandHandler handler);
+    Builder& setup(SetupHook hook);
+
+    // Opens the window of the context; throws BuildError.
+    std::unique_ptr<App> build(config::AppContext context);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+class App {
+public:
+    ~App();
+    std::shared_ptr<AppHandle> handle() const;
+    const std::vector<std::string>& arguments() const;
+
+    // Runs the window event loop until the window is gone; run_event sees the
+    // loop's events ("ready", "exit-requested", "exit"). Answers the exit code.
+    int run(std::function<void(App&, const std::string& event)> run_event);
+
+    struct Impl;
+    explicit App(std::unique_ptr<Impl> impl);
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// The six host services of start-up, in their registration order.
+HostService opener_service();
+HostService dialog_service();
+HostService fs_service();
+HostService clipboard_service();
+HostService updater_service();
+HostService process_service();
+
+}  // namespace vorlane::host

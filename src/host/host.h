@@ -1,0 +1,85 @@
+#pragma once
+// Internal to the desktop host: the one window, its web view and the page bridge.
+// Everything here runs on the main thread unless a function says otherwise.
+#include "host/app.h"
+#include "main/event_gate.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace vorlane::host {
+
+// The app's own origin: the page, its assets and the raw-body command endpoint.
+inline constexpr const char* kScheme = "vorlane";
+inline constexpr const char* kOrigin = "vorlane://localhost";
+inline constexpr const char* kStartUrl = "vorlane://localhost/index.html";
+inline constexpr const char* kIpcPath = "/ipc/";
+inline constexpr const char* kKeyHeader = "x-vorlane-invoke-key";
+
+// The maximised state's change, emitted to the page with a boolean payload.
+inline constexpr const char* kMaximizedChangedEvent = "window:maximized-changed";
+
+// The last primary-button press on the page: a window move started by the page
+// ("start_dragging") continues that press.
+struct PointerPress {
+    guint button = 0;
+    gint root_x = 0;
+    gint root_y = 0;
+    guint32 time = 0;
+};
+
+struct Host {
+    Options options;
+    config::AppContext context;
+    ServiceRegistry services;
+    CommandHandler command_handler;
+    SetupHook setup_hook;
+    ManagedState state;
+    std::shared_ptr<AppHandle> handle;
+    App* app = nullptr;
+
+    std::thread::id main_thread;
+    std::string invoke_key;  // known only to the injected bridge script
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitWebContext* web_context = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    GtkWidget* resize_handles[8] = {};
+    bool view_handed_to_automation = false;
+    PointerPress last_press;
+    EventGate gate;
+    int exit_code = 0;
+    bool running = false;
+
+    Host(config::AppContext ctx) : context(std::move(ctx)) {}
+};
+
+// The application's one host, while it exists (main thread only).
+Host* current_host();
+void set_current_host(Host* host);
+
+// Runs the function on the main thread: at once when called there, else queued.
+void on_main_thread(std::function<void()> task);
+
+// Builds the window, the web view and the page bridge of the host's context.
+void create_main_window(Host& host);
+
+// Native -> page: delivers (or holds) one event. Main thread.
+void emit_to_page(Host& host, const std::string& event, const nlohmann::json& payload);
+
+// The page's script: window.__vorlaneHost with invoke and listen, bound to the key.
+std::string bridge_script(const std::string& invoke_key);
+
+// The host's own core services: "window" and "event".
+HostService window_service();
+HostService event_service();
+
+// Window decorations: edge handles and the maximised-state event.
+void install_window_chrome(Host& host, GtkWidget* overlay);
+
+}  // namespace vorlane::host

@@ -1,0 +1,457 @@
+// The web view of the window "main": the app's scheme serving the embedded page,
+// the page bridge (commands in, events out), navigation rules and automation.
+#include "host/host.h"
+
+#include "main/opener_service.h"
+
+#include <libsoup/soup.h>
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+namespace vorlane::host {
+namespace {
+
+using nlohmann::json;
+
+std::string to_json_text(const json& value) {
+    // Invalid UTF-8 inside a value (a file name, say) must not stop the answer.
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool is_app_uri(const char* uri) {
+    if (!uri) return false;
+    const std::string text(uri);
+    const std::string origin = std::string(kOrigin) + "/";
+    return text.compare(0, origin.size(), origin) == 0;
+}
+
+// ---- Answering the page --------------------------------------------------------
+
+std::string answer_text(const CommandResult& result) {
+    json answer = result.ok ? json{{"ok", true}, {"value", result.value}} : json{{"ok", false}, {"error", result.error}};
+    return to_json_text(answer);
+}
+
+// A reply channel whose answer reaches the page on the main thread, whichever
+// thread answers.
+ReplyChannel channel(std::function<void(std::string)> deliver) {
+    auto send = std::make_shared<std::function<void(std::string)>>(std::move(deliver));
+    return ReplyChannel(
+        [send](const json& value) {
+            std::string text = answer_text(CommandResult::success(value));
+            on_main_thread([send, text] { (*send)(text); });
+        },
+        [send](const std::string& error) {
+            std::string text = answer_text(CommandResult::failure(error));
+            on_main_thread([send, text] { (*send)(text); });
+        });
+}
+
+// Routes one page command: host services by their "plugin:" key (grants first),
+// everything else to the program's command handler.
+void route(Host& host, Invocation invocation, ReplyChannel reply) {
+    if (invocation.command.rfind("plugin:", 0) == 0) {
+        host.services.handle(invocation, reply);
+        return;
+    }
+    const std::string name = invocation.command;
+    bool handled = false;
+    if (host.command_handler) {
+        handled = host.command_handler(name, std::move(invocation.args), reply, host.state);
+    }
+    if (!handled) reply.answer(CommandResult::failure(command_not_found(name)));
+}
+
+// ---- Page -> native by message --------------------------------------------------
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer) {
+    Host* host = current_host();
+    JSCContext* js = jsc_value_get_context(value);
+    auto respond = [](WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
+        JSCValue* answer = jsc_value_new_string(js, text.c_str());
+        webkit_script_message_reply_return_value(reply, answer);
+        g_object_unref(answer);
+    };
+    auto refuse = [&](const std::string& text) {
+        respond(reply, js, answer_text(CommandResult::failure(text)));
+        return TRUE;
+    };
+    if (!host || !jsc_value_is_string(value)) return refuse("malformed host call");
+    // Only the app's own page may call the native side.
+    if (!is_app_uri(webkit_web_view_get_uri(host->view))) return refuse("host calls are only allowed from the app's page");
+
+    char* raw = jsc_value_to_string(value);
+    json message = json::parse(raw ? raw : "", nullptr, false);
+    g_free(raw);
+    if (!message.is_object() || !message.contains("key") || message["key"] != host->invoke_key ||
+        !message.contains("command") || !message["command"].is_string()) {
+        return refuse("host calls are only allowed from the app's page");
+    }
+
+    Invocation invocation;
+    invocation.command = message["command"].get<std::string>();
+    invocation.args = message.contains("args") ? message["args"] : json::object();
+    invocation.window = "main";
+
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(js);
+    auto holder = std::shared_ptr<WebKitScriptMessageReply>(reply, [js](WebKitScriptMessageReply* r) {
+        webkit_script_message_reply_unref(r);
+        g_object_unref(js);
+    });
+    route(*host, std::move(invocation), channel([holder, js, respond](std::string text) {
+        respond(holder.get(), js, text);
+    }));
+    return TRUE;
+}
+
+// ---- The app's scheme: page assets and raw-body commands -----------------------
+
+void finish(WebKitURISchemeRequest* request, const std::string& body, const char* mime, guint status) {
+    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+    webkit_uri_scheme_response_set_content_type(response, mime);
+    webkit_uri_scheme_response_set_status(response, status, nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+const std::string& asset_bytes(const config::EmbeddedFile& file) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string, std::less<>> cache;
+    std::lock_guard lock(mutex);
+    auto it = cache.find(file.key);
+    if (it == cache.end()) it = cache.emplace(std::string(file.key), config::AssetTable::decompress(file)).first;
+    return it->second;
+}
+
+std::string read_body(WebKitURISchemeRequest* request) {
+    std::string body;
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (!stream) return body;
+    char buffer[64 * 1024];
+    for (;;) {
+        gssize count = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+        if (count <= 0) break;
+        body.append(buffer, static_cast<std::size_t>(count));
+    }
+    g_object_unref(stream);
+    return body;
+}
+
+void serve_command(Host& host, WebKitURISchemeRequest* request, const std::string& path) {
+    auto reject = [&](const std::string& text) {
+        finish(request, answer_text(CommandResult::failure(text)), "application/json", 200);
+    };
+    WebKitWebView* from = webkit_uri_scheme_request_get_web_view(request);
+    if (from != host.view || !is_app_uri(webkit_web_view_get_uri(host.view))) {
+        return reject("host calls are only allowed from the app's page");
+    }
+    Invocation invocation;
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        SoupMessageHeadersIter iter;
+        soup_message_headers_iter_init(&iter, headers);
+        const char* name = nullptr;
+        const char* value = nullptr;
+        while (soup_message_headers_iter_next(&iter, &name, &value)) {
+            std::string key(name);
+            for (char& c : key) c = static_cast<char>(g_ascii_tolower(c));
+            invocation.headers[key] = value;
+        }
+    }
+    auto key = invocation.headers.find(kKeyHeader);
+    if (key == invocation.headers.end() || key->second != host.invoke_key) {
+        return reject("host calls are only allowed from the app's page");
+    }
+    invocation.headers.erase(key);
+    auto command = percent_decode(path.substr(std::string(kIpcPath).size()));
+    if (!command) return reject("malformed host call");
+    invocation.command = *command;
+    invocation.body = read_body(request);
+    invocation.window = "main";
+
+    g_object_ref(request);
+    auto held = std::shared_ptr<WebKitURISchemeRequest>(request, [](WebKitURISchemeRequest* r) { g_object_unref(r); });
+    route(host, std::move(invocation), channel([held](std::string text) {
+        finish(held.get(), text, "application/json", 200);
+    }));
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+    Host* host = current_host();
+    GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
+    const bool ours = uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0;
+    if (uri) g_uri_unref(uri);
+    if (!host || !ours) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    const std::string path = webkit_uri_scheme_request_get_path(request);
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (method && g_strcmp0(method, "POST") == 0 && path.rfind(kIpcPath, 0) == 0) {
+        serve_command(*host, request, path);
+        return;
+    }
+    const config::EmbeddedFile& file = host->context.assets.resolve(path);
+    try {
+        const std::string mime(file.mime_type);
+        finish(request, asset_bytes(file), mime.c_str(), 200);
+    } catch (const std::exception& error) {
+        GError* failure = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, error.what());
+        webkit_uri_scheme_request_finish_error(request, failure);
+        g_error_free(failure);
+    }
+}
+
+// ---- Navigation rules -----------------------------------------------------------
+
+// A qualifying link the user clicked goes to the system's handler instead.
+void open_outside(WebKitNavigationAction* action) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(request);
+    if (!uri || !webkit_navigation_action_is_user_gesture(action) || !opener_accepts(uri)) return;
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
+        std::fprintf(stderr, "Failed to open link: %s\n", error ? error->message : uri);
+        g_clear_error(&error);
+    }
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        open_outside(webkit_navigation_policy_decision_get_navigation_action(navigation));
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const bool blank = g_strcmp0(uri, "about:blank") == 0 || g_strcmp0(uri, "about:srcdoc") == 0;
+        if (is_app_uri(uri) || blank) return FALSE;  // the default: use
+        open_outside(action);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+    // No second window: a qualifying link goes to the system's handler.
+    open_outside(action);
+    return nullptr;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    // A new document has no listeners yet; events emitted meanwhile wait for it.
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        if (Host* host = current_host()) host->gate.page_reset();
+    }
+}
+
+gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    std::fprintf(stderr, "The page's process ended (reason %d); reloading the page\n", static_cast<int>(reason));
+    webkit_web_view_load_uri(view, kStartUrl);
+    return FALSE;
+}
+
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer) {
+    if (event->type == GDK_BUTTON_PRESS) {
+        if (Host* host = current_host()) {
+            host->last_press = {event->button, static_cast<gint>(event->x_root), static_cast<gint>(event->y_root),
+                                event->time};
+        }
+    }
+    return FALSE;  // the page still gets the press
+}
+
+void on_view_close(WebKitWebView*, gpointer) {
+    if (Host* host = current_host()) {
+        if (host->window) gtk_widget_destroy(GTK_WIDGET(host->window));
+    }
+}
+
+// ---- Automation -----------------------------------------------------------------
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer) {
+    Host* host = current_host();
+    if (!host || host->view_handed_to_automation) return nullptr;
+    host->view_handed_to_automation = true;
+    return host->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+    Host* host = current_host();
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    if (host) {
+        webkit_application_info_set_name(info, host->context.identity.product_name.c_str());
+        webkit_application_info_set_version(info, 1, 0, 0);
+    }
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), nullptr);
+}
+
+void add_top_frame_script(WebKitUserContentManager* content, const std::string& source) {
+    static const char* const allow[] = {"vorlane://localhost/*", nullptr};
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+std::string app_folder(const char* base, const std::string& identifier) {
+    char* path = g_build_filename(base, identifier.c_str(), nullptr);
+    std::string out(path);
+    g_free(path);
+    return out;
+}
+
+}  // namespace
+
+void emit_to_page(Host& host, const std::string& event, const json& payload) {
+    if (!host.view || !host.gate.admit(event, payload)) return;
+    GVariantDict dict;
+    g_variant_dict_init(&dict, nullptr);
+    g_variant_dict_insert(&dict, "key", "s", host.invoke_key.c_str());
+    g_variant_dict_insert(&dict, "event", "s", to_json_text(event).c_str());
+    g_variant_dict_insert(&dict, "payload", "s", to_json_text(payload).c_str());
+    GVariant* arguments = g_variant_dict_end(&dict);
+    static constexpr const char* body =
+        "const deliver = window.__vorlaneHostDeliver;"
+        "if (deliver) deliver(key, JSON.parse(event), payload);";
+    webkit_web_view_call_async_javascript_function(
+        host.view, body, -1, arguments, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer) {
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (value) g_object_unref(value);
+            g_clear_error(&error);
+        },
+        nullptr);
+}
+
+HostService event_service() {
+    HostService service;
+    service.name = "event";
+    service.commands["listen"] = [](const Invocation& call, ReplyChannel reply) {
+        const std::string event = args::read_string(call.args, call.short_name(), "event");
+        reply.answer(CommandResult::success());
+        Host* host = current_host();
+        if (!host) return;
+        // Events that waited for this listener follow its registration, in order.
+        for (auto& payload : host->gate.listened(event)) emit_to_page(*host, event, payload);
+    };
+    service.commands["unlisten"] = [](const Invocation&, ReplyChannel reply) {
+        // The page drops its own handler; the native side keeps delivering.
+        reply.answer(CommandResult::success());
+    };
+    return service;
+}
+
+void create_main_window(Host& host) {
+    const config::WindowConfig& config = host.context.main_window();
+    const std::string& identifier = host.context.identity.identifier;
+
+    // Local storage and IndexedDB persist under the user's data folder, keyed by
+    // the stable origin vorlane://localhost.
+    const std::string data = app_folder(g_get_user_data_dir(), identifier);
+    const std::string cache = app_folder(g_get_user_cache_dir(), identifier);
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    host.web_context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+
+    webkit_web_context_register_uri_scheme(host.web_context, kScheme, on_scheme_request, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(host.web_context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+    const bool automation = host.options.automation;
+    webkit_web_context_set_automation_allowed(host.web_context, automation);
+    if (automation) g_signal_connect(host.web_context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+
+    host.content = webkit_user_content_manager_new();
+    g_signal_connect(host.content, "script-message-with-reply-received::vorlane", G_CALLBACK(on_script_message),
+                     nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(host.content, "vorlane", nullptr);
+    add_top_frame_script(host.content, bridge_script(host.invoke_key));
+    for (const auto& script : host.services.init_scripts()) add_top_frame_script(host.content, script);
+
+    WebKitSettings* settings = webkit_settings_new();
+    g_object_set(settings, "enable-write-console-messages-to-stdout", TRUE, "javascript-can-open-windows-automatically",
+                 FALSE, "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
+                 nullptr);
+    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+
+    host.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host.web_context,
+                                             "user-content-manager", host.content, "settings", settings,
+                                             "website-policies", policies, "is-controlled-by-automation",
+                                             automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    g_object_unref(policies);
+
+    g_signal_connect(host.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(host.view, "create", G_CALLBACK(on_create), nullptr);
+    g_signal_connect(host.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    g_signal_connect(host.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+    g_signal_connect(host.view, "button-press-event", G_CALLBACK(on_button_press), nullptr);
+    g_signal_connect(host.view, "close", G_CALLBACK(on_view_close), nullptr);
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    host.window = GTK_WINDOW(window);
+    gtk_window_set_title(host.window, config.title.c_str());
+    gtk_window_set_default_size(host.window, config.width, config.height);
+    GdkGeometry limits{};
+    limits.min_width = config.min_width;
+    limits.min_height = config.min_height;
+    gtk_window_set_geometry_hints(host.window, nullptr, &limits, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(host.window, config.resizable);
+
+    const config::WindowIcon icon = host.context.default_window_icon;
+    if (icon.rgba && icon.width > 0 && icon.height > 0) {
+        GBytes* pixels = g_bytes_new_static(icon.rgba, static_cast<gsize>(icon.width) * icon.height * 4);
+        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
+                                                      icon.width * 4);
+        gtk_window_set_default_icon(pixbuf);
+        gtk_window_set_icon(host.window, pixbuf);
+        g_object_unref(pixbuf);
+        g_bytes_unref(pixels);
+    }
+
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(host.view));
+    gtk_container_add(GTK_CONTAINER(window), overlay);
+    install_window_chrome(host, overlay);
+
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
+                         if (Host* host = current_host()) {
+                             host->window = nullptr;
+                             host->view = nullptr;
+                         }
+                         gtk_main_quit();
+                     }),
+                     nullptr);
+
+    const std::string start = std::string(kOrigin) + "/" + config.url;
+    webkit_web_view_load_uri(host.view, start.c_str());
+    gtk_widget_show_all(window);
+    gtk_widget_grab_focus(GTK_WIDGET(host.view));
+}
+
+}  // namespace vorlane::host

@@ -1,0 +1,147 @@
+// The window "main" without a system title bar: the page draws its own and drives
+// the window through these commands; thin handles along the edges keep the window
+// resizable from them.
+#include "host/host.h"
+
+namespace vorlane::host {
+namespace {
+
+using nlohmann::json;
+
+// The width of the grab zones along the window's edges, in logical pixels.
+constexpr int kEdge = 5;
+constexpr int kCorner = 12;
+
+struct Handle {
+    GdkWindowEdge edge;
+    GtkAlign halign;
+    GtkAlign valign;
+    int width;   // -1: the full width
+    int height;  // -1: the full height
+    const char* cursor;
+};
+
+constexpr Handle kHandles[8] = {
+    {GDK_WINDOW_EDGE_NORTH, GTK_ALIGN_FILL, GTK_ALIGN_START, -1, kEdge, "n-resize"},
+    {GDK_WINDOW_EDGE_SOUTH, GTK_ALIGN_FILL, GTK_ALIGN_END, -1, kEdge, "s-resize"},
+    {GDK_WINDOW_EDGE_WEST, GTK_ALIGN_START, GTK_ALIGN_FILL, kEdge, -1, "w-resize"},
+    {GDK_WINDOW_EDGE_EAST, GTK_ALIGN_END, GTK_ALIGN_FILL, kEdge, -1, "e-resize"},
+    {GDK_WINDOW_EDGE_NORTH_WEST, GTK_ALIGN_START, GTK_ALIGN_START, kCorner, kCorner, "nw-resize"},
+    {GDK_WINDOW_EDGE_NORTH_EAST, GTK_ALIGN_END, GTK_ALIGN_START, kCorner, kCorner, "ne-resize"},
+    {GDK_WINDOW_EDGE_SOUTH_WEST, GTK_ALIGN_START, GTK_ALIGN_END, kCorner, kCorner, "sw-resize"},
+    {GDK_WINDOW_EDGE_SOUTH_EAST, GTK_ALIGN_END, GTK_ALIGN_END, kCorner, kCorner, "se-resize"},
+};
+
+bool is_maximized(GtkWindow* window) { return window && gtk_window_is_maximized(window); }
+
+void show_handles(Host& host, bool visible) {
+    for (GtkWidget* handle : host.resize_handles) {
+        if (handle) gtk_widget_set_visible(handle, visible);
+    }
+}
+
+gboolean on_handle_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    Host* host = current_host();
+    if (!host || !host->window || event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
+    const auto* handle = static_cast<const Handle*>(data);
+    gtk_window_begin_resize_drag(host->window, handle->edge, static_cast<gint>(event->button),
+                                 static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time);
+    return TRUE;
+}
+
+void on_handle_realize(GtkWidget* widget, gpointer data) {
+    const auto* handle = static_cast<const Handle*>(data);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(widget), handle->cursor);
+    if (window && cursor) gdk_window_set_cursor(window, cursor);
+    if (cursor) g_object_unref(cursor);
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer) {
+    Host* host = current_host();
+    if (!host || !(event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)) return FALSE;
+    const bool maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    // A maximised window has no edges to drag.
+    show_handles(*host, !maximized);
+    host->handle->emit(kMaximizedChangedEvent, maximized);
+    return FALSE;
+}
+
+// Window commands act on the one window; a label other than "main" names none.
+using WindowBody = std::function<CommandResult(Host&, GtkWindow*)>;
+
+ServiceCommand window_command(WindowBody body) {
+    return [body = std::move(body)](const Invocation& call, ReplyChannel reply) {
+        answer_with(reply, [&] {
+            const json& args = call.args;
+            if (args.is_object() && args.contains("label") && args["label"] != "main") {
+                return CommandResult::failure("window not found");
+            }
+            Host* host = current_host();
+            if (!host || !host->window) return CommandResult::failure("window not found");
+            return body(*host, host->window);
+        });
+    };
+}
+
+}  // namespace
+
+void install_window_chrome(Host& host, GtkWidget* overlay) {
+    // No system title bar: the page draws one, with the window's buttons.
+    gtk_window_set_decorated(host.window, FALSE);
+    for (int i = 0; i < 8; ++i) {
+        const Handle& spec = kHandles[i];
+        GtkWidget* box = gtk_event_box_new();
+        gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
+        gtk_widget_set_halign(box, spec.halign);
+        gtk_widget_set_valign(box, spec.valign);
+        gtk_widget_set_size_request(box, spec.width, spec.height);
+        gtk_widget_add_events(box, GDK_BUTTON_PRESS_MASK);
+        g_signal_connect(box, "button-press-event", G_CALLBACK(on_handle_press), const_cast<Handle*>(&spec));
+        g_signal_connect_after(box, "realize", G_CALLBACK(on_handle_realize), const_cast<Handle*>(&spec));
+        gtk_overlay_add_overlay(GTK_OVERLAY(overlay), box);
+        host.resize_handles[i] = box;
+    }
+    g_signal_connect(host.window, "window-state-event", G_CALLBACK(on_window_state), nullptr);
+}
+
+HostService window_service() {
+    HostService service;
+    service.name = "window";
+    service.commands["minimize"] = window_command([](Host&, GtkWindow* window) {
+        gtk_window_iconify(window);
+        return CommandResult::success();
+    });
+    service.commands["toggle_maximize"] = window_command([](Host&, GtkWindow* window) {
+        if (is_maximized(window)) {
+            gtk_window_unmaximize(window);
+        } else {
+            gtk_window_maximize(window);
+        }
+        return CommandResult::success();
+    });
+    // Double-clicking the page's title bar toggles through this one.
+    service.commands["internal_toggle_maximize"] = service.commands["toggle_maximize"];
+    service.commands["close"] = window_command([](Host&, GtkWindow* window) {
+        gtk_window_close(window);
+        return CommandResult::success();
+    });
+    service.commands["is_maximized"] = window_command([](Host&, GtkWindow* window) {
+        return CommandResult::success(is_maximized(window));
+    });
+    service.commands["start_dragging"] = window_command([](Host& host, GtkWindow* window) {
+        // Continues the press that began on the page's drag region.
+        const PointerPress& press = host.last_press;
+        if (press.button == 0) return CommandResult::failure("no pointer press to drag the window with");
+        gtk_window_begin_move_drag(window, static_cast<gint>(press.button), press.root_x, press.root_y, press.time);
+        return CommandResult::success();
+    });
+    service.commands["set_focus"] = window_command([](Host& host, GtkWindow* window) {
+        gtk_window_present(window);
+        if (host.view) gtk_widget_grab_focus(GTK_WIDGET(host.view));
+        return CommandResult::success();
+    });
+    return service;
+}
+
+}  // namespace vorlane::host

@@ -1,0 +1,124 @@
+// The native process's entry: assembles the desktop application from its parts in
+// a fixed order and hands the main thread to the window event loop.
+#include "config/app_context.h"
+#include "host/app.h"
+#include "main/dispatch.h"
+#include "main/setup.h"
+#include "render/commands/encoder_state.h"
+#include "websocket/ws_bridge.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vorlane;
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+constexpr int kStartupFailure = 101;
+
+[[noreturn]] void fail_startup(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    std::exit(kStartupFailure);
+}
+
+struct ContextJob {
+    std::optional<config::AppContext> context;
+    std::string failure;
+};
+
+void* build_context_on_thread(void* data) {
+    auto* job = static_cast<ContextJob*>(data);
+    pthread_setname_np(pthread_self(), "app-context");
+    try {
+        job->context.emplace(config::build_app_context());
+    } catch (const std::exception& error) {
+        job->failure = error.what();
+    } catch (...) {
+        job->failure = "unknown error";
+    }
+    return nullptr;
+}
+
+// The context is built on a thread of its own with an 8 MiB stack, which start-up
+// waits for before it goes on.
+config::AppContext build_context() {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    int error = pthread_attr_setstacksize(&attributes, kContextStackBytes);
+    ContextJob job;
+    pthread_t thread{};
+    if (error == 0) error = pthread_create(&thread, &attributes, build_context_on_thread, &job);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) fail_startup(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+    pthread_join(thread, nullptr);
+    if (!job.context) fail_startup("failed to create the generated application context: " + job.failure);
+    return std::move(*job.context);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The command line as the system gave it; only the setup hook reads it, and
+    // the one flag of our own lets a WebDriver client control the window.
+    const std::vector<std::string> arguments(argv, argv + argc);
+    host::Options options;
+    options.arguments = arguments;
+    options.automation = std::find(arguments.begin() + 1, arguments.end(), "--automation") != arguments.end();
+
+    // 1. The bridge state, with a second reference for the setup hook.
+    std::shared_ptr<WsBridge> bridge = WsBridge::create();
+    std::shared_ptr<WsBridge> setup_bridge = bridge;
+
+    // 2. The application builder.
+    host::Builder builder(std::move(options));
+
+    // 3. The host services, in this order.
+    builder.plugin(host::opener_service())
+        .plugin(host::dialog_service())
+        .plugin(host::fs_service())
+        .plugin(host::clipboard_service())
+        .plugin(host::updater_service())
+        .plugin(host::process_service());
+
+    // 4. Managed state: the encoder's flags, then the bridge.
+    builder.manage(std::make_shared<EncoderState>());
+    builder.manage(std::move(bridge));
+
+    // 5. The program's own commands.
+    auto commands = std::make_shared<const CommandTable>(program_commands());
+    builder.invoke_handler([commands](const std::string& name, nlohmann::json args, ReplyChannel reply,
+                                      ManagedState& state) {
+        return commands->dispatch(name, std::move(args), std::move(reply), state);
+    });
+
+    // 6. The setup hook holds the second bridge reference.
+    builder.setup([setup_bridge = std::move(setup_bridge)](host::App& app) mutable {
+        return app_setup(std::move(setup_bridge), app.handle(), app.arguments());
+    });
+
+    // 7. The application context.
+    config::AppContext context = build_context();
+
+    // 8. The application.
+    std::unique_ptr<host::App> app;
+    try {
+        app = builder.build(std::move(context));
+    } catch (const std::exception& error) {
+        fail_startup(std::string("error while running the application: ") + error.what());
+    }
+
+    // 9. The window event loop; its events need nothing of ours.
+    const int status = app->run([](host::App&, const std::string&) {});
+    std::fflush(nullptr);
+    return status;
+}

@@ -1,0 +1,186 @@
+// The real binary under Xvfb, driven through WebKitWebDriver.
+import { spawn } from 'node:child_process'
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { afterEach, beforeAll, describe, expect, it } from 'vitest'
+import { AppSession, binary, binaryExists, findWindow, newProfile, repoRoot, run, sleep, type Profile } from './harness'
+
+const outDir = join(repoRoot, 'tests/out')
+let session: AppSession | undefined
+
+beforeAll(() => {
+  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
+  mkdirSync(outDir, { recursive: true })
+})
+
+afterEach(async () => {
+  await session?.close()
+  session = undefined
+})
+
+async function launch(profile: Profile, options: Parameters<typeof AppSession.launch>[1] = {}) {
+  session = await AppSession.launch(profile, options)
+  return session
+}
+
+describe('start-up', () => {
+  it('loads the embedded page, completes a native round trip and opens the window at 1200 x 800', async () => {
+    const app = await launch(await newProfile())
+    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    expect(await app.execute('return [location.href, document.title, document.getElementById("root") !== null]')).toEqual([
+      'vorlane://localhost/index.html',
+      'Vorlane Editor',
+      true,
+    ])
+    // Any other path of the app's origin is answered with the start page.
+    expect(await app.execute('return fetch("/no/such/file").then((r) => r.text()).then((t) => t.includes("<title>Vorlane Editor</title>"))')).toBe(true)
+
+    const window = await findWindow('Vorlane')
+    expect([window.width, window.height]).toEqual([1200, 800])
+    expect(await app.execute('return [window.innerWidth, window.innerHeight]')).toEqual([1200, 800])
+    // Let the frame with the answer reach the screen before the picture is taken.
+    await app.execute('return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(null))))')
+    await sleep(500)
+    await run('import', ['-window', 'root', join(outDir, 'vorlane-window.png')])
+  })
+
+  it('never lets the window shrink below 900 x 600', async () => {
+    const app = await launch(await newProfile())
+    const window = await findWindow('Vorlane')
+    // What a window manager enforces, and what the toolkit does with a request to shrink.
+    const { stdout } = await run('xprop', ['-id', window.id, 'WM_NORMAL_HINTS'])
+    expect(stdout).toContain('program specified minimum size: 900 by 600')
+    await app.setWindowRect({ width: 500, height: 400 })
+    const rect = await app.windowRect()
+    expect(rect.width).toBeGreaterThanOrEqual(900)
+    expect(rect.height).toBeGreaterThanOrEqual(600)
+    await app.setWindowRect({ width: 1000, height: 700 })
+    expect(await app.windowRect()).toMatchObject({ width: 1000, height: 700 })
+  })
+
+  it('ends with status 101 and a message when the application cannot be built', async () => {
+    const env = { ...(await newProfile()).env }
+    delete env.DISPLAY
+    delete env.WAYLAND_DISPLAY
+    const child = spawn(binary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] })
+    let stderr = ''
+    child.stderr.on('data', (chunk: Buffer) => (stderr += chunk.toString()))
+    const status = await new Promise<number | null>((done) => child.on('exit', (code) => done(code)))
+    expect(status).toBe(101)
+    expect(stderr).toContain('error while running the application')
+  })
+})
+
+describe('the page bridge', () => {
+  it('answers commands by the grants and the file scope, with their texts', async () => {
+    const profile = await newProfile()
+    const app = await launch(profile)
+    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+
+    expect(await app.invoke('plugin:window|set_title', { title: 'x' })).toEqual({
+      ok: false,
+      error: 'Command plugin:window|set_title not allowed by ACL',
+    })
+    expect(await app.invoke('plugin:clipboard-manager|clear')).toEqual({
+      ok: false,
+      error: 'Command plugin:clipboard-manager|clear not allowed by ACL',
+    })
+    expect(await app.invoke('plugin:window|is_maximized')).toEqual({ ok: true, value: false })
+    expect(await app.invoke('no_such_command')).toEqual({ ok: false, error: 'Command no_such_command not found' })
+    expect(await app.invoke('plugin:fs|read_text_file', { path: '/etc/hostname' })).toEqual({
+      ok: false,
+      error: 'forbidden path: /etc/hostname',
+    })
+
+    // A text file written with a raw body and read back through the page.
+    const file = join(profile.root, 'Démo project.vln')
+    const text = '{"version":0,"name":"Démo"}'
+    const written = await app.invoke('plugin:fs|write_text_file', {}, {
+      bytes: [...Buffer.from(text)],
+      headers: { path: encodeURIComponent(file) },
+    })
+    expect(written).toEqual({ ok: true, value: null })
+    expect(readFileSync(file, 'utf8')).toBe(text)
+    const read = await app.invoke('plugin:fs|read_text_file', { path: file })
+    expect(Buffer.from(read.value as number[]).toString('utf8')).toBe(text)
+    const outside = await app.invoke('plugin:fs|write_text_file', {}, { bytes: [1], headers: { path: encodeURIComponent('/etc/vorlane.vln') } })
+    expect(outside).toEqual({ ok: false, error: 'forbidden path: /etc/vorlane.vln' })
+  })
+
+  it('keeps the host object out of reach of page scripts', async () => {
+    const app = await launch(await newProfile())
+    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    const result = await app.execute<unknown[]>(`
+      const original = window.__vorlaneHost;
+      try { window.__vorlaneHost = { invoke: () => 'fake' } } catch {}
+      try { delete window.__vorlaneHost } catch {}
+      try { original.invoke = () => 'fake' } catch {}
+      const direct = window.webkit.messageHandlers.vorlane
+        .postMessage(JSON.stringify({ key: 'guess', command: 'ws_get_port', args: {} }))
+        .then((text) => JSON.parse(text));
+      const raw = fetch('/ipc/ws_get_port', { method: 'POST', body: new Uint8Array([1]) })
+        .then((response) => response.json());
+      return Promise.all([direct, raw]).then(([direct, raw]) => [
+        window.__vorlaneHost === original, Object.isFrozen(original), original.invoke !== undefined && original.invoke.name, direct, raw,
+      ]);`)
+    expect(result).toEqual([
+      true,
+      true,
+      'invoke',
+      { ok: false, error: "host calls are only allowed from the app's page" },
+      { ok: false, error: "host calls are only allowed from the app's page" },
+    ])
+  })
+
+  it('refuses to navigate away from the app and to open new windows', async () => {
+    const app = await launch(await newProfile())
+    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    await app.execute('location.href = "http://127.0.0.1:9/elsewhere"; window.open("https://example.com/"); return null')
+    await sleep(500)
+    expect(await app.execute('return location.href')).toBe('vorlane://localhost/index.html')
+    expect(await app.text('[data-testid=bridge-port]')).toBe('Bridge port: 9847')
+  })
+})
+
+describe('state across runs', () => {
+  it('keeps local storage across a restart', async () => {
+    const profile = await newProfile()
+    const value = `kept-${Date.now()}`
+    const first = await launch(profile)
+    await first.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    await first.execute('localStorage.setItem("vorlane.test", arguments[0]); return null', value)
+    await first.close()
+    session = undefined
+
+    const second = await launch(profile)
+    await second.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    expect(await second.execute('return localStorage.getItem("vorlane.test")')).toBe(value)
+  })
+})
+
+describe('a project named on the command line', () => {
+  it('reaches the page as "open-project-file" even when the page starts late', async () => {
+    const profile = await newProfile()
+    const project = join(profile.root, 'Launch Demo.vln')
+    writeFileSync(project, '{}')
+    const stopped: number[] = []
+    // Freeze the page's process as soon as it exists, well past the event's 500 ms.
+    const app = await launch(profile, {
+      args: [project],
+      onPageProcess: (pid) => {
+        process.kill(pid, 'SIGSTOP')
+        stopped.push(pid)
+        setTimeout(() => process.kill(pid, 'SIGCONT'), 2_000)
+      },
+    })
+    expect(stopped).toHaveLength(1)
+    await app.waitForText('[data-testid=open-project-file]', `Project: ${project}`)
+  })
+
+  it.each([['Demo.VLN'], ['demo.vln.bak']])('ignores a first argument like %s', async (argument) => {
+    const app = await launch(await newProfile(), { args: [argument] })
+    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    await sleep(1_000)
+    expect(await app.text('[data-testid=open-project-file]')).toBeNull()
+  })
+})

@@ -1,0 +1,234 @@
+// Drives the real binary under Xvfb: WebKitWebDriver starts it with
+// `--automation` and runs script in its page; the process tree in /proc tells
+// which processes are the app's; X11 tools read the window.
+import { execFile, spawn, type ChildProcess } from 'node:child_process'
+import { existsSync, readdirSync, readFileSync } from 'node:fs'
+import { mkdtemp } from 'node:fs/promises'
+import { createServer, type AddressInfo } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join, resolve } from 'node:path'
+import { promisify } from 'node:util'
+
+export const repoRoot = resolve(import.meta.dirname, '../..')
+export const binary = resolve(repoRoot, process.env.VORLANE_BINARY ?? 'build/vorlane')
+export const run = promisify(execFile)
+
+export const sleep = (ms: number) => new Promise<void>((done) => setTimeout(done, ms))
+
+/** A user's folders for one or more runs: the web data lives under XDG_DATA_HOME. */
+export interface Profile {
+  root: string
+  env: NodeJS.ProcessEnv
+}
+
+export async function newProfile(): Promise<Profile> {
+  const root = await mkdtemp(join(tmpdir(), 'vorlane-app-'))
+  return {
+    root,
+    env: {
+      ...process.env,
+      XDG_DATA_HOME: join(root, 'data'),
+      XDG_CACHE_HOME: join(root, 'cache'),
+      XDG_CONFIG_HOME: join(root, 'config'),
+      NO_AT_BRIDGE: '1',
+    },
+  }
+}
+
+async function freePort(): Promise<number> {
+  const server = createServer()
+  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done))
+  const { port } = server.address() as AddressInfo
+  await new Promise<void>((done) => server.close(() => done()))
+  return port
+}
+
+// ---- /proc ---------------------------------------------------------------------
+
+interface ProcessInfo {
+  pid: number
+  ppid: number
+  name: string
+}
+
+function processes(): ProcessInfo[] {
+  const out: ProcessInfo[] = []
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8')
+      const close = stat.lastIndexOf(')')
+      const name = stat.slice(stat.indexOf('(') + 1, close)
+      const fields = stat.slice(close + 2).split(' ')
+      out.push({ pid: Number(entry), ppid: Number(fields[1]), name })
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return out
+}
+
+export function childrenOf(pid: number): ProcessInfo[] {
+  return processes().filter((p) => p.ppid === pid)
+}
+
+export function isAlive(pid: number): boolean {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z'
+  } catch {
+    return false
+  }
+}
+
+export async function waitUntil<T>(probe: () => T | undefined | Promise<T | undefined>, what: string, timeoutMs = 30_000, stepMs = 50): Promise<T> {
+  const end = Date.now() + timeoutMs
+  for (;;) {
+    const value = await probe()
+    if (value !== undefined && value !== false) return value
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
+    await sleep(stepMs)
+  }
+}
+
+// ---- WebDriver -------------------------------------------------------------------
+
+export class WebDriverError extends Error {}
+
+export interface LaunchOptions {
+  /** The app's arguments; `--automation` is appended. */
+  args?: string[]
+  /** Called as soon as the app's page process exists, before the session is ready. */
+  onPageProcess?: (pid: number) => void
+}
+
+export class AppSession {
+  private constructor(
+    private readonly driver: ChildProcess,
+    private readonly base: string,
+    readonly id: string,
+    readonly appPid: number,
+  ) {}
+
+  static async launch(profile: Profile, options: LaunchOptions = {}): Promise<AppSession> {
+    const port = await freePort()
+    const driver = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], { env: profile.env, stdio: ['ignore', 'inherit', 'inherit'] })
+    const base = `http://127.0.0.1:${port}`
+    await waitUntil(async () => (await fetch(`${base}/status`).then((r) => r.ok).catch(() => false)) || undefined, 'WebKitWebDriver')
+
+    let watching = true
+    const found: { app?: number } = {}
+    // Finds the app (the driver's one child) and its page process while the driver starts it.
+    const watcher = (async () => {
+      while (watching) {
+        const app = childrenOf(driver.pid!)[0]
+        if (app) {
+          found.app = app.pid
+          if (!options.onPageProcess) return
+          const page = childrenOf(app.pid).find((p) => p.name.startsWith('WebKitWebProces'))
+          if (page) {
+            options.onPageProcess(page.pid)
+            return
+          }
+        }
+        await sleep(2)
+      }
+    })()
+
+    const capabilities = {
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary, args: [...(options.args ?? []), '--automation'] },
+        },
+      },
+    }
+    let response: { status: number; value: { sessionId?: string; message?: string } }
+    try {
+      response = await request(base, 'POST', '/session', capabilities)
+    } finally {
+      await Promise.race([watcher, sleep(5_000)])
+      watching = false
+    }
+    if (!response.value.sessionId || !found.app) {
+      driver.kill()
+      throw new WebDriverError(`no session: ${JSON.stringify(response.value)}`)
+    }
+    return new AppSession(driver, base, response.value.sessionId, found.app)
+  }
+
+  /** Runs script in the page (a returned promise is awaited) and answers its value. */
+  async execute<T = unknown>(script: string, ...args: unknown[]): Promise<T> {
+    const response = await request(this.base, 'POST', `/session/${this.id}/execute/sync`, { script, args })
+    if (response.status !== 200) throw new WebDriverError(JSON.stringify(response.value))
+    return response.value as T
+  }
+
+  /** Invokes a native command through the page's host object: {ok, value} or {ok: false, error}. */
+  invoke(command: string, args: unknown = {}, raw?: { bytes: number[]; headers: Record<string, string> }) {
+    return this.execute<{ ok: boolean; value?: unknown; error?: string }>(
+      `const [command, args, raw] = arguments;
+       const body = raw ? new Uint8Array(raw.bytes) : args;
+       return window.__vorlaneHost.invoke(command, body, raw ? { headers: raw.headers } : undefined)
+         .then((value) => ({ ok: true, value: value === undefined ? null : value }), (error) => ({ ok: false, error: String(error) }));`,
+      command,
+      args,
+      raw ?? null,
+    )
+  }
+
+  text(selector: string): Promise<string | null> {
+    return this.execute<string | null>('const el = document.querySelector(arguments[0]); return el ? el.textContent : null;', selector)
+  }
+
+  async waitForText(selector: string, expected: string, timeoutMs = 30_000): Promise<void> {
+    let last: string | null = null
+    await waitUntil(async () => {
+      last = await this.text(selector)
+      return last === expected || undefined
+    }, `${selector} to read "${expected}" (last: ${last})`, timeoutMs, 100)
+  }
+
+  async windowRect(): Promise<{ x: number; y: number; width: number; height: number }> {
+    return (await request(this.base, 'GET', `/session/${this.id}/window/rect`)).value as never
+  }
+
+  async setWindowRect(rect: { width: number; height: number }) {
+    return (await request(this.base, 'POST', `/session/${this.id}/window/rect`, rect)).value
+  }
+
+  /** Ends the session (the app closes its window and exits) and stops the driver. */
+  async close(): Promise<void> {
+    try {
+      await request(this.base, 'DELETE', `/session/${this.id}`)
+      await waitUntil(() => !isAlive(this.appPid) || undefined, 'the app to exit', 15_000)
+    } finally {
+      this.driver.kill()
+    }
+  }
+}
+
+async function request(base: string, method: string, path: string, body?: unknown): Promise<{ status: number; value: any }> {
+  const response = await fetch(base + path, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  })
+  const { value } = (await response.json()) as { value: any }
+  return { status: response.status, value }
+}
+
+// ---- X11 ---------------------------------------------------------------------------
+
+/** The app's top-level window by its title: id and size. */
+export async function findWindow(title: string): Promise<{ id: string; width: number; height: number }> {
+  return waitUntil(async () => {
+    const { stdout } = await run('xwininfo', ['-root', '-tree'])
+    const line = stdout.split('\n').find((l) => l.includes(`"${title}": (`))
+    const match = line?.match(/^\s*(0x[0-9a-f]+) .* (\d+)x(\d+)\+-?\d+\+-?\d+/)
+    return match ? { id: match[1], width: Number(match[2]), height: Number(match[3]) } : undefined
+  }, `the window "${title}"`)
+}
+
+export function binaryExists(): boolean {
+  return existsSync(binary)
+}

@@ -1,0 +1,110 @@
+// The setup hook's command-line rule, the delayed "open-project-file" event and
+// the gate that holds events until the page listens.
+#include "main/event_gate.h"
+#include "main/setup.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using nlohmann::json;
+using namespace vorlane;
+
+namespace {
+
+class RecordingApp : public AppHandle {
+public:
+    std::string emit(const std::string& event, const json& payload) override {
+        std::lock_guard lock(mutex_);
+        events_.emplace_back(event, payload);
+        changed_.notify_all();
+        return fail_ ? "the page is gone" : "";
+    }
+    std::vector<std::pair<std::string, json>> wait_for(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return events_.size() >= count; });
+        return events_;
+    }
+    bool fail_ = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::pair<std::string, json>> events_;
+};
+
+}  // namespace
+
+TEST(Setup, OnlyAFirstArgumentEndingInVlnNamesAProject) {
+    const std::string bad_utf8 = "/tmp/\xff\xfe.vln";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> project;
+    };
+    const std::vector<Case> cases = {
+        {{"vorlane"}, std::nullopt},
+        {{"vorlane", "/tmp/Demo.vln"}, "/tmp/Demo.vln"},
+        {{"vorlane", "notes/Demo.vln"}, "notes/Demo.vln"},
+        {{"vorlane", ".vln"}, ".vln"},
+        {{"vorlane", "Demo.VLN"}, std::nullopt},
+        {{"vorlane", "demo.vln.bak"}, std::nullopt},
+        {{"vorlane", "vln"}, std::nullopt},
+        {{"vorlane", "--automation", "Demo.vln"}, std::nullopt},
+        {{"vorlane", "Demo.vln", "--automation"}, "Demo.vln"},
+        {{"vorlane", "/tmp/D\xC3\xA9mo.vln"}, "/tmp/D\xC3\xA9mo.vln"},
+        {{"vorlane", bad_utf8}, std::nullopt},
+        {{"vorlane", "Demo.vln", bad_utf8}, "Demo.vln"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(project_file_argument(c.arguments), c.project) << (c.arguments.size() > 1 ? c.arguments[1] : "");
+    }
+}
+
+TEST(Setup, Utf8Check) {
+    for (const std::string valid : {"", "abc", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xAC"}) {
+        EXPECT_TRUE(is_valid_utf8(valid)) << valid;
+    }
+    // Truncated, stray continuation, overlong, surrogate, past U+10FFFF.
+    for (const std::string invalid : {"\xC3", "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"}) {
+        EXPECT_FALSE(is_valid_utf8(invalid));
+    }
+}
+
+TEST(Setup, TheProjectEventCarriesThePathAsGiven) {
+    auto app = std::make_shared<RecordingApp>();
+    app->fail_ = true;  // a failing emit is ignored
+    emit_open_project_file(app, "notes/Demo.vln", std::chrono::milliseconds(50));
+    const auto events = app->wait_for(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].first, "open-project-file");
+    EXPECT_EQ(events[0].second, json("notes/Demo.vln"));
+}
+
+TEST(EventGate, HoldsEventsUntilThePageListens) {
+    EventGate gate;
+    EXPECT_FALSE(gate.admit("open-project-file", "/tmp/a.vln"));
+    EXPECT_FALSE(gate.admit("mcp:command", json{{"type", "scene.add"}}));
+    EXPECT_FALSE(gate.admit("open-project-file", "/tmp/b.vln"));
+
+    // Listening hands over what waited, in order, and only for that event.
+    EXPECT_EQ(gate.listened("open-project-file"), (std::vector<json>{"/tmp/a.vln", "/tmp/b.vln"}));
+    EXPECT_TRUE(gate.admit("open-project-file", "/tmp/c.vln"));
+    EXPECT_EQ(gate.held_count("mcp:command"), 1u);
+    EXPECT_TRUE(gate.listened("open-project-file").empty());
+
+    // A new page load starts without listeners; what still waits keeps waiting.
+    gate.page_reset();
+    EXPECT_FALSE(gate.admit("open-project-file", "/tmp/d.vln"));
+    EXPECT_EQ(gate.listened("mcp:command"), (std::vector<json>{json{{"type", "scene.add"}}}));
+    EXPECT_EQ(gate.listened("open-project-file"), (std::vector<json>{"/tmp/d.vln"}));
+}
+
+TEST(EventGate, KeepsOnlyTheNewestPayloadsOfAnUnheardEvent) {
+    EventGate gate;
+    for (int i = 0; i < 1000; ++i) gate.admit("render:encoder-progress", i);
+    const auto held = gate.listened("render:encoder-progress");
+    ASSERT_EQ(held.size(), EventGate::kMaxHeldPerEvent);
+    EXPECT_EQ(held.front(), 1000 - static_cast<int>(EventGate::kMaxHeldPerEvent));
+    EXPECT_EQ(held.back(), 999);
+}
