@@ -5,6 +5,8 @@
 import { generateId } from './ids'
 import type {
   Animation,
+  AnimationPresetName,
+  AnimationProperty,
   ArrowElement,
   AudioTrack,
   BlendModeEffect,
@@ -12,10 +14,11 @@ import type {
   CanvasSize,
   DesignTokens,
   DropShadowEffect,
-  Easing,
+  EasingPresetName,
   Effect,
   EffectType,
   Element,
+  ElementType,
   EllipseElement,
   FontStyle,
   GlobalTimeline,
@@ -82,58 +85,64 @@ function defaultTiming(): Timing {
   return { startMs: 0, durationMs: 2000 }
 }
 
-function easeOut(): Easing {
-  return { type: 'preset', preset: 'ease-out' }
-}
-
-/** A two-keyframe animation with ease-out easing, as the default elements carry. */
-function twoKeyframeAnimation(
-  preset: Animation['preset'] & string,
-  property: Animation['property'],
-  from: KeyframeValue,
-  to: KeyframeValue,
-  durationMs: number,
+/**
+ * An animation from one keyframe to another with a preset easing. Identifiers
+ * are taken in this order: the animation, then each keyframe.
+ */
+export function createKeyframeAnimation(
+  preset: AnimationPresetName,
+  property: AnimationProperty,
+  from: [timeMs: number, value: KeyframeValue],
+  to: [timeMs: number, value: KeyframeValue],
+  easing: EasingPresetName,
 ): Animation {
   return {
     id: generateId('anim'),
     preset,
     property,
     keyframes: [
-      { id: generateId('kf'), timeMs: 0, value: from },
-      { id: generateId('kf'), timeMs: durationMs, value: to },
+      { id: generateId('kf'), timeMs: from[0], value: from[1] },
+      { id: generateId('kf'), timeMs: to[0], value: to[1] },
     ],
-    easing: easeOut(),
+    easing: { type: 'preset', preset: easing },
   }
 }
 
-export function createHeadlineElement(text: string): TextElement {
+/** The fields every new element starts with; its own id comes first. */
+function newElement<T extends ElementType>(type: T, name: string, box: Transform) {
   return {
     id: generateId('el'),
-    name: 'Headline',
-    type: 'text',
-    transform: transform(120, 160, 720, 120),
+    name,
+    type,
+    transform: box,
     timing: defaultTiming(),
-    animations: [
-      twoKeyframeAnimation('fade', 'opacity', 0, 1, 600),
-      twoKeyframeAnimation('slide', 'position', { x: 0, y: 24 }, { x: 0, y: 0 }, 600),
-    ],
-    effects: [],
+    animations: [] as Animation[],
+    effects: [] as Effect[],
     visible: true,
+  }
+}
+
+/** Fades in and rises by 24 units over 600 ms. */
+export function createHeadlineElement(text: string): TextElement {
+  return {
+    ...newElement('text', 'Headline', transform(120, 160, 720, 120)),
+    animations: [
+      createKeyframeAnimation('fade', 'opacity', [0, 0], [600, 1], 'ease-out'),
+      createKeyframeAnimation('slide', 'position', [0, { x: 0, y: 24 }], [600, { x: 0, y: 0 }], 'ease-out'),
+    ],
     text,
     font: { ...DEFAULT_FONT },
   }
 }
 
+/** Fades in and grows from 96 % over 500 ms. */
 export function createAccentBlockElement(name = 'Accent Block'): ShapeElement {
   return {
-    id: generateId('el'),
-    name,
-    type: 'shape',
-    transform: transform(80, 120, 840, 260),
-    timing: defaultTiming(),
-    animations: [twoKeyframeAnimation('fade', 'opacity', 0, 1, 500), twoKeyframeAnimation('scale', 'scale', 0.96, 1, 500)],
-    effects: [],
-    visible: true,
+    ...newElement('shape', name, transform(80, 120, 840, 260)),
+    animations: [
+      createKeyframeAnimation('fade', 'opacity', [0, 0], [500, 1], 'ease-out'),
+      createKeyframeAnimation('scale', 'scale', [0, 0.96], [500, 1], 'ease-out'),
+    ],
     shape: 'rect',
     fill: '#1D4ED8',
     stroke: null,
@@ -145,14 +154,7 @@ export function createAccentBlockElement(name = 'Accent Block'): ShapeElement {
 
 export function createImageElement(assetId: string, name = 'Asset Layer', width = 320, height = 180): ImageElement {
   return {
-    id: generateId('el'),
-    name,
-    type: 'image',
-    transform: transform(140, 180, width, height),
-    timing: defaultTiming(),
-    animations: [],
-    effects: [],
-    visible: true,
+    ...newElement('image', name, transform(140, 180, width, height)),
     assetId,
     fit: 'cover',
     borderRadius: 0,
@@ -161,29 +163,12 @@ export function createImageElement(assetId: string, name = 'Asset Layer', width 
 }
 
 export function createGroupElement(name = 'Group', children: Element[] = []): GroupElement {
-  return {
-    id: generateId('el'),
-    name,
-    type: 'group',
-    transform: transform(100, 100, 400, 300),
-    timing: defaultTiming(),
-    animations: [],
-    effects: [],
-    visible: true,
-    children,
-  }
+  return { ...newElement('group', name, transform(100, 100, 400, 300)), children }
 }
 
 export function createLineElement(name = 'Line'): LineElement {
   return {
-    id: generateId('el'),
-    name,
-    type: 'line',
-    transform: transform(100, 200, 200, 0),
-    timing: defaultTiming(),
-    animations: [],
-    effects: [],
-    visible: true,
+    ...newElement('line', name, transform(100, 200, 200, 0)),
     stroke: '#60A5FA',
     strokeWidth: 2,
     strokeCap: 'round',
@@ -192,14 +177,7 @@ export function createLineElement(name = 'Line'): LineElement {
 
 export function createArrowElement(name = 'Arrow'): ArrowElement {
   return {
-    id: generateId('el'),
-    name,
-    type: 'arrow',
-    transform: transform(100, 200, 200, 0),
-    timing: defaultTiming(),
-    animations: [],
-    effects: [],
-    visible: true,
+    ...newElement('arrow', name, transform(100, 200, 200, 0)),
     stroke: '#60A5FA',
     strokeWidth: 2,
     headSize: 12,
@@ -208,16 +186,10 @@ export function createArrowElement(name = 'Arrow'): ArrowElement {
   }
 }
 
+/** No innerRadius: a new polygon is never a star. */
 export function createPolygonElement(name = 'Polygon', sides = 6): PolygonElement {
   return {
-    id: generateId('el'),
-    name,
-    type: 'polygon',
-    transform: transform(140, 200, 120, 120),
-    timing: defaultTiming(),
-    animations: [],
-    effects: [],
-    visible: true,
+    ...newElement('polygon', name, transform(140, 200, 120, 120)),
     sides,
     fill: '#1D4ED8',
     stroke: null,
@@ -229,14 +201,7 @@ export function createPolygonElement(name = 'Polygon', sides = 6): PolygonElemen
 
 export function createEllipseElement(name = 'Ellipse'): EllipseElement {
   return {
-    id: generateId('el'),
-    name,
-    type: 'ellipse',
-    transform: transform(140, 200, 120, 120),
-    timing: defaultTiming(),
-    animations: [],
-    effects: [],
-    visible: true,
+    ...newElement('ellipse', name, transform(140, 200, 120, 120)),
     fill: '#1D4ED8',
     stroke: null,
     strokeWidth: 0,
@@ -296,19 +261,25 @@ export function createDefaultTokens(): DesignTokens {
   }
 }
 
-export function createDefaultDocument(name = 'Untitled Project', canvas: CanvasSize = { width: 1920, height: 1080 }): VideoDocument {
-  // One reading of the clock so both moments are the same text.
+/** A new document record around its scenes and tokens; both moments come from one clock reading. */
+export function createDocumentRecord(id: string, name: string, canvas: CanvasSize, scenes: Scene[], tokens: DesignTokens): VideoDocument {
   const now = new Date().toISOString()
   return {
     version: 0,
-    id: generateId('doc'),
+    id,
     name,
     createdAt: now,
     updatedAt: now,
     canvas: { width: canvas.width, height: canvas.height },
-    scenes: [createScene('Scene 01')],
+    scenes,
     assets: [],
-    tokens: createDefaultTokens(),
+    tokens,
     globalTimeline: createGlobalTimeline(),
   }
+}
+
+export function createDefaultDocument(name = 'Untitled Project', canvas: CanvasSize = { width: 1920, height: 1080 }): VideoDocument {
+  // The document's id is taken before those of its scenes and tokens.
+  const id = generateId('doc')
+  return createDocumentRecord(id, name, canvas, [createScene('Scene 01')], createDefaultTokens())
 }

@@ -1,7 +1,7 @@
 // The animations behind the timeline's add-animation menu. Which element may
 // take which preset is the caller's choice; this only builds the record.
 
-import { generateId } from './ids'
+import { createKeyframeAnimation } from './factories'
 import type { Animation, AnimationPresetName, AnimationProperty, EasingPresetName, KeyframeValue } from './types'
 
 interface PresetSpec {
@@ -32,18 +32,13 @@ export function createPresetAnimation(presetName?: string): Animation {
       ? (presetName as AnimationPresetName)
       : 'fade'
   const spec = PRESETS[preset]
-  // Identifiers in this order: the animation, then each keyframe.
-  const id = generateId('anim')
-  const animation: Animation = {
-    id,
+  const animation = createKeyframeAnimation(
     preset,
-    property: spec.property,
-    keyframes: [
-      { id: generateId('kf'), timeMs: spec.from[0], value: copyValue(spec.from[1]) },
-      { id: generateId('kf'), timeMs: spec.to[0], value: copyValue(spec.to[1]) },
-    ],
-    easing: { type: 'preset', preset: spec.easing },
-  }
+    spec.property,
+    [spec.from[0], copyValue(spec.from[1])],
+    [spec.to[0], copyValue(spec.to[1])],
+    spec.easing,
+  )
   if (preset === 'color') animation.colorTarget = 'fill'
   if (preset === 'videoStart') animation.videoStartOffsetMs = 0
   return animation

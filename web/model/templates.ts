@@ -4,6 +4,7 @@
 // its look at every canvas size: positions, sizes, font sizes and slide
 // distances all scale with it.
 
+import { createDocumentRecord, createKeyframeAnimation } from './factories'
 import { generateId } from './ids'
 import { getPreviewSize } from './sceneEvaluation'
 import type { Animation, CanvasSize, Element, Scene, ShapeElement, TextElement, VideoDocument } from './types'
@@ -51,45 +52,21 @@ interface TimingOptions {
   delayMs?: number
 }
 
-function twoKeyframes(
-  preset: 'fade' | 'slide' | 'scale',
-  property: 'opacity' | 'position' | 'scale',
-  from: Animation['keyframes'][number]['value'],
-  to: Animation['keyframes'][number]['value'],
-  durationMs: number,
-  delayMs: number,
-): Animation {
-  return {
-    id: generateId('anim'),
-    preset,
-    property,
-    keyframes: [
-      { id: generateId('kf'), timeMs: delayMs, value: from },
-      { id: generateId('kf'), timeMs: delayMs + durationMs, value: to },
-    ],
-    easing: { type: 'preset', preset: 'ease-out' },
-  }
-}
-
 export function templateFadeIn({ durationMs = 500, delayMs = 0 }: TimingOptions = {}): Animation {
-  return twoKeyframes('fade', 'opacity', 0, 1, durationMs, delayMs)
+  return createKeyframeAnimation('fade', 'opacity', [delayMs, 0], [delayMs + durationMs, 1], 'ease-out')
 }
 
 /** Rises into place from `distance` below. */
 export function templateSlideUp({ durationMs = 500, delayMs = 0, distance = 30 }: TimingOptions & { distance?: number } = {}): Animation {
-  return twoKeyframes('slide', 'position', { x: 0, y: distance }, { x: 0, y: 0 }, durationMs, delayMs)
+  return createKeyframeAnimation('slide', 'position', [delayMs, { x: 0, y: distance }], [delayMs + durationMs, { x: 0, y: 0 }], 'ease-out')
 }
 
 export function templateScaleIn({ durationMs = 400, delayMs = 0 }: TimingOptions = {}): Animation {
-  return twoKeyframes('scale', 'scale', 0.9, 1, durationMs, delayMs)
+  return createKeyframeAnimation('scale', 'scale', [delayMs, 0.9], [delayMs + durationMs, 1], 'ease-out')
 }
 
-export interface TemplateTextOptions {
-  name?: string
-  size?: number
-  weight?: number
-  color?: string
-  align?: 'left' | 'center' | 'right'
+/** Where and when a template element shows, and how it animates. */
+export interface TemplateLayerOptions {
   x?: number
   y?: number
   width?: number
@@ -97,6 +74,31 @@ export interface TemplateTextOptions {
   startMs?: number
   durationMs?: number
   animations?: Animation[]
+}
+
+/** The fields that follow an element's kind fields, with the builder's default box. */
+function templateLayer(options: TemplateLayerOptions, x: number, y: number, width: number, height: number) {
+  return {
+    transform: {
+      x: options.x ?? x,
+      y: options.y ?? y,
+      width: options.width ?? width,
+      height: options.height ?? height,
+      rotation: 0,
+    },
+    timing: { startMs: options.startMs ?? 0, durationMs: options.durationMs ?? 3000 },
+    animations: options.animations ?? [],
+    effects: [],
+    visible: true,
+  }
+}
+
+export interface TemplateTextOptions extends TemplateLayerOptions {
+  name?: string
+  size?: number
+  weight?: number
+  color?: string
+  align?: 'left' | 'center' | 'right'
 }
 
 export function templateText(text: string, options: TemplateTextOptions = {}): TextElement {
@@ -112,33 +114,16 @@ export function templateText(text: string, options: TemplateTextOptions = {}): T
       color: options.color ?? TEXT_COLOR,
       align: options.align ?? 'left',
     },
-    transform: {
-      x: options.x ?? 80,
-      y: options.y ?? 100,
-      width: options.width ?? 800,
-      height: options.height ?? 100,
-      rotation: 0,
-    },
-    timing: { startMs: options.startMs ?? 0, durationMs: options.durationMs ?? 3000 },
-    animations: options.animations ?? [],
-    effects: [],
-    visible: true,
+    ...templateLayer(options, 80, 100, 800, 100),
   }
 }
 
-export interface TemplateShapeOptions {
+export interface TemplateShapeOptions extends TemplateLayerOptions {
   name?: string
   shape?: 'rect' | 'ellipse'
   fill?: string
   stroke?: string | null
   strokeWidth?: number
-  x?: number
-  y?: number
-  width?: number
-  height?: number
-  startMs?: number
-  durationMs?: number
-  animations?: Animation[]
 }
 
 export function templateShape(options: TemplateShapeOptions = {}): ShapeElement {
@@ -150,17 +135,7 @@ export function templateShape(options: TemplateShapeOptions = {}): ShapeElement 
     fill: options.fill ?? '#1D4ED8',
     stroke: options.stroke ?? null,
     strokeWidth: options.strokeWidth ?? 0,
-    transform: {
-      x: options.x ?? 0,
-      y: options.y ?? 0,
-      width: options.width ?? 200,
-      height: options.height ?? 200,
-      rotation: 0,
-    },
-    timing: { startMs: options.startMs ?? 0, durationMs: options.durationMs ?? 3000 },
-    animations: options.animations ?? [],
-    effects: [],
-    visible: true,
+    ...templateLayer(options, 0, 0, 200, 200),
   }
 }
 
@@ -180,27 +155,15 @@ export function templateScene(
 }
 
 export function templateDocument(name: string, scenes: Scene[], canvas: CanvasSize = ASPECT_RATIO_SIZES['16:9']): VideoDocument {
-  const now = new Date().toISOString()
-  return {
-    version: 0,
-    id: generateId('doc'),
-    name,
-    createdAt: now,
-    updatedAt: now,
-    canvas: { width: canvas.width, height: canvas.height },
-    scenes,
-    assets: [],
-    tokens: {
-      colors: [
-        { id: generateId('color'), name: 'Background', value: '#0B1220' },
-        { id: generateId('color'), name: 'Primary', value: '#1D4ED8' },
-        { id: generateId('color'), name: 'Accent', value: '#60A5FA' },
-        { id: generateId('color'), name: 'Text', value: '#F8FAFC' },
-      ],
-      fonts: [{ id: generateId('font'), name: 'Helvetica', family: 'Helvetica', weight: 400 }],
-    },
-    globalTimeline: { audioTracks: [], markers: [] },
-  }
+  return createDocumentRecord(generateId('doc'), name, canvas, scenes, {
+    colors: [
+      { id: generateId('color'), name: 'Background', value: '#0B1220' },
+      { id: generateId('color'), name: 'Primary', value: '#1D4ED8' },
+      { id: generateId('color'), name: 'Accent', value: '#60A5FA' },
+      { id: generateId('color'), name: 'Text', value: '#F8FAFC' },
+    ],
+    fonts: [{ id: generateId('font'), name: 'Helvetica', family: 'Helvetica', weight: 400 }],
+  })
 }
 
 // --- design canvas to preview units ------------------------------------------------
