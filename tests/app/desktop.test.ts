@@ -3,7 +3,7 @@ import { spawn } from 'node:child_process'
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { AppSession, binary, binaryExists, findWindow, newProfile, repoRoot, run, sleep, type Profile } from './harness'
+import { AppSession, binary, binaryExists, dragPointer, findWindow, newProfile, repoRoot, run, sleep, type Profile } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
 let session: AppSession | undefined
@@ -56,6 +56,31 @@ describe('start-up', () => {
     expect(rect.height).toBeGreaterThanOrEqual(600)
     await app.setWindowRect({ width: 1000, height: 700 })
     expect(await app.windowRect()).toMatchObject({ width: 1000, height: 700 })
+  })
+
+  it('resizes from its edges and moves by the page\'s drag regions', async () => {
+    const app = await launch(await newProfile())
+    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    const start = await findWindow('Vorlane')
+
+    // The right edge, then the bottom-right corner.
+    await dragPointer([start.x + start.width - 2, start.y + 400], [start.x + start.width + 98, start.y + 400])
+    expect(await findWindow('Vorlane')).toMatchObject({ width: start.width + 100, height: start.height })
+    await dragPointer([start.x + start.width + 98, start.y + start.height - 2], [start.x + start.width + 48, start.y + start.height + 48])
+    expect(await findWindow('Vorlane')).toMatchObject({ width: start.width + 50, height: start.height + 50 })
+
+    // A title bar of the page's own asks the window to follow the press.
+    await app.execute(`document.addEventListener('mousedown', (event) => {
+      if (event.clientY < 40) window.__vorlaneHost.invoke('plugin:window|start_dragging')
+    }); return null`)
+    await dragPointer([start.x + 600, start.y + 20], [start.x + 700, start.y + 120])
+    expect(await findWindow('Vorlane')).toMatchObject({ x: start.x + 100, y: start.y + 100 })
+  })
+
+  it('lets no WebDriver client take the window unless started with --automation', async () => {
+    await expect(AppSession.launch(await newProfile(), { automation: false, sessionTimeoutMs: 8_000 })).rejects.toThrow(
+      'no session',
+    )
   })
 
   it('ends with status 101 and a message when the application cannot be built', async () => {

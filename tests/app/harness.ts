@@ -100,6 +100,10 @@ export interface LaunchOptions {
   args?: string[]
   /** Called as soon as the app's page process exists, before the session is ready. */
   onPageProcess?: (pid: number) => void
+  /** False leaves out `--automation`. */
+  automation?: boolean
+  /** How long the driver may take to hand over the session. */
+  sessionTimeoutMs?: number
 }
 
 export class AppSession {
@@ -138,20 +142,26 @@ export class AppSession {
     const capabilities = {
       capabilities: {
         alwaysMatch: {
-          'webkitgtk:browserOptions': { binary, args: [...(options.args ?? []), '--automation'] },
+          'webkitgtk:browserOptions': {
+            binary,
+            args: [...(options.args ?? []), ...(options.automation === false ? [] : ['--automation'])],
+          },
         },
       },
     }
-    let response: { status: number; value: { sessionId?: string; message?: string } }
+    let response: { status: number; value: { sessionId?: string; message?: string } } | undefined
     try {
-      response = await request(base, 'POST', '/session', capabilities)
+      response = await request(base, 'POST', '/session', capabilities, options.sessionTimeoutMs ?? 60_000)
+    } catch {
+      response = undefined
     } finally {
       await Promise.race([watcher, sleep(5_000)])
       watching = false
     }
-    if (!response.value.sessionId || !found.app) {
+    if (!response?.value.sessionId || !found.app) {
+      if (found.app && isAlive(found.app)) process.kill(found.app, 'SIGTERM')
       driver.kill()
-      throw new WebDriverError(`no session: ${JSON.stringify(response.value)}`)
+      throw new WebDriverError(`no session: ${JSON.stringify(response?.value ?? 'timed out')}`)
     }
     return new AppSession(driver, base, response.value.sessionId, found.app)
   }
@@ -207,11 +217,12 @@ export class AppSession {
   }
 }
 
-async function request(base: string, method: string, path: string, body?: unknown): Promise<{ status: number; value: any }> {
+async function request(base: string, method: string, path: string, body?: unknown, timeoutMs = 60_000): Promise<{ status: number; value: any }> {
   const response = await fetch(base + path, {
     method,
     headers: { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(timeoutMs),
   })
   const { value } = (await response.json()) as { value: any }
   return { status: response.status, value }
@@ -220,13 +231,31 @@ async function request(base: string, method: string, path: string, body?: unknow
 // ---- X11 ---------------------------------------------------------------------------
 
 /** The app's top-level window by its title: id and size. */
-export async function findWindow(title: string): Promise<{ id: string; width: number; height: number }> {
+export interface WindowGeometry {
+  id: string
+  width: number
+  height: number
+  x: number
+  y: number
+}
+
+/** The app's top-level window by its title: id, size and position on the screen. */
+export async function findWindow(title: string): Promise<WindowGeometry> {
   return waitUntil(async () => {
     const { stdout } = await run('xwininfo', ['-root', '-tree'])
     const line = stdout.split('\n').find((l) => l.includes(`"${title}": (`))
-    const match = line?.match(/^\s*(0x[0-9a-f]+) .* (\d+)x(\d+)\+-?\d+\+-?\d+/)
-    return match ? { id: match[1], width: Number(match[2]), height: Number(match[3]) } : undefined
+    const match = line?.match(/^\s*(0x[0-9a-f]+) .* (\d+)x(\d+)\+(-?\d+)\+(-?\d+)/)
+    if (!match) return undefined
+    const [, id, width, height, x, y] = match
+    return { id, width: Number(width), height: Number(height), x: Number(x), y: Number(y) }
   }, `the window "${title}"`)
+}
+
+/** Presses the primary button at one screen point, drags to another and releases. */
+export async function dragPointer(from: [number, number], to: [number, number]): Promise<void> {
+  const step = (x: number, y: number) => ['mousemove', String(x), String(y), 'sleep', '0.2']
+  const middle: [number, number] = [Math.round((from[0] + to[0]) / 2), Math.round((from[1] + to[1]) / 2)]
+  await run('xdotool', [...step(...from), 'mousedown', '1', 'sleep', '0.3', ...step(...middle), ...step(...to), 'mouseup', '1', 'sleep', '0.3'])
 }
 
 export function binaryExists(): boolean {
