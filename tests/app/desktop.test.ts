@@ -1,9 +1,9 @@
 // The real binary under Xvfb, driven through WebKitWebDriver.
 import { spawn } from 'node:child_process'
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { AppSession, binary, binaryExists, dragPointer, findWindow, newProfile, repoRoot, run, sleep, type Profile } from './harness'
+import { AppSession, binary, binaryExists, dragPointer, findWindow, newProfile, repoRoot, run, sleep, waitUntil, type Profile } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
 let session: AppSession | undefined
@@ -112,6 +112,9 @@ describe('the page bridge', () => {
     })
     expect(await app.invoke('plugin:window|is_maximized')).toEqual({ ok: true, value: false })
     expect(await app.invoke('no_such_command')).toEqual({ ok: false, error: 'Command no_such_command not found' })
+    // The program's own commands need no grant, and their managed state is there from the start.
+    expect(await app.invoke('cancel_encoding')).toEqual({ ok: true, value: false })
+    expect(await app.invoke('ws_update_document', { document: { id: 'doc_1', scenes: [] } })).toEqual({ ok: true, value: null })
     expect(await app.invoke('plugin:fs|read_text_file', { path: '/etc/hostname' })).toEqual({
       ok: false,
       error: 'forbidden path: /etc/hostname',
@@ -164,6 +167,62 @@ describe('the page bridge', () => {
     await sleep(500)
     expect(await app.execute('return location.href')).toBe('vorlane://localhost/index.html')
     expect(await app.text('[data-testid=bridge-port]')).toBe('Bridge port: 9847')
+  })
+})
+
+describe('links', () => {
+  it('hands new-window web, mail and phone links to the system handler and no others', async () => {
+    const profile = await newProfile()
+    // The system's handler for these schemes, for this user: a script that notes the address.
+    const opened = join(profile.root, 'opened.txt')
+    const handler = join(profile.root, 'record-url.sh')
+    writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 })
+    const schemes = ['https', 'http', 'mailto', 'tel', 'file', 'ftp']
+    mkdirSync(join(profile.root, 'data/applications'), { recursive: true })
+    mkdirSync(join(profile.root, 'config'), { recursive: true })
+    writeFileSync(
+      join(profile.root, 'data/applications/record-url.desktop'),
+      ['[Desktop Entry]', 'Type=Application', 'Name=Record URL', `Exec=${handler} %u`,
+        `MimeType=${schemes.map((scheme) => `x-scheme-handler/${scheme};`).join('')}`, ''].join('\n'),
+    )
+    writeFileSync(
+      join(profile.root, 'config/mimeapps.list'),
+      ['[Default Applications]', ...schemes.map((scheme) => `x-scheme-handler/${scheme}=record-url.desktop`), ''].join('\n'),
+    )
+
+    const app = await launch(profile)
+    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    const stayed = await app.execute<boolean>(`
+      const links = [
+        ['https://ffmpeg.example/download', '_blank'],
+        ['mailto:team@vorlane.example', '_blank'],
+        ['ftp://files.example/x', '_blank'],
+        ['https://same-window.example/', ''],
+        ['tel:+4912345', '_blank'],
+      ];
+      for (const [href, target] of links) {
+        const link = document.createElement('a');
+        link.href = href;
+        link.target = target;
+        const label = document.createElement('span');
+        link.appendChild(label);
+        document.body.appendChild(link);
+        label.click();
+      }
+      return location.href === 'vorlane://localhost/index.html';`)
+    expect(stayed).toBe(true)
+    await waitUntil(() => {
+      const lines = existsSync(opened) ? readFileSync(opened, 'utf8').trim().split('\n') : []
+      return lines.length >= 3 || undefined
+    }, 'the links to be handed over')
+    await sleep(500)
+    expect(readFileSync(opened, 'utf8').trim().split('\n').sort()).toEqual(
+      ['https://ffmpeg.example/download', 'mailto:team@vorlane.example', 'tel:+4912345'].sort(),
+    )
+    expect(await app.invoke('plugin:shell|open', { path: 'file:///etc/passwd' })).toEqual({
+      ok: false,
+      error: 'forbidden url: file:///etc/passwd',
+    })
   })
 })
 
