@@ -59,11 +59,24 @@ public:
     const tcp::socket& next_layer() const noexcept { return socket_; }
     void start_scanning() { scanning_ = true; }
 
+    // Bytes the client sent right behind its handshake request, read together
+    // with it: they are the start of its first frame and are handed out first.
+    void put_back(std::string bytes) { pending_ = std::move(bytes); }
+
     template <class MutableBuffers, class ReadHandler>
     auto async_read_some(const MutableBuffers& buffers, ReadHandler&& handler) {
         return net::async_initiate<ReadHandler, void(beast::error_code, std::size_t)>(
             [this, buffers](auto&& handler) {
                 using Handler = std::decay_t<decltype(handler)>;
+                if (!pending_.empty()) {
+                    const std::size_t taken = net::buffer_copy(buffers, net::buffer(pending_));
+                    pending_.erase(0, taken);
+                    beast::error_code ec;
+                    if (scanning_ && !scan(buffers, taken)) ec = websocket::error::message_too_big;
+                    auto executor = net::get_associated_executor(handler, socket_.get_executor());
+                    net::post(executor, beast::bind_front_handler(std::move(handler), ec, taken));
+                    return;
+                }
                 socket_.async_read_some(buffers, ScanOp<Handler, MutableBuffers>{this, buffers, std::move(handler)});
             },
             handler);
@@ -110,6 +123,7 @@ private:
     tcp::socket socket_;
     FrameScanner scanner_;
     bool scanning_ = false;
+    std::string pending_;
 };
 
 // The WebSocket layer closes a connection through this (found by argument lookup).
@@ -263,6 +277,7 @@ awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::s
         connection->close_socket();
         co_return;
     }
+    ws.next_layer().put_back(beast::buffers_to_string(handshake_buffer.data()));
     ws.next_layer().start_scanning();
     ws.text(true);
 

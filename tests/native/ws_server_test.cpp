@@ -148,12 +148,14 @@ private:
     websocket::stream<tcp::socket> ws_{io_};
 };
 
-// Sends raw bytes and reads what comes back until the server closes.
-std::string raw_exchange(std::uint16_t port, const std::string& bytes) {
+// Sends raw bytes (then ends the sending side, if asked) and reads what comes
+// back until the server closes.
+std::string raw_exchange(std::uint16_t port, const std::string& bytes, bool end_sending = false) {
     net::io_context io;
     tcp::socket socket(io);
     socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
     net::write(socket, net::buffer(bytes));
+    if (end_sending) socket.shutdown(tcp::socket::shutdown_send);
     std::string reply;
     std::optional<beast::error_code> ended;
     std::array<char, 4096> chunk;
@@ -452,6 +454,37 @@ TEST_F(BridgeServerTest, PlainHttpRequestsAreRefused) {
         ++lines;
     }
     EXPECT_EQ(lines, 2u) << errors;
+}
+
+TEST_F(BridgeServerTest, AClientCutOffAtAnyPointEndsOnlyItsOwnConnection) {
+    const std::string handshake =
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    const std::string request = R"({"type":"ping"})";
+    std::string frame = {'\x81', static_cast<char>(0x80 | request.size()), 0, 0, 0, 0};  // masked with zeros
+    const std::string bytes = handshake + frame + request;
+
+    Client watcher(port);
+    watcher.connect_ready();
+    testing::internal::CaptureStderr();
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        const std::string reply = raw_exchange(port, bytes.substr(0, cut), /*end_sending=*/true);
+        if (cut >= handshake.size()) {
+            EXPECT_EQ(reply.rfind("HTTP/1.1 101", 0), 0u) << cut;
+        }
+        if (cut == bytes.size()) {
+            EXPECT_NE(reply.find(R"({"type":"pong"})"), std::string::npos);
+        }
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    std::size_t lines = 0;
+    for (std::size_t at = errors.find("WebSocket handshake failed: "); at != std::string::npos;
+         at = errors.find("WebSocket handshake failed: ", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, handshake.size());  // one for each cut inside the handshake
+    push(json{{"id", "still here"}});
+    EXPECT_EQ(watcher.read(), R"({"type":"document_changed","document":{"id":"still here"}})");
 }
 
 TEST_F(BridgeServerTest, OnlyTheIpv4LoopbackAddressIsBound) {
