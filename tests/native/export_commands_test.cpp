@@ -330,6 +330,51 @@ TEST_F(ExportCommands, OneEncodingAtATimeAndCancel) {
     EXPECT_FALSE(state_.encoder->cancel_requested);
 }
 
+TEST_F(ExportCommands, AWholeExportThroughTheCommandsWithTheRealFFmpeg) {
+    TempFolder source;
+    ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=size=32x24:rate=30 -frames:v 30 '" + (source / "f_%04d.png") +
+                           "' && ffmpeg -v error -f lavfi -i sine=duration=2 '" + (source / "tone.wav") + "'")
+                              .c_str()),
+              0);
+    TempFolder tmp;
+    ScopedEnv env("TMPDIR", tmp.path().c_str());
+    const std::string dir = make_scratch();
+    auto send = [&](const std::string& from, const std::string& name) {
+        std::string content = export_test::read_file(from);
+        Answer answer = run("write_frame", {{"path", dir + "/" + name}, {"data", bytes(content)}});
+        ASSERT_TRUE(answer.ok) << answer.error;
+    };
+    for (int i = 1; i <= 30; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%04d.png", i);
+        send(source / ("f_" + std::string(name)), "frame_" + std::string(name));
+    }
+    send(source / "tone.wav", "audio_0.wav");
+
+    const std::string output = source / "export.webm";
+    const json track = {{"filePath", dir + "/audio_0.wav"}, {"startTimeMs", 200}, {"trimStartMs", 0}, {"trimEndMs", 0},
+                        {"volume", 1},  {"fadeInMs", 100}, {"fadeOutMs", 100}};
+    json arguments = encode_args(dir, output, "vp9", json::array({track}));
+    arguments["totalFrames"] = 30;
+    Answer answer = run("encode_frames", arguments);
+    ASSERT_TRUE(answer.ok) << answer.error;
+    ASSERT_EQ(answer.value["success"], true) << answer.value.dump();
+    EXPECT_EQ(answer.value["file_size_bytes"], fs::file_size(output));
+
+    auto progress = app_->named("render:encoder-progress");
+    ASSERT_FALSE(progress.empty());
+    for (std::size_t i = 1; i < progress.size(); ++i) {
+        EXPECT_LE(progress[i - 1].payload["progress"]["frames_encoded"], progress[i].payload["progress"]["frames_encoded"]);
+    }
+    EXPECT_EQ(progress.back().payload["job_id"], "job_1");
+    EXPECT_EQ(progress.back().payload["progress"]["frames_encoded"], 30);
+    EXPECT_EQ(app_->events().back().name, "render:encoder-complete");
+    EXPECT_EQ(app_->events().back().payload["result"], answer.value);
+
+    EXPECT_TRUE(run("cleanup_temp_dir", {{"path", dir}}).ok);
+    EXPECT_FALSE(fs::exists(dir));
+}
+
 TEST_F(ExportCommands, CheckFFmpegAnswersTheStatusRecord) {
     Answer answer = run("check_ffmpeg");
     ASSERT_TRUE(answer.ok);

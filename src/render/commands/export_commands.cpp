@@ -156,9 +156,16 @@ CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::
     if (state.is_encoding.exchange(true)) return CommandResult::failure("An encoding job is already in progress");
     state.cancel_requested.store(false);
 
-    auto on_progress = [app, job_id](const encoder::EncoderProgress& progress) {
-        // An event the page cannot receive must not stop the encoding.
-        if (app) app->emit("render:encoder-progress", to_answer(encoder_progress_event(job_id, progress)));
+    // An event the page cannot receive must neither fail the command nor stop the encoding.
+    auto emit = [app](const char* event, const ordered_json& payload) {
+        if (!app) return;
+        try {
+            app->emit(event, to_answer(payload));
+        } catch (...) {
+        }
+    };
+    auto on_progress = [&emit, &job_id](const encoder::EncoderProgress& progress) {
+        emit("render:encoder-progress", encoder_progress_event(job_id, progress));
     };
     // A user who cancels expects the encoding to stop: the run ends FFmpeg.
     auto cancelled = [&state] { return state.cancel_requested.load(); };
@@ -171,7 +178,7 @@ CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::
     }
     // Released before the completion event, so the next export is admitted by the time the page hears of it.
     state.is_encoding.store(false);
-    if (app) app->emit("render:encoder-complete", to_answer(encoder_complete_event(job_id, result)));
+    emit("render:encoder-complete", encoder_complete_event(job_id, result));
     return CommandResult::success(to_answer(encoder::to_ordered_json(result)));
 }
 
