@@ -136,16 +136,23 @@ void async_teardown(beast::role_type role, GuardedSocket& socket, TeardownHandle
 // coroutines on the connection's strand; everything below is touched only there.
 struct Connection {
     explicit Connection(tcp::socket socket)
-        : ws(std::move(socket)), wake(ws.get_executor()), send_turn(ws.get_executor()) {}
+        : ws(std::move(socket)),
+          wake(ws.get_executor()),
+          reply_turn(ws.get_executor()),
+          broadcast_turn(ws.get_executor()) {}
 
     websocket::stream<GuardedSocket> ws;
     // Wakes the forwarder when a broadcast arrives or the connection ends.
     net::steady_timer wake;
-    // The sending half's lock: whoever waits for it sleeps on this timer until
-    // the holder lets go. Only the request loop and the forwarder ever ask, so
-    // taking turns is first come, first served.
-    net::steady_timer send_turn;
-    bool sending = false;
+
+    // The sending half's lock, granted in the order it was asked for (tickets),
+    // so a stream of broadcasts cannot keep a reply waiting. Each of the two
+    // parties sleeps on its own timer until its ticket comes up.
+    std::uint64_t next_ticket = 0;
+    std::uint64_t serving = 0;
+    net::steady_timer reply_turn;
+    net::steady_timer broadcast_turn;
+
     bool aborted = false;
     std::unique_ptr<BroadcastReceiver> receiver;
 
@@ -164,17 +171,19 @@ awaitable<void> sleep_until_woken(net::steady_timer& timer) {
 // Sends one message, already written as JSON, as one text message: the lock is
 // held only while the socket takes the bytes. A message that could not be written
 // is dropped; returns false only when the send failed.
-awaitable<bool> send_message(std::shared_ptr<Connection> connection, const std::optional<std::string>& text) {
+awaitable<bool> send_message(std::shared_ptr<Connection> connection, const std::optional<std::string>& text,
+                             net::steady_timer& my_turn) {
     if (!text) co_return true;
-    while (connection->sending) {
-        co_await sleep_until_woken(connection->send_turn);
+    const std::uint64_t ticket = connection->next_ticket++;
+    while (connection->serving != ticket) {
+        co_await sleep_until_woken(my_turn);
         if (connection->aborted) co_return false;
     }
-    connection->sending = true;
     beast::error_code ec;
     co_await connection->ws.async_write(net::buffer(*text), net::redirect_error(use_awaitable, ec));
-    connection->sending = false;
-    connection->send_turn.cancel();
+    ++connection->serving;
+    connection->reply_turn.cancel();
+    connection->broadcast_turn.cancel();
     co_return !ec;
 }
 
@@ -186,7 +195,7 @@ awaitable<void> forward_broadcasts(std::shared_ptr<Connection> connection) {
         BroadcastReceiver::Taken taken = connection->receiver->try_receive();
         switch (taken.status) {
             case BroadcastReceiver::Status::Message:
-                if (!co_await send_message(connection, taken.message->text())) co_return;
+                if (!co_await send_message(connection, taken.message->text(), connection->broadcast_turn)) co_return;
                 break;
             case BroadcastReceiver::Status::Empty:
                 co_await sleep_until_woken(connection->wake);
@@ -304,14 +313,14 @@ awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::s
         WsResponse reply = reading.request ? handle_request(*reading.request, *bridge, *app)
                                            : invalid_request(reading.fault);
         const std::optional<std::string> reply_text = write_response(reply);
-        if (!co_await send_message(connection, reply_text)) break;
+        if (!co_await send_message(connection, reply_text, connection->reply_turn)) break;
     }
 
     // Teardown: stop the forwarder at its next waiting point and close the socket,
     // which also ends a send it may be stuck in.
     connection->aborted = true;
     connection->wake.cancel();
-    connection->send_turn.cancel();
+    connection->broadcast_turn.cancel();
     connection->close_socket();
 }
 
