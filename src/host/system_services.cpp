@@ -37,6 +37,19 @@ UpdateSettings& update_settings() {
     return settings;
 }
 
+// Ends the run the way closing the window does, so the page's data is written
+// out before the process ends with the code.
+void quit_with(int code) {
+    Host* host = current_host();
+    if (!host) std::_Exit(code);
+    host->exit_code = code;
+    if (host->window) {
+        gtk_widget_destroy(GTK_WIDGET(host->window));
+    } else {
+        gtk_main_quit();
+    }
+}
+
 }  // namespace
 
 HostService opener_service() { return make_opener_service(launch_default); }
@@ -100,8 +113,7 @@ HostService process_service() {
             code = call.args["code"].get<int>();
         }
         reply.answer(CommandResult::success());
-        std::fflush(nullptr);
-        std::exit(code);
+        quit_with(code);
     };
     service.commands["restart"] = [](const Invocation&, ReplyChannel reply) {
         Host* host = current_host();
@@ -120,8 +132,7 @@ HostService process_service() {
             return reply.answer(CommandResult::failure(text));
         }
         reply.answer(CommandResult::success());
-        std::fflush(nullptr);
-        std::exit(0);
+        quit_with(0);
     };
     return service;
 }

@@ -119,6 +119,9 @@ int main(int argc, char** argv) {
 
     // 9. The window event loop; its events need nothing of ours.
     const int status = app->run([](host::App&, const std::string&) {});
+    // Quitting runs no clean-up of the program's own: a task still running (an
+    // encoding, say) must not keep the process alive after its window is gone.
+    // File writes are atomic, so cutting one short leaves the old file intact.
     std::fflush(nullptr);
-    return status;
+    std::_Exit(status);
 }
