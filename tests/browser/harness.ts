@@ -23,8 +23,22 @@ const mimeTypes: Record<string, string> = {
  * entry under tests/browser/pages) into outDir with the shipped build settings.
  */
 export async function buildPage(entry: string, outDir: string): Promise<string> {
+  // Vitest sets NODE_ENV=test, which would make the JSX transform and React pick
+  // their development builds; build what ships instead.
+  const nodeEnv = process.env.NODE_ENV
+  process.env.NODE_ENV = 'production'
+  try {
+    await buildShipped(entry, outDir)
+  } finally {
+    process.env.NODE_ENV = nodeEnv
+  }
+  return outDir
+}
+
+async function buildShipped(entry: string, outDir: string): Promise<void> {
   await build({
     configFile: join(repoRoot, 'vite.config.ts'),
+    mode: 'production',
     logLevel: 'warn',
     root: join(repoRoot, 'web'),
     build: {
@@ -33,7 +47,6 @@ export async function buildPage(entry: string, outDir: string): Promise<string> 
       rolldownOptions: { input: resolve(repoRoot, 'web', entry) },
     },
   })
-  return outDir
 }
 
 export interface StaticServer {
