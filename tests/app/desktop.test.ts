@@ -44,9 +44,13 @@ describe('start-up', () => {
     await run('import', ['-window', 'root', join(outDir, 'vorlane-window.png')])
   })
 
-  it('never lets the window shrink below 900 x 600', async () => {
+  it('has no system title bar and never lets the window shrink below 900 x 600', async () => {
     const app = await launch(await newProfile())
     const window = await findWindow('Vorlane')
+    // The title is set but the window manager is asked to draw no decorations.
+    const decorations = await run('xprop', ['-id', window.id, 'WM_NAME', '_MOTIF_WM_HINTS'])
+    expect(decorations.stdout).toContain('WM_NAME(STRING) = "Vorlane"')
+    expect(decorations.stdout).toMatch(/_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x0, 0x0/)
     // What a window manager enforces, and what the toolkit does with a request to shrink.
     const { stdout } = await run('xprop', ['-id', window.id, 'WM_NORMAL_HINTS'])
     expect(stdout).toContain('program specified minimum size: 900 by 600')
