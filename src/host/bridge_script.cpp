@@ -40,7 +40,8 @@ constexpr const char* kBridgeScript = R"JS((function () {
   function invoke(command, args, options) {
     if (typeof command !== 'string') return PromiseType.reject('the command name must be a text');
     if (args instanceof Uint8Array || args instanceof ArrayBuffer) {
-      var headers = {};
+      // No prototype: nothing a page script adds to Object.prototype sees the key.
+      var headers = Object.create(null);
       var given = options && options.headers;
       if (given) Object.keys(given).forEach(function (name) { headers[name] = String(given[name]); });
       headers['X-Vorlane-Invoke-Key'] = KEY;
