@@ -52,6 +52,55 @@ std::string scratch_dir(const vorlane::CommandTable& table) {
     return future.get();
 }
 
+// For comparison only: reading the byte list straight into bytes with a SAX
+// handler, without building a JSON value per number.
+struct ByteListReader : nlohmann::json_sax<json> {
+    std::vector<std::uint8_t> bytes;
+    bool in_data = false;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return false; }
+    bool number_unsigned(number_unsigned_t value) override {
+        if (in_data) {
+            if (value > 255) return false;
+            bytes.push_back(static_cast<std::uint8_t>(value));
+        }
+        return true;
+    }
+    bool number_float(number_float_t, const string_t&) override { return false; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t& name) override {
+        in_data = name == "data";
+        return true;
+    }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override {
+        in_data = false;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
+// For comparison only: a dedicated scanner for a list of small integers.
+bool scan_byte_list(const std::string& text, std::vector<std::uint8_t>& out) {
+    auto at = text.find("\"data\":[");
+    if (at == std::string::npos) return false;
+    const char* p = text.data() + at + 8;
+    const char* end = text.data() + text.size();
+    while (p < end && *p != ']') {
+        unsigned value = 0;
+        const char* digits = p;
+        while (p < end && *p >= '0' && *p <= '9') value = value * 10 + static_cast<unsigned>(*p++ - '0');
+        if (p == digits || value > 255) return false;
+        out.push_back(static_cast<std::uint8_t>(value));
+        if (p < end && *p == ',') ++p;
+    }
+    return true;
+}
+
 void bench_write_frame(const vorlane::CommandTable& table, const std::string& dir, int frames) {
     // PNG data is compressed: its bytes look uniformly random.
     constexpr std::size_t kBytes = 1 << 20;
@@ -76,6 +125,23 @@ void bench_write_frame(const vorlane::CommandTable& table, const std::string& di
             return;
         }
     }
+    double sax_ms = 0;
+    for (int i = 0; i < frames; ++i) {
+        auto start = Clock::now();
+        ByteListReader reader;
+        reader.bytes.reserve(kBytes);
+        json::sax_parse(text, &reader);
+        sax_ms += ms_since(start);
+        if (reader.bytes.size() != kBytes) std::fprintf(stderr, "SAX read %zu bytes\n", reader.bytes.size());
+    }
+    double scan_ms = 0;
+    for (int i = 0; i < frames; ++i) {
+        auto start = Clock::now();
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(kBytes);
+        scan_byte_list(text, bytes);
+        scan_ms += ms_since(start);
+    }
     const double per_frame = (parse_ms + write_ms) / frames;
     const double payload_mb = static_cast<double>(kBytes) / 1e6, json_mb = static_cast<double>(text.size()) / 1e6;
     std::printf("write_frame: %d frames of %.2f MB (%.2f MB of JSON text)\n", frames, payload_mb, json_mb);
@@ -83,6 +149,9 @@ void bench_write_frame(const vorlane::CommandTable& table, const std::string& di
     std::printf("  dispatch + write  %8.2f ms/frame  %8.1f MB/s of payload (argument read, file write)\n",
                 write_ms / frames, payload_mb * frames / (write_ms / 1e3));
     std::printf("  total             %8.2f ms/frame  %8.1f MB/s of payload\n", per_frame, payload_mb / (per_frame / 1e3));
+    std::printf("  (for comparison: a SAX read of the same text into bytes, no JSON values: %.2f ms/frame;\n"
+                "   a dedicated byte-list scanner: %.2f ms/frame)\n",
+                sax_ms / frames, scan_ms / frames);
 }
 
 void bench_ffmpeg(const std::string& dir, bool vp9) {
