@@ -174,6 +174,30 @@ describe('the page bridge', () => {
   })
 })
 
+describe('dialogs', () => {
+  it('asks for a file to save and answers its path, or nothing when cancelled', async () => {
+    const profile = await newProfile()
+    const app = await launch(profile)
+    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    const ask = (command: string, options: unknown) =>
+      app.execute(`window.__dialog = window.__vorlaneHost.invoke(arguments[0], { options: arguments[1] })
+        .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) })); return null`, command, options)
+    const answer = () => app.execute('return window.__dialog')
+
+    const target = join(profile.root, 'Saved Demo.vln')
+    await ask('plugin:dialog|save', { title: 'Save Project', defaultPath: 'untitled.vln', filters: [{ name: 'Vorlane Project', extensions: ['vln'] }] })
+    const dialog = await findWindow('Save Project')
+    await run('xdotool', ['windowfocus', '--sync', String(Number(dialog.id)), 'key', 'ctrl+a', 'type', '--delay', '20', target])
+    await run('xdotool', ['key', 'Return'])
+    expect(await answer()).toEqual({ ok: true, value: target })
+
+    await ask('plugin:dialog|open', { title: 'Open Project', multiple: false, filters: [{ name: 'Vorlane Project', extensions: ['vln'] }] })
+    const open = await findWindow('Open Project')
+    await run('xdotool', ['windowfocus', '--sync', String(Number(open.id)), 'key', 'Escape'])
+    expect(await answer()).toEqual({ ok: true, value: null })
+  })
+})
+
 describe('links', () => {
   it('hands new-window web, mail and phone links to the system handler and no others', async () => {
     const profile = await newProfile()
