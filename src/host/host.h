@@ -23,6 +23,8 @@ inline constexpr const char* kKeyHeader = "x-vorlane-invoke-key";
 
 // The maximised state's change, emitted to the page with a boolean payload.
 inline constexpr const char* kMaximizedChangedEvent = "window:maximized-changed";
+// A change of the window's size, with {width, height} in logical pixels.
+inline constexpr const char* kResizedEvent = "window:resized";
 
 // The last primary-button press on the page: a window move started by the page
 // ("start_dragging") continues that press.
@@ -50,6 +52,8 @@ struct Host {
     WebKitWebContext* web_context = nullptr;
     WebKitUserContentManager* content = nullptr;
     GtkWidget* resize_handles[8] = {};
+    int last_width = 0;
+    int last_height = 0;
     bool view_handed_to_automation = false;
     PointerPress last_press;
     EventGate gate;

@@ -67,6 +67,39 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer) {
     return FALSE;
 }
 
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer) {
+    Host* host = current_host();
+    if (!host) return FALSE;
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    if (width != host->last_width || height != host->last_height) {
+        host->last_width = width;
+        host->last_height = height;
+        host->handle->emit(kResizedEvent, {{"width", width}, {"height", height}});
+    }
+    return FALSE;
+}
+
+// The page marks its title bar with data-vorlane-drag-region: a primary press on
+// an element that itself carries the mark moves the window, a double click there
+// toggles maximisation. Descendants of a marked element don't drag.
+constexpr const char* kDragRegionScript = R"JS((function () {
+  'use strict';
+  var host = window.__vorlaneHost;
+  if (!host) return;
+  document.addEventListener('mousedown', function (event) {
+    var target = event.target;
+    if (event.button !== 0 || !target || typeof target.getAttribute !== 'function') return;
+    var mark = target.getAttribute('data-vorlane-drag-region');
+    if (mark === null || mark === 'false') return;
+    event.preventDefault();
+    var command = event.detail === 2 ? 'plugin:window|internal_toggle_maximize' : 'plugin:window|start_dragging';
+    host.invoke(command).catch(function () {});
+  });
+})();
+)JS";
+
 // Window commands act on the one window; a label other than "main" names none.
 using WindowBody = std::function<CommandResult(Host&, GtkWindow*)>;
 
@@ -103,11 +136,13 @@ void install_window_chrome(Host& host, GtkWidget* overlay) {
         host.resize_handles[i] = box;
     }
     g_signal_connect(host.window, "window-state-event", G_CALLBACK(on_window_state), nullptr);
+    g_signal_connect(host.window, "configure-event", G_CALLBACK(on_configure), nullptr);
 }
 
 HostService window_service() {
     HostService service;
     service.name = "window";
+    service.init_script = kDragRegionScript;
     service.commands["minimize"] = window_command([](Host&, GtkWindow* window) {
         gtk_window_iconify(window);
         return CommandResult::success();

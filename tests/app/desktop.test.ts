@@ -73,12 +73,27 @@ describe('start-up', () => {
     await dragPointer([start.x + start.width + 98, start.y + start.height - 2], [start.x + start.width + 48, start.y + start.height + 48])
     expect(await findWindow('Vorlane')).toMatchObject({ width: start.width + 50, height: start.height + 50 })
 
-    // A title bar of the page's own asks the window to follow the press.
-    await app.execute(`document.addEventListener('mousedown', (event) => {
-      if (event.clientY < 40) window.__vorlaneHost.invoke('plugin:window|start_dragging')
-    }); return null`)
+    // The page's own title bar: a press on the marked element moves the window,
+    // a press on an unmarked child doesn't; the page hears of each resize.
+    await app.execute(`
+      window.__sizes = [];
+      window.__vorlaneHost.listen('window:resized', (size) => window.__sizes.push(size));
+      const bar = document.createElement('div');
+      bar.setAttribute('data-vorlane-drag-region', '');
+      bar.style.cssText = 'position:fixed;top:0;left:0;right:0;height:40px;z-index:60';
+      const button = document.createElement('button');
+      button.style.cssText = 'position:absolute;left:0;top:0;width:44px;height:40px';
+      bar.appendChild(button);
+      document.body.appendChild(bar);
+      return null`)
+    await dragPointer([start.x + 20, start.y + 20], [start.x + 120, start.y + 120])
+    expect(await findWindow('Vorlane')).toMatchObject({ x: start.x, y: start.y })
     await dragPointer([start.x + 600, start.y + 20], [start.x + 700, start.y + 120])
     expect(await findWindow('Vorlane')).toMatchObject({ x: start.x + 100, y: start.y + 100 })
+
+    await app.setWindowRect({ width: 1000, height: 700 })
+    await waitUntil(async () => (await app.execute<unknown[]>('return window.__sizes')).length > 0 || undefined, 'a resize event')
+    expect(await app.execute('return window.__sizes.at(-1)')).toEqual({ width: 1000, height: 700 })
   })
 
   it('lets no WebDriver client take the window unless started with --automation', async () => {

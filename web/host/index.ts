@@ -13,12 +13,22 @@ export type InvokeArgs = Record<string, unknown> | Uint8Array
  * restored (payload `false`). The title bar reads the state once with
  * "plugin:window|is_maximized" and follows this event afterwards.
  *
+ * "window:resized": the window's size changed; payload {width, height} in
+ * logical pixels (a change of the maximised state resizes the window too).
+ *
+ * Drag regions: a primary-button press on an element that itself carries the
+ * attribute `data-vorlane-drag-region` (any value but "false") moves the window;
+ * a double click there toggles maximisation. Its descendants don't drag, so
+ * give glyphs and text inside a region `pointer-events: none`.
+ *
  * The desktop host holds every event until the page has listened for that event
  * name at least once in its current load, so an event emitted while the page is
  * still starting (the command line's "open-project-file") is delivered once the
  * listener is registered instead of being lost.
  */
 export const WINDOW_MAXIMIZED_CHANGED = 'window:maximized-changed'
+export const WINDOW_RESIZED = 'window:resized'
+export const DRAG_REGION_ATTRIBUTE = 'data-vorlane-drag-region'
 
 export interface InvokeOptions {
   /** Request headers; used with a raw byte body (for example `path` of write_text_file). */
