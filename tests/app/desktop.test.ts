@@ -2,8 +2,8 @@
 import { spawn } from 'node:child_process'
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { AppSession, binary, binaryExists, dragPointer, findWindow, newProfile, repoRoot, run, sleep, waitUntil, type Profile } from './harness'
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
+import { AppSession, binary, binaryExists, dragPointer, findWindow, newProfile, removeProfiles, repoRoot, run, sleep, waitUntil, type Profile } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
 let session: AppSession | undefined
@@ -17,6 +17,8 @@ afterEach(async () => {
   await session?.close()
   session = undefined
 })
+
+afterAll(removeProfiles)
 
 async function launch(profile: Profile, options: Parameters<typeof AppSession.launch>[1] = {}) {
   session = await AppSession.launch(profile, options)

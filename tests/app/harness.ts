@@ -3,7 +3,7 @@
 // which processes are the app's; X11 tools read the window.
 import { execFile, spawn, type ChildProcess } from 'node:child_process'
 import { existsSync, readdirSync, readFileSync } from 'node:fs'
-import { mkdtemp } from 'node:fs/promises'
+import { mkdtemp, rm } from 'node:fs/promises'
 import { createServer, type AddressInfo } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
@@ -21,8 +21,11 @@ export interface Profile {
   env: NodeJS.ProcessEnv
 }
 
+const profiles: string[] = []
+
 export async function newProfile(): Promise<Profile> {
   const root = await mkdtemp(join(tmpdir(), 'vorlane-app-'))
+  profiles.push(root)
   return {
     root,
     env: {
@@ -33,6 +36,11 @@ export async function newProfile(): Promise<Profile> {
       NO_AT_BRIDGE: '1',
     },
   }
+}
+
+/** Removes the folders of every profile made so far. */
+export async function removeProfiles(): Promise<void> {
+  await Promise.all(profiles.splice(0).map((root) => rm(root, { recursive: true, force: true })))
 }
 
 async function freePort(): Promise<number> {
