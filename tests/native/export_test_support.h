@@ -138,9 +138,9 @@ public:
         static const std::string folder = build();
         if (folder.empty()) return;
         ::setenv("LOCPATH", folder.c_str(), 1);
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) return;
+        if (!std::setlocale(LC_ALL, kName)) return;
         try {
-            std::locale::global(std::locale("de_DE.UTF-8"));
+            std::locale::global(std::locale(kName));
         } catch (...) {
         }
         char text[16];
@@ -154,6 +154,9 @@ public:
     bool active() const { return active_; }
 
 private:
+    // The numeric rules are what matter here; the single-byte character set builds
+    // three times faster than UTF-8, and CTest starts one process per test.
+    static constexpr const char* kName = "de_DE.ISO-8859-1";
     static std::string& folder_path() {
         static std::string path;
         return path;
@@ -166,8 +169,8 @@ private:
             std::error_code ec;
             fs::remove_all(folder_path(), ec);
         });
-        std::string command = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0 && !fs::exists(folder + "/de_DE.UTF-8/LC_NUMERIC")) return "";
+        std::string command = "localedef -i de_DE -f ISO-8859-1 '" + folder + "/" + kName + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0 && !fs::exists(folder + "/" + kName + "/LC_NUMERIC")) return "";
         return folder;
     }
     bool active_ = false;
