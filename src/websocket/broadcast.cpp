@@ -1,6 +1,7 @@
 #include "websocket/broadcast.h"
 
 #include <map>
+#include <utility>
 #include <mutex>
 #include <vector>
 
@@ -57,13 +58,14 @@ BroadcastChannel::~BroadcastChannel() {
 std::size_t BroadcastChannel::capacity() const { return shared_->slots.size(); }
 
 bool BroadcastChannel::send(BroadcastMessage message) {
+    BroadcastMessage overwritten;  // released after the lock: it may hold a large document
     std::lock_guard lock(shared_->mutex);
     if (shared_->receivers.empty()) return false;
     // Overwriting the oldest slot is what makes a receiver that has not taken it
     // yet fall behind; the sender itself never waits.
     auto& slot = shared_->slot(shared_->tail);
     slot.sequence = shared_->tail;
-    slot.message = std::move(message);
+    overwritten = std::exchange(slot.message, std::move(message));
     slot.remaining = shared_->receivers.size();
     ++shared_->tail;
     shared_->notify_all();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 namespace vorlane {
 
@@ -50,8 +51,9 @@ SharedDocument WsBridge::get_document() const {
 void WsBridge::set_document(json document) {
     auto stored = std::make_shared<const json>(std::move(document));
     auto message = std::make_shared<const Broadcast>(ws_response::DocumentChanged{stored});
+    SharedDocument previous;  // released after the lock: it may be large
     std::lock_guard lock(mutex_);
-    document_ = std::move(stored);
+    previous = std::exchange(document_, std::move(stored));
     // Nobody subscribed: the announcement is simply dropped.
     tx_.send(std::move(message));
 }
