@@ -98,6 +98,19 @@ describe('start-up', () => {
     expect(await app.execute('return window.__sizes.at(-1)')).toEqual({ width: 1000, height: 700 })
   })
 
+  it('runs a second instance beside the first, without the bridge port', async () => {
+    const first = await launch(await newProfile())
+    await first.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    const second = await AppSession.launch(await newProfile())
+    try {
+      await second.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+      expect(await second.invoke('cancel_encoding')).toEqual({ ok: true, value: false })
+    } finally {
+      await second.close()
+    }
+    expect(await first.text('[data-testid=bridge-port]')).toBe('Bridge port: 9847')
+  })
+
   it('lets no WebDriver client take the window unless started with --automation', async () => {
     await expect(AppSession.launch(await newProfile(), { automation: false, sessionTimeoutMs: 8_000 })).rejects.toThrow(
       'no session',
