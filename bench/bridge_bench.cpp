@@ -52,6 +52,14 @@ public:
         send(text);
         return read();
     }
+    // The reply to "get_document", past any "document_changed" that comes first.
+    std::string get_document() {
+        send(R"({"type":"get_document"})");
+        for (;;) {
+            std::string message = read();
+            if (message.rfind(R"({"type":"document",)", 0) == 0) return message;
+        }
+    }
 
 private:
     net::io_context io_;
@@ -116,18 +124,29 @@ void bench_ping(std::uint16_t port) {
 }
 
 void bench_get_document(std::uint16_t port, WsBridge& bridge, std::size_t bytes, const char* label, int rounds) {
-    bridge.set_document(document_of_size(bytes));
-    Client client(port);
-    std::size_t reply_bytes = client.request(R"({"type":"get_document"})").size();
-    std::vector<double> times;
+    const json document = document_of_size(bytes);
+    std::size_t reply_bytes = 0;
+    // The first request after a push writes the document as JSON; later ones
+    // reuse that text until the next push. The push is made while nobody is
+    // connected, so no broadcast has written it before the first request.
+    std::vector<double> first, again;
     for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        client.request(R"({"type":"get_document"})");
-        times.push_back(ms_since(start));
+        bridge.set_document(document);
+        Client client(port);
+        client.request(R"({"type":"ping"})");
+        auto start = Clock::now();
+        reply_bytes = client.get_document().size();
+        first.push_back(ms_since(start));
+        start = Clock::now();
+        client.get_document();
+        again.push_back(ms_since(start));
     }
-    std::sort(times.begin(), times.end());
-    std::printf("get_document %s (reply %.2f MB): median %.2f ms, best %.2f ms over %d requests\n", label,
-                reply_bytes / 1e6, times[times.size() / 2], times.front(), rounds);
+    std::sort(first.begin(), first.end());
+    std::sort(again.begin(), again.end());
+    std::printf("get_document %s (reply %.2f MB): first after a push median %.2f ms (best %.2f), "
+                "repeated median %.2f ms (best %.2f), over %d pushes\n",
+                label, reply_bytes / 1e6, first[first.size() / 2], first.front(), again[again.size() / 2],
+                again.front(), rounds);
 }
 
 void bench_push_to_clients(std::uint16_t port, const std::shared_ptr<WsBridge>& bridge, int clients_count) {

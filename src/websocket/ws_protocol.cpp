@@ -486,15 +486,35 @@ RequestReading read_request(std::string_view text) {
     }
 }
 
+const std::optional<std::string>& MirrorDocument::text() const {
+    std::call_once(written_, [this] {
+        try {
+            text_ = value_.dump();
+        } catch (const json::exception&) {
+            // Only text that is not UTF-8 cannot be written.
+            text_.reset();
+        }
+    });
+    return text_;
+}
+
 std::optional<std::string> write_response(const WsResponse& response) {
+    auto with_document = [](const char* head, const SharedDocument& document) -> std::optional<std::string> {
+        const std::optional<std::string>& text = document->text();
+        if (!text) return std::nullopt;
+        std::string out;
+        out.reserve(std::char_traits<char>::length(head) + text->size() + 1);
+        out.append(head).append(*text).append("}");
+        return out;
+    };
     try {
         return std::visit(
-            [](const auto& message) -> std::string {
+            [&](const auto& message) -> std::optional<std::string> {
                 using T = std::decay_t<decltype(message)>;
                 if constexpr (std::is_same_v<T, ws_response::Document>) {
-                    return R"({"type":"document","document":)" + message.document->dump() + "}";
+                    return with_document(R"({"type":"document","document":)", message.document);
                 } else if constexpr (std::is_same_v<T, ws_response::DocumentChanged>) {
-                    return R"({"type":"document_changed","document":)" + message.document->dump() + "}";
+                    return with_document(R"({"type":"document_changed","document":)", message.document);
                 } else if constexpr (std::is_same_v<T, ws_response::CommandResult>) {
                     return std::string(R"({"type":"command_result","success":)") +
                            (message.success ? "true" : "false") + R"(,"error":)" +

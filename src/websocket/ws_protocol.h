@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +12,23 @@
 
 namespace vorlane {
 
-// A document as the mirror holds it. It is never changed in place, so readers can
-// share one value instead of copying it.
-using SharedDocument = std::shared_ptr<const nlohmann::json>;
+// A document as the mirror holds it. It is never changed in place, so readers
+// share one value instead of copying it, and it is written as JSON at most once
+// however many replies and broadcasts carry it.
+class MirrorDocument {
+public:
+    explicit MirrorDocument(nlohmann::json value) : value_(std::move(value)) {}
+    const nlohmann::json& value() const { return value_; }
+    // Compact, members sorted by key; empty when it holds text that is not UTF-8.
+    const std::optional<std::string>& text() const;
+
+private:
+    nlohmann::json value_;
+    mutable std::once_flag written_;
+    mutable std::optional<std::string> text_;
+};
+
+using SharedDocument = std::shared_ptr<const MirrorDocument>;
 
 namespace ws_request {
 struct GetDocument {};

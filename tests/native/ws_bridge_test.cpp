@@ -13,7 +13,7 @@ using namespace vorlane;
 namespace {
 
 const json& document_of(const BroadcastReceiver::Taken& taken) {
-    return *std::get<ws_response::DocumentChanged>(taken.message->response()).document;
+    return std::get<ws_response::DocumentChanged>(taken.message->response()).document->value();
 }
 
 struct Answer {
@@ -35,7 +35,7 @@ Answer call(const CommandTable& table, ManagedState& state, const std::string& n
 
 TEST(WsBridge, HoldsThePlaceholderUntilTheFirstPush) {
     WsBridge bridge;
-    const json& document = *bridge.get_document();
+    const json& document = bridge.get_document()->value();
     const std::regex stamp("[0-9]+Z");
     EXPECT_TRUE(std::regex_match(document["createdAt"].get<std::string>(), stamp));
     EXPECT_TRUE(std::regex_match(document["updatedAt"].get<std::string>(), stamp));
@@ -54,7 +54,7 @@ TEST(WsBridge, HoldsThePlaceholderUntilTheFirstPush) {
 TEST(WsBridge, EveryReceiverGetsThePushesMadeAfterItSubscribed) {
     WsBridge bridge;
     bridge.set_document(json{{"n", 0}});  // nobody listens: mirrored, not announced
-    EXPECT_EQ(*bridge.get_document(), json({{"n", 0}}));
+    EXPECT_EQ(bridge.get_document()->value(), json({{"n", 0}}));
 
     auto first = bridge.subscribe();
     EXPECT_EQ(first->try_receive().status, BroadcastReceiver::Status::Empty);
@@ -78,7 +78,7 @@ TEST(WsBridge, EveryReceiverGetsThePushesMadeAfterItSubscribed) {
     drain(*second, seen_by_second);
     EXPECT_EQ(seen_by_first, (std::vector<json>{json{{"n", 1}}, 42, json::object()}));
     EXPECT_EQ(seen_by_second, (std::vector<json>{42, json::object()}));
-    EXPECT_EQ(*bridge.get_document(), json::object());
+    EXPECT_EQ(bridge.get_document()->value(), json::object());
 }
 
 TEST(WsBridge, AReceiverMoreThan128BehindHasFallenBehind) {
@@ -105,7 +105,7 @@ TEST(WsBridge, MessagesAreReleasedOnceEveryReceiverHasThem) {
     auto taker = bridge->subscribe();
     auto dropper = bridge->subscribe();
     bridge->set_document(json{{"big", std::string(1000, 'x')}});
-    std::weak_ptr<const json> pushed = bridge->get_document();
+    std::weak_ptr<const MirrorDocument> pushed = bridge->get_document();
     bridge->set_document(1);  // the mirror lets go of it; the channel still holds it
     EXPECT_FALSE(pushed.expired());
     taker->try_receive();
@@ -134,7 +134,7 @@ TEST(WsUpdateDocument, StoresAnyValueAndAnswersNullAfterTheBroadcast) {
         Answer answer = call(table, state, "ws_update_document", json{{"document", document}, {"extra", 1}});
         EXPECT_TRUE(answer.ok);
         EXPECT_EQ(answer.value, nullptr);
-        EXPECT_EQ(*state.bridge->get_document(), document);
+        EXPECT_EQ(state.bridge->get_document()->value(), document);
         EXPECT_EQ(document_of(receiver->try_receive()), document);
     }
 }
@@ -150,7 +150,7 @@ TEST(WsUpdateDocument, WithoutADocumentNothingChanges) {
                   "invalid args `document` for command `ws_update_document`: "
                   "command ws_update_document missing required key document");
     }
-    EXPECT_EQ((*state.bridge->get_document())["id"], "doc-1");
+    EXPECT_EQ(state.bridge->get_document()->value()["id"], "doc-1");
 }
 
 TEST(WsUpdateDocument, PushesLandInTheOrderThePageSentThem) {
@@ -168,7 +168,7 @@ TEST(WsUpdateDocument, PushesLandInTheOrderThePageSentThem) {
         table.dispatch("ws_update_document", json{{"document", {{"n", n}}}}, reply, state);
     }
     for (auto& answer : answers) answer.wait();
-    EXPECT_EQ(*state.bridge->get_document(), json({{"n", 99}}));
+    EXPECT_EQ(state.bridge->get_document()->value(), json({{"n", 99}}));
     for (int n = 0; n < 100; ++n) ASSERT_EQ(document_of(receiver->try_receive()), json({{"n", n}}));
 }
 

@@ -127,7 +127,7 @@ TEST(WsProtocol, NumbersKeepTheirKind) {
 }
 
 TEST(WsProtocol, WritesEachMessageCompactlyWithTypeFirst) {
-    auto document = std::make_shared<const json>(json::parse(R"({"name":"A \"b\"","id":"x","canvas":{"width":1,"height":2.5}})"));
+    auto document = std::make_shared<const MirrorDocument>(json::parse(R"({"name":"A \"b\"","id":"x","canvas":{"width":1,"height":2.5}})"));
     struct Case {
         WsResponse response;
         std::string text;
@@ -151,7 +151,7 @@ TEST(WsProtocol, WritesEachMessageCompactlyWithTypeFirst) {
 }
 
 TEST(WsProtocol, ADocumentThatIsNotUtf8CannotBeWritten) {
-    auto document = std::make_shared<const json>(json{{"name", "\xff\xfe"}});
+    auto document = std::make_shared<const MirrorDocument>(json{{"name", "\xff\xfe"}});
     EXPECT_EQ(write_response(ws_response::Document{document}), std::nullopt);
     EXPECT_EQ(write_response(ws_response::DocumentChanged{document}), std::nullopt);
 }
