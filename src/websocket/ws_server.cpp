@@ -38,6 +38,7 @@ namespace {
 
 constexpr std::size_t kMaxMessageBytes = 64u * 1024 * 1024;
 constexpr std::uint64_t kMaxFrameBytes = 16u * 1024 * 1024;
+constexpr std::size_t kKeptBufferBytes = 1024 * 1024;
 
 // One line, written whole even when several connections fail at once.
 void error_line(const std::string& line) {
@@ -287,6 +288,8 @@ awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::s
         co_return;
     }
     ws.next_layer().put_back(beast::buffers_to_string(handshake_buffer.data()));
+    handshake_buffer = {};
+    request = {};
     ws.next_layer().start_scanning();
     ws.text(true);
 
@@ -305,6 +308,8 @@ awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::s
     beast::flat_buffer message;
     for (;;) {
         message.clear();
+        // A connection that once sent a large command keeps no large buffer.
+        if (message.capacity() > kKeptBufferBytes) message.shrink_to_fit();
         co_await ws.async_read(message, net::redirect_error(use_awaitable, ec));
         if (ec) break;
         if (!ws.got_text()) continue;
