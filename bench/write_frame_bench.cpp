@@ -1,9 +1,11 @@
 // Prints what one exported frame costs on its way to disk, and what FFmpeg itself
 // takes to encode a clip: the page sends each PNG frame to "write_frame" as a JSON
-// list of numbers (a 1 MB frame is about 3.5 MB of JSON text), parsed and written
-// here through the real dispatch.
+// list of numbers (a 1 MB frame is about 3.5 MB of JSON text). Here the call's whole
+// text goes the host's way: the call reader, the real dispatch, the file written;
+// beside it, the same with the ordinary JSON parse.
 //
 //   write_frame_bench [frames=30] [--skip-ffmpeg] [--vp9]
+#include "main/call_text.h"
 #include "main/dispatch.h"
 #include "render/encoder/encode.h"
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <random>
 #include <string>
@@ -101,29 +104,63 @@ bool scan_byte_list(const std::string& text, std::vector<std::uint8_t>& out) {
     return true;
 }
 
+// One frame's round: the call's text read, dispatched, and its file written.
+struct Round {
+    double read_ms = 0, write_ms = 0;
+};
+
+bool run_round(const vorlane::CommandTable& table, const std::string& text, bool fast, Round& round) {
+    auto start = Clock::now();
+    json message = fast ? vorlane::parse_call_text(text) : json::parse(text);
+    // As the host does: the command's name and its arguments out of the message.
+    std::string command = message["command"].get<std::string>();
+    json arguments = std::move(message["args"]);
+    round.read_ms += ms_since(start);
+    start = Clock::now();
+    Answer answer = dispatch(table, command, std::move(arguments));
+    round.write_ms += ms_since(start);
+    if (!answer.ok) std::fprintf(stderr, "write_frame failed: %s\n", answer.error.c_str());
+    return answer.ok;
+}
+
+void print_round(const char* title, const Round& round, int frames, double payload_mb, double json_mb) {
+    const double per_frame = (round.read_ms + round.write_ms) / frames;
+    std::printf("  %s\n", title);
+    std::printf("    read the call     %8.2f ms/frame  %8.1f MB/s of JSON\n", round.read_ms / frames,
+                json_mb * frames / (round.read_ms / 1e3));
+    std::printf("    dispatch + write  %8.2f ms/frame  %8.1f MB/s of payload (argument read, file write)\n",
+                round.write_ms / frames, payload_mb * frames / (round.write_ms / 1e3));
+    std::printf("    total             %8.2f ms/frame  %8.1f MB/s of payload\n", per_frame,
+                payload_mb / (per_frame / 1e3));
+}
+
 void bench_write_frame(const vorlane::CommandTable& table, const std::string& dir, int frames) {
     // PNG data is compressed: its bytes look uniformly random.
     constexpr std::size_t kBytes = 1 << 20;
     std::mt19937 random(42);
-    std::string text = "{\"path\":\"" + dir + "/frame_0001.png\",\"data\":[";
+    std::vector<std::uint8_t> payload(kBytes);
+    for (auto& b : payload) b = static_cast<std::uint8_t>(random() & 0xFF);
+    // The text the page's bridge script posts for one call.
+    const std::string path = dir + "/frame_0001.png";
+    std::string text = "{\"key\":\"0123456789abcdef\",\"command\":\"write_frame\",\"args\":{\"path\":\"" + path +
+                       "\",\"data\":[";
     for (std::size_t i = 0; i < kBytes; ++i) {
         if (i) text += ',';
-        text += std::to_string(random() & 0xFF);
+        text += std::to_string(payload[i]);
     }
-    text += "]}";
+    text += "]}}";
 
-    double parse_ms = 0, write_ms = 0;
+    Round fast, ordinary;
     for (int i = 0; i < frames; ++i) {
-        auto start = Clock::now();
-        json arguments = json::parse(text);
-        parse_ms += ms_since(start);
-        start = Clock::now();
-        Answer answer = dispatch(table, "write_frame", std::move(arguments));
-        write_ms += ms_since(start);
-        if (!answer.ok) {
-            std::fprintf(stderr, "write_frame failed: %s\n", answer.error.c_str());
-            return;
-        }
+        if (!run_round(table, text, true, fast)) return;
+    }
+    std::ifstream written(path, std::ios::binary);
+    if (std::vector<char>(std::istreambuf_iterator<char>(written), {}) != std::vector<char>(payload.begin(), payload.end())) {
+        std::fprintf(stderr, "the written frame differs from the payload\n");
+        return;
+    }
+    for (int i = 0; i < frames; ++i) {
+        if (!run_round(table, text, false, ordinary)) return;
     }
     double sax_ms = 0;
     for (int i = 0; i < frames; ++i) {
@@ -142,13 +179,11 @@ void bench_write_frame(const vorlane::CommandTable& table, const std::string& di
         scan_byte_list(text, bytes);
         scan_ms += ms_since(start);
     }
-    const double per_frame = (parse_ms + write_ms) / frames;
     const double payload_mb = static_cast<double>(kBytes) / 1e6, json_mb = static_cast<double>(text.size()) / 1e6;
-    std::printf("write_frame: %d frames of %.2f MB (%.2f MB of JSON text)\n", frames, payload_mb, json_mb);
-    std::printf("  JSON parse        %8.2f ms/frame  %8.1f MB/s of JSON\n", parse_ms / frames, json_mb * frames / (parse_ms / 1e3));
-    std::printf("  dispatch + write  %8.2f ms/frame  %8.1f MB/s of payload (argument read, file write)\n",
-                write_ms / frames, payload_mb * frames / (write_ms / 1e3));
-    std::printf("  total             %8.2f ms/frame  %8.1f MB/s of payload\n", per_frame, payload_mb / (per_frame / 1e3));
+    std::printf("write_frame: %d frames of %.2f MB (%.2f MB of JSON text), from the call's text to the file\n", frames,
+                payload_mb, json_mb);
+    print_round("the host's call reader (bytes read straight from the list):", fast, frames, payload_mb, json_mb);
+    print_round("the ordinary JSON parse (a JSON value per byte):", ordinary, frames, payload_mb, json_mb);
     std::printf("  (for comparison: a SAX read of the same text into bytes, no JSON values: %.2f ms/frame;\n"
                 "   a dedicated byte-list scanner: %.2f ms/frame)\n",
                 sax_ms / frames, scan_ms / frames);

@@ -2,6 +2,7 @@
 // the page bridge (commands in, events out), navigation rules and automation.
 #include "host/host.h"
 
+#include "main/call_text.h"
 #include "main/opener_service.h"
 
 #include <libsoup/soup.h>
@@ -84,7 +85,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     if (!is_app_uri(webkit_web_view_get_uri(host->view))) return refuse("host calls are only allowed from the app's page");
 
     char* raw = jsc_value_to_string(value);
-    json message = json::parse(raw ? raw : "", nullptr, false);
+    json message = parse_call_text(raw ? raw : "");
     g_free(raw);
     if (!message.is_object() || !message.contains("key") || message["key"] != host->invoke_key ||
         !message.contains("command") || !message["command"].is_string()) {
@@ -93,7 +94,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 
     Invocation invocation;
     invocation.command = message["command"].get<std::string>();
-    invocation.args = message.contains("args") ? message["args"] : json::object();
+    invocation.args = message.contains("args") ? std::move(message["args"]) : json::object();
     invocation.window = "main";
 
     webkit_script_message_reply_ref(reply);

@@ -115,6 +115,8 @@ double read_f64(const json& args, const std::string& command, const std::string&
 
 std::vector<std::uint8_t> read_bytes(const json& args, const std::string& command, const std::string& key) {
     const json& value = read_value(args, command, key);
+    // A byte list the call's reader has already taken into bytes (main/call_text.h).
+    if (value.is_binary()) return value.get_binary();
     if (!value.is_array()) fail(command, key, mismatch(value, "a sequence"));
     std::vector<std::uint8_t> bytes;
     bytes.reserve(value.size());

@@ -1,0 +1,318 @@
+#include "main/call_text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vorlane {
+namespace {
+
+using nlohmann::json;
+
+// The one command whose byte list is read straight into bytes, and its key.
+constexpr std::string_view kByteCommand = "write_frame";
+constexpr std::string_view kByteKey = "data";
+
+// A structural walk over the call's text: it finds where the byte list lies and
+// reads it, but checks nothing else. Whatever it does not fully understand (an
+// escaped key, a repeated key, a number that is not a plain byte) ends the fast
+// path and the whole text goes to the ordinary parser instead.
+//
+// Why the result is the same as the ordinary parse: the list is replaced by `null`
+// and the rest of the text parsed as usual. The walk only accepts a list that is a
+// valid JSON value on its own, found where a value of "args" -> "data" must start
+// when the text before it is valid; swapping one valid value for another neither
+// makes a malformed text valid nor a valid one malformed, and leaves every other
+// value as it was.
+class Walk {
+public:
+    explicit Walk(std::string_view text) : p_(text.data()), begin_(text.data()), end_(text.data() + text.size()) {}
+
+    struct Found {
+        std::size_t start = 0, end = 0;  // the list's text, '[' to ']' inclusive
+        std::vector<std::uint8_t> bytes;
+    };
+
+    std::optional<Found> find_byte_list() {
+        skip_space();
+        if (!take('{')) return std::nullopt;
+        bool command_seen = false, is_byte_command = false, args_seen = false;
+        std::optional<Found> found;
+        skip_space();
+        if (peek() == '}') return std::nullopt;
+        for (;;) {
+            skip_space();
+            auto key = read_plain_string();
+            if (!key) return std::nullopt;
+            skip_space();
+            if (!take(':')) return std::nullopt;
+            skip_space();
+            if (*key == "command") {
+                if (command_seen) return std::nullopt;
+                command_seen = true;
+                const char* at = p_;
+                auto name = read_plain_string();
+                if (name) {
+                    is_byte_command = *name == kByteCommand;
+                } else {
+                    p_ = at;
+                    if (!skip_value()) return std::nullopt;
+                }
+            } else if (*key == "args") {
+                if (args_seen) return std::nullopt;
+                args_seen = true;
+                if (peek() != '{') return std::nullopt;
+                found = read_args();
+                if (!found) return std::nullopt;
+            } else if (!skip_value()) {
+                return std::nullopt;
+            }
+            skip_space();
+            if (take(',')) continue;
+            if (take('}')) break;
+            return std::nullopt;
+        }
+        if (!is_byte_command) return std::nullopt;
+        return found;
+    }
+
+private:
+    char peek() const { return p_ < end_ ? *p_ : '\0'; }
+    bool take(char c) {
+        if (peek() != c) return false;
+        ++p_;
+        return true;
+    }
+    void skip_space() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    // A string without escapes (its raw text is its value); nullopt for anything else.
+    std::optional<std::string_view> read_plain_string() {
+        if (!take('"')) return std::nullopt;
+        const char* start = p_;
+        while (p_ < end_ && *p_ != '"') {
+            if (*p_ == '\\') return std::nullopt;
+            ++p_;
+        }
+        if (p_ == end_) return std::nullopt;
+        std::string_view value(start, static_cast<std::size_t>(p_ - start));
+        ++p_;
+        return value;
+    }
+
+    // Steps over one value without checking it; the ordinary parser checks it later.
+    bool skip_value() {
+        int depth = 0;
+        while (p_ < end_) {
+            const char c = *p_;
+            if (c == '"') {
+                ++p_;
+                while (p_ < end_ && *p_ != '"') p_ += (*p_ == '\\' && p_ + 1 < end_) ? 2 : 1;
+                if (p_ >= end_) return false;
+                ++p_;
+                if (depth == 0) return true;
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0) return true;  // the end of the enclosing container
+                if (--depth == 0) {
+                    ++p_;
+                    return true;
+                }
+            } else if (depth == 0 && (c == ',' || c == ' ' || c == '\n' || c == '\r' || c == '\t')) {
+                return true;
+            }
+            ++p_;
+        }
+        return depth == 0;
+    }
+
+    // The members of "args": the byte list under its key, every other value skipped.
+    std::optional<Found> read_args() {
+        take('{');
+        std::optional<Found> found;
+        bool key_seen = false;
+        skip_space();
+        if (take('}')) return std::nullopt;
+        for (;;) {
+            skip_space();
+            auto key = read_plain_string();
+            if (!key) return std::nullopt;
+            skip_space();
+            if (!take(':')) return std::nullopt;
+            skip_space();
+            if (*key == kByteKey) {
+                if (key_seen) return std::nullopt;
+                key_seen = true;
+                found = read_byte_list();
+                if (!found) return std::nullopt;
+            } else if (!skip_value()) {
+                return std::nullopt;
+            }
+            skip_space();
+            if (take(',')) continue;
+            if (take('}')) return found;
+            return std::nullopt;
+        }
+    }
+
+    // A JSON list whose every element is a plain integer 0 to 255, into bytes.
+    std::optional<Found> read_byte_list() {
+        Found found;
+        found.start = static_cast<std::size_t>(p_ - begin_);
+        if (!take('[')) return std::nullopt;
+        const char* close = static_cast<const char*>(std::memchr(p_, ']', static_cast<std::size_t>(end_ - p_)));
+        if (!close) return std::nullopt;
+        // Each element takes at least two characters (a digit and a comma or ']').
+        found.bytes.resize(static_cast<std::size_t>(close - p_) / 2 + 1);
+        std::uint8_t* out = found.bytes.data();
+        // The list as the page writes it: no spaces, a comma after each number.
+        if (close > p_ && p_ - begin_ >= 4 && read_compact(p_, close, out)) {
+            p_ = close + 1;
+        } else if (!read_spaced(out)) {
+            return std::nullopt;
+        }
+        found.bytes.resize(static_cast<std::size_t>(out - found.bytes.data()));
+        found.end = static_cast<std::size_t>(p_ - begin_);
+        return found;
+    }
+
+    // Reads `from`..`to` (the list's inside, at least four characters of the text
+    // before `from`) as comma-separated numbers. First the commas of a block are collected,
+    // then every number between them is read and checked without a branch on its
+    // length: a number's length is random, so branching on it stalls the processor
+    // on almost every element. False for anything but plain numbers 0 to 255.
+    static bool read_compact(const char* from, const char* to, std::uint8_t*& out) {
+        constexpr std::size_t kBlock = 4096;
+        std::uint32_t commas[kBlock + 17];
+        // Locals only: a store through a byte pointer may alias anything else in memory.
+        std::uint8_t* write = out;
+        unsigned ok = 1;
+        const char* element = from;
+        for (const char* block = from; block < to; block += kBlock) {
+            const std::size_t size = std::min<std::size_t>(kBlock, static_cast<std::size_t>(to - block));
+            std::size_t count = 0, i = 0;
+#if defined(__SSE2__)
+            // Sixteen characters at a time: a bit per comma, then each bit's position.
+            const __m128i comma = _mm_set1_epi8(',');
+            for (; i + 16 <= size; i += 16) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+                unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, comma)));
+                unsigned bits = mask - ((mask >> 1) & 0x5555u);
+                bits = (bits & 0x3333u) + ((bits >> 2) & 0x3333u);
+                bits = (bits + (bits >> 4)) & 0x0F0Fu;
+                const unsigned found = (bits + (bits >> 8)) & 0x1Fu;
+                // Eight positions always (a valid list has at most eight commas in
+                // sixteen characters); slots past `found` are overwritten next time.
+                std::uint32_t* slot = commas + count;
+                for (unsigned j = 0; j < 8; ++j) {
+                    slot[j] = static_cast<std::uint32_t>(i + static_cast<unsigned>(__builtin_ctz(mask | 0x10000u)));
+                    mask &= mask - 1;
+                }
+                for (unsigned j = 8; j < found; ++j) {
+                    slot[j] = static_cast<std::uint32_t>(i + static_cast<unsigned>(__builtin_ctz(mask)));
+                    mask &= mask - 1;
+                }
+                count += found;
+            }
+#endif
+            for (; i < size; ++i) {
+                commas[count] = static_cast<std::uint32_t>(i);
+                count += block[i] == ',';
+            }
+            // The list's end closes its last number like a comma.
+            if (block + size == to) commas[count++] = static_cast<std::uint32_t>(size);
+            for (std::size_t k = 0; k < count; ++k) {
+                // The four characters before the comma, the number's last digit highest;
+                // the ones before the number are replaced by '0'.
+                const char* end = block + commas[k];
+                const auto* q = reinterpret_cast<const unsigned char*>(end);
+                const std::uint32_t x = std::uint32_t{q[-4]} | std::uint32_t{q[-3]} << 8 |
+                                        std::uint32_t{q[-2]} << 16 | std::uint32_t{q[-1]} << 24;
+                const auto length = static_cast<unsigned>(end - element);
+                const unsigned shift = (32 - 8 * length) & 31;
+                const std::uint32_t before = (1u << shift) - 1;
+                const std::uint32_t z = (x & ~before) | (0x30303030u & before);
+                // Every byte '0' to '9': high nibble 3, and adding 6 carries out of no low nibble.
+                const std::uint32_t not_digits =
+                    ((z & 0xF0F0F0F0u) ^ 0x30303030u) | (((z + 0x06060606u) & 0xF0F0F0F0u) ^ 0x30303030u);
+                const std::uint32_t d = z - 0x30303030u;
+                const std::uint32_t pairs = d * 10 + (d >> 8);  // byte i: 10 * digit i + digit i+1
+                const unsigned value = ((pairs >> 8) & 0xFFu) * 10 + (d >> 24);
+                const unsigned first = (d >> shift) & 0xFFu;
+                ok &= (length - 1 < 3) & (not_digits == 0) & (value <= 255) & ((length == 1) | (first != 0));
+                write[k] = static_cast<std::uint8_t>(value);
+                element = end + 1;
+            }
+            write += count;
+            if (!ok) return false;
+        }
+        out = write;
+        return ok != 0;
+    }
+
+    // The same list with spaces anywhere JSON allows them, one character at a time.
+    bool read_spaced(std::uint8_t*& out) {
+        auto digit = [this](std::size_t at) -> unsigned {
+            return p_ + at < end_ ? static_cast<unsigned>(static_cast<unsigned char>(p_[at])) - '0' : 10u;
+        };
+        skip_space();
+        if (take(']')) return true;
+        for (;;) {
+            skip_space();
+            const unsigned d0 = digit(0), d1 = digit(1);
+            unsigned value;
+            if (d0 > 9) return false;
+            if (d1 > 9) {
+                value = d0;
+                p_ += 1;
+            } else {
+                if (d0 == 0) return false;  // a leading zero: not JSON
+                const unsigned d2 = digit(2);
+                if (d2 > 9) {
+                    value = d0 * 10 + d1;
+                    p_ += 2;
+                } else {
+                    value = d0 * 100 + d1 * 10 + d2;
+                    if (value > 255 || digit(3) <= 9) return false;
+                    p_ += 3;
+                }
+            }
+            *out++ = static_cast<std::uint8_t>(value);
+            skip_space();
+            if (take(',')) continue;
+            return take(']');  // otherwise a fraction, an exponent, or not JSON
+        }
+    }
+
+    const char* p_;
+    const char* begin_;
+    const char* end_;
+};
+
+}  // namespace
+
+json parse_call_text(std::string_view text) {
+    std::optional<Walk::Found> found = Walk(text).find_byte_list();
+    if (!found) return json::parse(text.begin(), text.end(), nullptr, false);
+
+    std::string rest;
+    rest.reserve(text.size() - (found->end - found->start) + 4);
+    rest.append(text.substr(0, found->start)).append("null").append(text.substr(found->end));
+    json message = json::parse(rest, nullptr, false);
+    if (message.is_discarded()) return message;
+    message["args"][std::string(kByteKey)] = json::binary(std::move(found->bytes));
+    return message;
+}
+
+}  // namespace vorlane
