@@ -1,0 +1,74 @@
+// The real binary's agent bridge: a WebSocket client on the loopback port talks to
+// the running editor while WebKitWebDriver acts inside its page.
+import { afterAll, afterEach, beforeAll, expect, it } from 'vitest'
+import WebSocket from 'ws'
+import { AppSession, binary, binaryExists, newProfile, removeProfiles, waitUntil } from './harness'
+
+let session: AppSession | undefined
+const sockets: WebSocket[] = []
+
+beforeAll(() => {
+  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
+})
+
+afterEach(async () => {
+  for (const socket of sockets.splice(0)) socket.close()
+  await session?.close()
+  session = undefined
+})
+
+afterAll(removeProfiles)
+
+// A client that keeps every message it receives, in order.
+async function connect(): Promise<{ socket: WebSocket; messages: any[]; next: () => Promise<any> }> {
+  const socket = await waitUntil(
+    () =>
+      new Promise<WebSocket | undefined>((done) => {
+        const candidate = new WebSocket('ws://127.0.0.1:9847')
+        candidate.once('open', () => done(candidate))
+        candidate.once('error', () => done(undefined))
+      }),
+    'the bridge to accept a connection',
+    10_000,
+    100,
+  )
+  sockets.push(socket)
+  const messages: any[] = []
+  socket.on('message', (data) => messages.push(JSON.parse(String(data))))
+  let read = 0
+  const next = async () => {
+    await waitUntil(() => (messages.length > read ? true : undefined), 'a bridge message', 10_000, 10)
+    return messages[read++]
+  }
+  return { socket, messages, next }
+}
+
+it('answers ping, the placeholder document, pushes from the page and relays commands into it', async () => {
+  session = await AppSession.launch(await newProfile())
+  const agent = await connect()
+
+  agent.socket.send(JSON.stringify({ type: 'ping' }))
+  expect(await agent.next()).toEqual({ type: 'pong' })
+
+  // Until the page pushes a document, the bridge answers its placeholder.
+  agent.socket.send(JSON.stringify({ type: 'get_document' }))
+  const placeholder = await agent.next()
+  expect(placeholder.type).toBe('document')
+  expect(placeholder.document).toMatchObject({ version: 0, name: 'Untitled Project' })
+
+  // A push from the page reaches every connection and becomes the mirror.
+  const pushed = { version: 0, id: 'doc_pushed', name: 'Pushed from the page', scenes: [] }
+  expect(await session.invoke('ws_update_document', { document: pushed })).toEqual({ ok: true, value: null })
+  expect(await agent.next()).toEqual({ type: 'document_changed', document: pushed })
+  agent.socket.send(JSON.stringify({ type: 'get_document' }))
+  expect(await agent.next()).toEqual({ type: 'document', document: pushed })
+
+  // An agent command reaches the page's listener as "mcp:command".
+  await session.execute(
+    `return window.__vorlaneHost.listen('mcp:command', (command) => { window.__relayed = command }).then(() => null)`,
+  )
+  const command = { type: 'document.rename', name: 'Renamed by the agent' }
+  agent.socket.send(JSON.stringify({ type: 'execute_command', command }))
+  expect(await agent.next()).toEqual({ type: 'command_result', success: true, error: null })
+  expect(await waitUntil(() => session!.execute('return window.__relayed ?? undefined'), 'the relayed command')).toEqual(command)
+})
