@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -107,10 +108,12 @@ bool scan_byte_list(const std::string& text, std::vector<std::uint8_t>& out) {
 // One frame's round: the call's text read, dispatched, and its file written.
 struct Round {
     double read_ms = 0, write_ms = 0;
+    double best_ms = 1e300;  // the fastest frame: the figure least disturbed by other load
 };
 
 bool run_round(const vorlane::CommandTable& table, const std::string& text, bool fast, Round& round) {
-    auto start = Clock::now();
+    const auto first = Clock::now();
+    auto start = first;
     json message = fast ? vorlane::parse_call_text(text) : json::parse(text);
     // As the host does: the command's name and its arguments out of the message.
     std::string command = message["command"].get<std::string>();
@@ -119,6 +122,7 @@ bool run_round(const vorlane::CommandTable& table, const std::string& text, bool
     start = Clock::now();
     Answer answer = dispatch(table, command, std::move(arguments));
     round.write_ms += ms_since(start);
+    round.best_ms = std::min(round.best_ms, ms_since(first));
     if (!answer.ok) std::fprintf(stderr, "write_frame failed: %s\n", answer.error.c_str());
     return answer.ok;
 }
@@ -132,6 +136,8 @@ void print_round(const char* title, const Round& round, int frames, double paylo
                 round.write_ms / frames, payload_mb * frames / (round.write_ms / 1e3));
     std::printf("    total             %8.2f ms/frame  %8.1f MB/s of payload\n", per_frame,
                 payload_mb / (per_frame / 1e3));
+    std::printf("    fastest frame     %8.2f ms        %8.1f MB/s of payload\n", round.best_ms,
+                payload_mb / (round.best_ms / 1e3));
 }
 
 void bench_write_frame(const vorlane::CommandTable& table, const std::string& dir, int frames) {

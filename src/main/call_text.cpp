@@ -1,6 +1,7 @@
 #include "main/call_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -188,14 +189,37 @@ private:
     }
 
     // Reads `from`..`to` (the list's inside, at least four characters of the text
-    // before `from`) as comma-separated numbers. First the commas of a block are collected,
-    // then every number between them is read and checked without a branch on its
-    // length: a number's length is random, so branching on it stalls the processor
-    // on almost every element. False for anything but plain numbers 0 to 255.
+    // before `from`) as comma-separated numbers. First the commas of a block are
+    // collected, then every number between two of them is read and checked with a
+    // table, without a branch on its length: a number's length is random, so
+    // branching on it stalls the processor on almost every element. False for
+    // anything but plain numbers 0 to 255.
     static bool read_compact(const char* from, const char* to, std::uint8_t*& out) {
         constexpr std::size_t kBlock = 4096;
+        // By a number's length (1 to 3): the bytes before it among the four characters read.
+        static constexpr std::uint32_t kBefore[4] = {0, 0x00FFFFFFu, 0x0000FFFFu, 0x000000FFu};
+        static const auto numbers = [] {
+            // By length (1 to 3) and the low halves of the last three characters:
+            // the number, plus 0x100 when it is a plain integer 0 to 255.
+            std::vector<std::uint16_t> table(4 << 12, 0);
+            for (unsigned length = 1; length <= 3; ++length) {
+                for (unsigned nibbles = 0; nibbles < (1u << 12); ++nibbles) {
+                    const unsigned digits[3] = {nibbles >> 8, (nibbles >> 4) & 0xFu, nibbles & 0xFu};
+                    unsigned value = 0;
+                    bool plain = true;
+                    for (unsigned i = 3 - length; i < 3; ++i) {
+                        plain = plain && digits[i] <= 9;
+                        value = value * 10 + digits[i];
+                    }
+                    plain = plain && value <= 255 && (length == 1 || digits[3 - length] != 0);
+                    table[length << 12 | nibbles] = static_cast<std::uint16_t>(plain ? 0x100u | value : 0u);
+                }
+            }
+            return table;
+        }();
         std::uint32_t commas[kBlock + 17];
         // Locals only: a store through a byte pointer may alias anything else in memory.
+        const std::uint16_t* const table = numbers.data();
         std::uint8_t* write = out;
         unsigned ok = 1;
         const char* element = from;
@@ -233,25 +257,18 @@ private:
             // The list's end closes its last number like a comma.
             if (block + size == to) commas[count++] = static_cast<std::uint32_t>(size);
             for (std::size_t k = 0; k < count; ++k) {
-                // The four characters before the comma, the number's last digit highest;
-                // the ones before the number are replaced by '0'.
+                // The four characters before the comma, the number's last digit highest.
                 const char* end = block + commas[k];
-                const auto* q = reinterpret_cast<const unsigned char*>(end);
-                const std::uint32_t x = std::uint32_t{q[-4]} | std::uint32_t{q[-3]} << 8 |
-                                        std::uint32_t{q[-2]} << 16 | std::uint32_t{q[-1]} << 24;
+                std::uint32_t x;
+                std::memcpy(&x, end - 4, 4);
+                if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap32(x);
                 const auto length = static_cast<unsigned>(end - element);
-                const unsigned shift = (32 - 8 * length) & 31;
-                const std::uint32_t before = (1u << shift) - 1;
-                const std::uint32_t z = (x & ~before) | (0x30303030u & before);
-                // Every byte '0' to '9': high nibble 3, and adding 6 carries out of no low nibble.
-                const std::uint32_t not_digits =
-                    ((z & 0xF0F0F0F0u) ^ 0x30303030u) | (((z + 0x06060606u) & 0xF0F0F0F0u) ^ 0x30303030u);
-                const std::uint32_t d = z - 0x30303030u;
-                const std::uint32_t pairs = d * 10 + (d >> 8);  // byte i: 10 * digit i + digit i+1
-                const unsigned value = ((pairs >> 8) & 0xFFu) * 10 + (d >> 24);
-                const unsigned first = (d >> shift) & 0xFFu;
-                ok &= (length - 1 < 3) & (not_digits == 0) & (value <= 255) & ((length == 1) | (first != 0));
-                write[k] = static_cast<std::uint8_t>(value);
+                // The number's characters all of the form 0x3N; N is checked by the table.
+                const std::uint32_t high = (x ^ 0x30303030u) & 0xF0F0F0F0u & ~kBefore[length & 3];
+                const unsigned index = (length & 3) << 12 | (x & 0xF00u) | ((x >> 12) & 0xF0u) | ((x >> 24) & 0xFu);
+                const unsigned entry = table[index];
+                ok &= (length - 1 < 3) & (high == 0) & (entry >> 8);
+                write[k] = static_cast<std::uint8_t>(entry);
                 element = end + 1;
             }
             write += count;
