@@ -189,13 +189,12 @@ private:
     }
 
     // Reads `from`..`to` (the list's inside, at least four characters of the text
-    // before `from`) as comma-separated numbers. First the commas of a block are
-    // collected, then every number between two of them is read and checked with a
-    // table, without a branch on its length: a number's length is random, so
-    // branching on it stalls the processor on almost every element. False for
+    // before `from`) as comma-separated numbers: the commas of a chunk are found
+    // at once, then every number between two of them is read and checked with a
+    // table, without a branch on its length (a number's length is random, so
+    // branching on it stalls the processor on almost every element). False for
     // anything but plain numbers 0 to 255.
     static bool read_compact(const char* from, const char* to, std::uint8_t*& out) {
-        constexpr std::size_t kBlock = 4096;
         // By a number's length (1 to 3): the bytes before it among the four characters read.
         static constexpr std::uint32_t kBefore[4] = {0, 0x00FFFFFFu, 0x0000FFFFu, 0x000000FFu};
         static const auto numbers = [] {
@@ -217,65 +216,53 @@ private:
             }
             return table;
         }();
-        std::uint32_t commas[kBlock + 17];
         // Locals only: a store through a byte pointer may alias anything else in memory.
         const std::uint16_t* const table = numbers.data();
         std::uint8_t* write = out;
         unsigned ok = 1;
         const char* element = from;
-        for (const char* block = from; block < to; block += kBlock) {
-            const std::size_t size = std::min<std::size_t>(kBlock, static_cast<std::size_t>(to - block));
-            std::size_t count = 0, i = 0;
+        // One number, from `element` to the comma (or the list's end) at `end`.
+        auto number = [&](const char* end) {
+            // The four characters before the comma, the number's last digit highest.
+            std::uint32_t x;
+            std::memcpy(&x, end - 4, 4);
+            if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap32(x);
+            const auto length = static_cast<unsigned>(end - element);
+            // The number's characters all of the form 0x3N; N is checked by the table.
+            const std::uint32_t high = (x ^ 0x30303030u) & 0xF0F0F0F0u & ~kBefore[length & 3];
+            const unsigned index = (length & 3) << 12 | (x & 0xF00u) | ((x >> 12) & 0xF0u) | ((x >> 24) & 0xFu);
+            const unsigned entry = table[index];
+            ok &= (length - 1 < 3) & (high == 0) & (entry >> 8);
+            *write++ = static_cast<std::uint8_t>(entry);
+            element = end + 1;
+        };
+        const char* chunk = from;
+        // Sixty-four characters at a time: a bit per comma, then a number per bit.
+        for (; to - chunk >= 64; chunk += 64) {
+            std::uint64_t commas = 0;
 #if defined(__SSE2__)
-            // Sixteen characters at a time: a bit per comma, then each bit's position.
             const __m128i comma = _mm_set1_epi8(',');
-            for (; i + 16 <= size; i += 16) {
-                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-                unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, comma)));
-                unsigned bits = mask - ((mask >> 1) & 0x5555u);
-                bits = (bits & 0x3333u) + ((bits >> 2) & 0x3333u);
-                bits = (bits + (bits >> 4)) & 0x0F0Fu;
-                const unsigned found = (bits + (bits >> 8)) & 0x1Fu;
-                // Eight positions always (a valid list has at most eight commas in
-                // sixteen characters); slots past `found` are overwritten next time.
-                std::uint32_t* slot = commas + count;
-                for (unsigned j = 0; j < 8; ++j) {
-                    slot[j] = static_cast<std::uint32_t>(i + static_cast<unsigned>(__builtin_ctz(mask | 0x10000u)));
-                    mask &= mask - 1;
-                }
-                for (unsigned j = 8; j < found; ++j) {
-                    slot[j] = static_cast<std::uint32_t>(i + static_cast<unsigned>(__builtin_ctz(mask)));
-                    mask &= mask - 1;
-                }
-                count += found;
+            for (int part = 0; part < 4; ++part) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 16 * part));
+                const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
+                commas |= std::uint64_t{bits} << (16 * part);
             }
+#else
+            for (int i = 0; i < 64; ++i) commas |= std::uint64_t{chunk[i] == ','} << i;
 #endif
-            for (; i < size; ++i) {
-                commas[count] = static_cast<std::uint32_t>(i);
-                count += block[i] == ',';
+            while (commas) {
+                number(chunk + __builtin_ctzll(commas));
+                commas &= commas - 1;
             }
-            // The list's end closes its last number like a comma.
-            if (block + size == to) commas[count++] = static_cast<std::uint32_t>(size);
-            for (std::size_t k = 0; k < count; ++k) {
-                // The four characters before the comma, the number's last digit highest.
-                const char* end = block + commas[k];
-                std::uint32_t x;
-                std::memcpy(&x, end - 4, 4);
-                if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap32(x);
-                const auto length = static_cast<unsigned>(end - element);
-                // The number's characters all of the form 0x3N; N is checked by the table.
-                const std::uint32_t high = (x ^ 0x30303030u) & 0xF0F0F0F0u & ~kBefore[length & 3];
-                const unsigned index = (length & 3) << 12 | (x & 0xF00u) | ((x >> 12) & 0xF0u) | ((x >> 24) & 0xFu);
-                const unsigned entry = table[index];
-                ok &= (length - 1 < 3) & (high == 0) & (entry >> 8);
-                write[k] = static_cast<std::uint8_t>(entry);
-                element = end + 1;
-            }
-            write += count;
             if (!ok) return false;
         }
+        for (; chunk < to; ++chunk) {
+            if (*chunk == ',') number(chunk);
+        }
+        number(to);  // the list's end closes its last number like a comma
+        if (!ok) return false;
         out = write;
-        return ok != 0;
+        return true;
     }
 
     // The same list with spaces anywhere JSON allows them, one character at a time.
