@@ -32,17 +32,38 @@ function percentile(values: number[], share: number): number {
   return sorted[Math.min(sorted.length - 1, Math.ceil(share * sorted.length) - 1)]
 }
 
-it(`plays ${ELEMENTS} animated elements for ${SECONDS} s`, async () => {
+async function play(query: string) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 720 } })
-  await page.goto(`${server.url}/testing/stage.html?view=bench&count=${ELEMENTS}&seconds=${SECONDS}`)
+  await page.goto(`${server.url}/testing/stage.html?view=bench&count=${ELEMENTS}&seconds=${SECONDS}${query}`)
   await page.waitForFunction(() => window.__probe.bench !== undefined, undefined, { timeout: (SECONDS + 30) * 1000 })
-  const { frameMs, evaluateMs } = await page.evaluate(() => window.__probe.bench!)
-  // The first frames include mounting every element; report the steady state.
-  const steady = frameMs.slice(10)
-  const line = (label: string, values: number[]) =>
-    `${label}: median ${percentile(values, 0.5).toFixed(2)} ms, p95 ${percentile(values, 0.95).toFixed(2)} ms`
-  console.log(`stage playback, ${ELEMENTS} animated elements, ${steady.length} frames`)
-  console.log(line('  evaluation + rendering per frame', steady))
-  console.log(line('  evaluateScene alone', evaluateMs.slice(10)))
+  const result = await page.evaluate(() => window.__probe.bench!)
   await page.close()
+  // The first frames include mounting every element; report the steady state.
+  const steady = (values: number[]) => values.slice(10)
+  const line = (label: string, values: number[]) =>
+    `${label}: median ${percentile(steady(values), 0.5).toFixed(2)} ms, p95 ${percentile(steady(values), 0.95).toFixed(2)} ms`
+  return [
+    line('  evaluation + rendering per frame', result.frameMs),
+    line('    of which React render and commit', result.renderMs),
+    line('    of which style and layout', result.layoutMs),
+    line('    of which the console trace call', result.traceMs),
+    line('  evaluateScene alone', result.evaluateMs),
+    `  (${steady(result.frameMs).length} frames)`,
+  ]
+}
+
+it(`plays ${ELEMENTS} animated elements for ${SECONDS} s`, async () => {
+  const captured = await play('')
+  // The attached DevTools session copies every console message; the same run with the
+  // trace built but not logged shows what that capture costs.
+  const quiet = await play('&quietTrace')
+  console.log(
+    [
+      `stage playback, ${ELEMENTS} animated elements`,
+      'with the console trace captured by the test driver:',
+      ...captured,
+      'with the trace built but not logged:',
+      ...quiet,
+    ].join('\n'),
+  )
 })

@@ -20,7 +20,7 @@ export interface StageProbe {
   scene: () => Scene
   selection: () => string[]
   exitCount: number
-  bench?: { frameMs: number[]; evaluateMs: number[] }
+  bench?: { frameMs: number[]; evaluateMs: number[]; renderMs: number[]; layoutMs: number[]; traceMs: number[] }
 }
 
 declare global {
@@ -97,22 +97,45 @@ function BenchHost({ count, seconds }: { count: number; seconds: number }) {
   useEffect(() => {
     const frameMs: number[] = []
     const evaluateMs: number[] = []
+    const renderMs: number[] = []
+    const layoutMs: number[] = []
+    const traceMs: number[] = []
+    // Times the stage's console trace inside each frame; with `quietTrace` the trace is
+    // still built but not handed to the console, which shows what the attached
+    // DevTools session's console capture costs.
+    const log = console.log
+    const quiet = params.has('quietTrace')
+    let traceTime = 0
+    console.log = (...args: unknown[]) => {
+      const before = performance.now()
+      if (!quiet) log.apply(console, args)
+      traceTime += performance.now() - before
+    }
     let start = 0
     let frame = requestAnimationFrame(function tick(now) {
       if (start === 0) start = now
       const sceneTime = (now - start) % scene.durationMs
+      traceTime = 0
       const before = performance.now()
       flushSync(() => setTimeMs(sceneTime))
+      const rendered = performance.now()
       host.current?.getBoundingClientRect()
       void document.body.offsetHeight
-      frameMs.push(performance.now() - before)
+      const after = performance.now()
+      frameMs.push(after - before)
+      renderMs.push(rendered - before)
+      layoutMs.push(after - rendered)
+      traceMs.push(traceTime)
       const evaluateStart = performance.now()
       evaluateScene(scene, sceneTime)
       evaluateMs.push(performance.now() - evaluateStart)
       if (now - start < seconds * 1000) frame = requestAnimationFrame(tick)
-      else probe.bench = { frameMs, evaluateMs }
+      else probe.bench = { frameMs, evaluateMs, renderMs, layoutMs, traceMs }
     })
-    return () => cancelAnimationFrame(frame)
+    return () => {
+      cancelAnimationFrame(frame)
+      console.log = log
+    }
   }, [scene, seconds])
   return (
     <div ref={host} style={{ position: 'fixed', left: 0, top: 0, width: 1280, height: 720 }}>

@@ -205,6 +205,14 @@ export function CanvasStage({
     [onSelectElement, elements, scale, startDrag],
   )
 
+  // Stable callbacks keep the memoised zoom pill from re-rendering on every frame of playback.
+  const onZoomOut = useCallback(() => setZoom(zoomOut), [])
+  const onZoomIn = useCallback(() => setZoom(zoomIn), [])
+  const onZoomReset = useCallback(() => {
+    setZoom(1)
+    setPan({ x: 0, y: 0 })
+  }, [])
+
   if (!scene) {
     return (
       <div ref={container} className="canvas-content">
@@ -272,16 +280,7 @@ export function CanvasStage({
           </div>
         </div>
       </div>
-      <ZoomControl
-        zoom={zoom}
-        isInspectorOpen={isInspectorOpen}
-        onZoomOut={() => setZoom(zoomOut)}
-        onZoomIn={() => setZoom(zoomIn)}
-        onReset={() => {
-          setZoom(1)
-          setPan({ x: 0, y: 0 })
-        }}
-      />
+      <ZoomControl zoom={zoom} isInspectorOpen={isInspectorOpen} onZoomOut={onZoomOut} onZoomIn={onZoomIn} onReset={onZoomReset} />
     </div>
   )
 }

@@ -1,3 +1,4 @@
+import { memo } from 'react'
 import { PlusIcon, Square2StackIcon } from '@heroicons/react/24/outline'
 import type { Scene } from '../../model/types'
 import { Tooltip } from '../ui/Tooltip'
@@ -11,8 +12,18 @@ export interface SceneCardsProps {
   onToggleSceneCards?: () => void
 }
 
-/** The scene selector docked above the scene; it is scaled with the scene. */
-export function SceneCards({ scenes, activeSceneId, previewWidth, onSelectScene, onAddScene, onToggleSceneCards }: SceneCardsProps) {
+/**
+ * The scene selector docked above the scene; it is scaled with the scene. Memoised so
+ * that playback, which re-renders the stage every frame, leaves the cards alone.
+ */
+export const SceneCards = memo(function SceneCards({
+  scenes,
+  activeSceneId,
+  previewWidth,
+  onSelectScene,
+  onAddScene,
+  onToggleSceneCards,
+}: SceneCardsProps) {
   return (
     <div className="absolute left-0 flex items-center gap-3" style={{ top: -120, width: previewWidth }} data-testid="scene-cards">
       {onToggleSceneCards && (
@@ -67,4 +78,4 @@ export function SceneCards({ scenes, activeSceneId, previewWidth, onSelectScene,
       </div>
     </div>
   )
-}
+})

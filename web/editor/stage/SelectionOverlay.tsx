@@ -1,4 +1,4 @@
-import type { PointerEvent as ReactPointerEvent } from 'react'
+import { memo, type PointerEvent as ReactPointerEvent } from 'react'
 import type { ResizeHandle } from './dragGeometry'
 
 export type StartResize = (elementId: string, event: ReactPointerEvent, handle: ResizeHandle, shiftKey: boolean) => void
@@ -12,8 +12,11 @@ export interface SelectionOverlayProps {
   onStartRotate: StartRotate
 }
 
-/** Corner handles and the rotation knob; they turn and scale with the element's box. */
-export function SelectionOverlay({ elementId, onStartResize, onStartRotate }: SelectionOverlayProps) {
+/**
+ * Corner handles and the rotation knob; they turn and scale with the element's box.
+ * Its inputs stay the same while a selected element plays, so it is memoised.
+ */
+export const SelectionOverlay = memo(function SelectionOverlay({ elementId, onStartResize, onStartRotate }: SelectionOverlayProps) {
   return (
     <div className="selection-outline">
       {HANDLES.map((handle) => (
@@ -38,4 +41,4 @@ export function SelectionOverlay({ elementId, onStartResize, onStartRotate }: Se
       />
     </div>
   )
-}
+})

@@ -1,3 +1,4 @@
+import { memo } from 'react'
 import { MagnifyingGlassMinusIcon, MagnifyingGlassPlusIcon } from '@heroicons/react/24/outline'
 import { IconButton } from '../ui/IconButton'
 import { Tooltip } from '../ui/Tooltip'
@@ -11,7 +12,8 @@ export interface ZoomControlProps {
   onReset: () => void
 }
 
-export function ZoomControl({ zoom, isInspectorOpen, onZoomOut, onZoomIn, onReset }: ZoomControlProps) {
+// Memoised: the stage re-renders on every frame of playback, the zoom pill only when the zoom changes.
+export const ZoomControl = memo(function ZoomControl({ zoom, isInspectorOpen, onZoomOut, onZoomIn, onReset }: ZoomControlProps) {
   return (
     <div
       data-testid="zoom-control"
@@ -46,4 +48,4 @@ export function ZoomControl({ zoom, isInspectorOpen, onZoomOut, onZoomIn, onRese
       </Tooltip>
     </div>
   )
-}
+})

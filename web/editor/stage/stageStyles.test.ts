@@ -18,7 +18,15 @@ describe('style functions', () => {
   it('places the outer box and never gives it a negative size', () => {
     expect(
       transformToBoxStyle({ x: 10, y: 20, width: -5, height: 30, rotation: 0, opacity: 0.5, scale: 0.96, reveal: 1, color: null, videoPlayback: null }),
-    ).toEqual({ position: 'absolute', left: 10, top: 20, width: 0, height: 30, opacity: 0.5, transform: 'scale(0.96) rotate(0deg)' })
+    ).toEqual({
+      position: 'absolute',
+      left: 0,
+      top: 0,
+      width: 0,
+      height: 30,
+      opacity: 0.5,
+      transform: 'translate(10px, 20px) scale(0.96) rotate(0deg)',
+    })
   })
 
   it.each([

@@ -5,16 +5,21 @@ import type { CSSProperties } from 'react'
 import type { RenderTransform } from '../../model/animation'
 import type { ColorTarget, Effect, Element } from '../../model/types'
 
-/** The outer box: one preview unit is one CSS pixel; scale and rotation act about the centre. */
+/**
+ * The outer box: one preview unit is one CSS pixel; scale and rotation act about the
+ * centre. The position is a translation rather than left/top so that moving a box
+ * during playback changes no layout: the translation comes before the scale and
+ * rotation, which therefore still turn about the box's own centre.
+ */
 export function transformToBoxStyle(transform: RenderTransform): CSSProperties {
   return {
     position: 'absolute',
-    left: transform.x,
-    top: transform.y,
+    left: 0,
+    top: 0,
     width: Math.max(transform.width, 0),
     height: Math.max(transform.height, 0),
     opacity: transform.opacity,
-    transform: `scale(${transform.scale}) rotate(${transform.rotation}deg)`,
+    transform: `translate(${transform.x}px, ${transform.y}px) scale(${transform.scale}) rotate(${transform.rotation}deg)`,
   }
 }
 
