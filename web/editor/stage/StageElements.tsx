@@ -2,7 +2,7 @@
 // transform with the effects, then the kind's content; a selected element carries
 // the selection overlay as its box's last child.
 
-import type { CSSProperties, ReactNode } from 'react'
+import { memo, type CSSProperties, type ReactNode } from 'react'
 import type { ArrowElement, FrameElement, LineElement, PathElement, PolygonElement, ShapeElement, EllipseElement, TextElement } from '../../model/types'
 import { ElementBox, outerStyle } from './ElementBox'
 import { overrideColor, polygonPoints, strokeToStyle, transformToBoxStyle, verticalAlignToFlex } from './stageStyles'
@@ -12,6 +12,12 @@ function colorFor(props: StageElementProps, target: 'fill' | 'stroke' | 'textCol
   const { node } = props
   return overrideColor(node.element.type, target, node.transform.color, node.colorTarget) ?? own ?? null
 }
+
+// The words and their alignment stay put while a text element plays; only its box
+// and colour move, so the text itself is not re-rendered every frame.
+const TextContent = memo(function TextContent({ text, align }: { text: string; align: TextElement['font']['align'] | undefined }) {
+  return <div style={{ width: '100%', textAlign: align }}>{text}</div>
+})
 
 export function StageTextElement(props: StageElementProps) {
   const element = props.node.element as TextElement
@@ -29,7 +35,7 @@ export function StageTextElement(props: StageElementProps) {
   return (
     <ElementBox props={props} style={outerStyle(props)}>
       <div className="element-text" style={style}>
-        <div style={{ width: '100%', textAlign: font?.align }}>{element.text}</div>
+        <TextContent text={element.text} align={font?.align} />
       </div>
     </ElementBox>
   )
