@@ -13,7 +13,7 @@ std::thread::id g_main_thread;
 // Events go to the page of the one window. Callable from any thread.
 class HostAppHandle final : public AppHandle {
 public:
-    std::string emit(const std::string& event, const nlohmann::json& payload) override {
+    std::string emit(const std::string& event, const nlohmann::ordered_json& payload) override {
         on_main_thread([event, payload] {
             if (Host* host = current_host()) emit_to_page(*host, event, payload);
         });

@@ -74,7 +74,7 @@ void on_main_thread(std::function<void()> task);
 void create_main_window(Host& host);
 
 // Native -> page: delivers (or holds) one event. Main thread.
-void emit_to_page(Host& host, const std::string& event, const nlohmann::json& payload);
+void emit_to_page(Host& host, const std::string& event, const nlohmann::ordered_json& payload);
 
 // The page's script: window.__vorlaneHost with invoke and listen, bound to the key.
 std::string bridge_script(const std::string& invoke_key);

@@ -16,9 +16,10 @@ namespace {
 
 using nlohmann::json;
 
-std::string to_json_text(const json& value) {
+template <typename Json>
+std::string to_json_text(const Json& value) {
     // Invalid UTF-8 inside a value (a file name, say) must not stop the answer.
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 bool is_app_uri(const char* uri) {
@@ -31,7 +32,8 @@ bool is_app_uri(const char* uri) {
 // ---- Answering the page --------------------------------------------------------
 
 std::string answer_text(const CommandResult& result) {
-    json answer = result.ok ? json{{"ok", true}, {"value", result.value}} : json{{"ok", false}, {"error", result.error}};
+    nlohmann::ordered_json answer = result.ok ? nlohmann::ordered_json{{"ok", true}, {"value", result.value}}
+                                              : nlohmann::ordered_json{{"ok", false}, {"error", result.error}};
     return to_json_text(answer);
 }
 
@@ -40,7 +42,7 @@ std::string answer_text(const CommandResult& result) {
 ReplyChannel channel(std::function<void(std::string)> deliver) {
     auto send = std::make_shared<std::function<void(std::string)>>(std::move(deliver));
     return ReplyChannel(
-        [send](const json& value) {
+        [send](const nlohmann::ordered_json& value) {
             std::string text = answer_text(CommandResult::success(value));
             on_main_thread([send, text] { (*send)(text); });
         },
@@ -324,12 +326,12 @@ std::string app_folder(const char* base, const std::string& identifier) {
 
 }  // namespace
 
-void emit_to_page(Host& host, const std::string& event, const json& payload) {
+void emit_to_page(Host& host, const std::string& event, const nlohmann::ordered_json& payload) {
     if (!host.view || !host.gate.admit(event, payload)) return;
     GVariantDict dict;
     g_variant_dict_init(&dict, nullptr);
     g_variant_dict_insert(&dict, "key", "s", host.invoke_key.c_str());
-    g_variant_dict_insert(&dict, "event", "s", to_json_text(event).c_str());
+    g_variant_dict_insert(&dict, "event", "s", to_json_text(json(event)).c_str());
     g_variant_dict_insert(&dict, "payload", "s", to_json_text(payload).c_str());
     GVariant* arguments = g_variant_dict_end(&dict);
     static constexpr const char* body =

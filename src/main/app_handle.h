@@ -12,8 +12,9 @@ class AppHandle {
 public:
     virtual ~AppHandle() = default;
     // Emits a named event with a JSON payload to every listener of every page.
-    // Safe to call from any thread. Returns an error text, empty on success.
-    virtual std::string emit(const std::string& event, const nlohmann::json& payload) = 0;
+    // Safe to call from any thread. Returns an error text, empty on success. The
+    // payload reaches the page with its keys in the order they were written.
+    virtual std::string emit(const std::string& event, const nlohmann::ordered_json& payload) = 0;
 };
 
 }  // namespace vorlane

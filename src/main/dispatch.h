@@ -17,13 +17,14 @@ namespace vorlane {
 struct EncoderState;
 class WsBridge;
 
-// A command body's outcome: one JSON value, or one error text.
+// A command body's outcome: one JSON value, or one error text. Values keep their
+// keys in the order the body wrote them: the native records have a fixed key order.
 struct CommandResult {
     bool ok = true;
-    nlohmann::json value;
+    nlohmann::ordered_json value;
     std::string error;
 
-    static CommandResult success(nlohmann::json value = nullptr) { return {true, std::move(value), {}}; }
+    static CommandResult success(nlohmann::ordered_json value = nullptr) { return {true, std::move(value), {}}; }
     static CommandResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
 };
 
@@ -31,7 +32,7 @@ struct CommandResult {
 // hears exactly one answer; later answers are dropped.
 class ReplyChannel {
 public:
-    using Resolve = std::function<void(const nlohmann::json&)>;
+    using Resolve = std::function<void(const nlohmann::ordered_json&)>;
     using Reject = std::function<void(const std::string&)>;
     ReplyChannel(Resolve resolve, Reject reject);
     void answer(const CommandResult& result);

@@ -2,7 +2,7 @@
 
 namespace vorlane {
 
-bool EventGate::admit(const std::string& event, const nlohmann::json& payload) {
+bool EventGate::admit(const std::string& event, const nlohmann::ordered_json& payload) {
     if (is_listened(event)) return true;
     auto& queue = held_[event];
     queue.push_back(payload);
@@ -12,9 +12,9 @@ bool EventGate::admit(const std::string& event, const nlohmann::json& payload) {
     return false;
 }
 
-std::vector<nlohmann::json> EventGate::listened(const std::string& event) {
+std::vector<nlohmann::ordered_json> EventGate::listened(const std::string& event) {
     listened_.insert(event);
-    std::vector<nlohmann::json> out;
+    std::vector<nlohmann::ordered_json> out;
     auto it = held_.find(event);
     if (it == held_.end()) return out;
     out.assign(std::make_move_iterator(it->second.begin()), std::make_move_iterator(it->second.end()));

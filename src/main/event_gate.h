@@ -18,17 +18,17 @@ namespace vorlane {
 
 class EventGate {
 public:
-    using Held = std::pair<std::string, nlohmann::json>;
+    using Held = std::pair<std::string, nlohmann::ordered_json>;
 
     // An event with no listener yet keeps at most this many payloads, the newest.
     static constexpr std::size_t kMaxHeldPerEvent = 256;
 
     // True when the event may go to the page now; false when it was held.
-    bool admit(const std::string& event, const nlohmann::json& payload);
+    bool admit(const std::string& event, const nlohmann::ordered_json& payload);
 
     // The page registered a listener for the event: from now on it goes through,
     // and the held payloads of that event are returned in emission order.
-    std::vector<nlohmann::json> listened(const std::string& event);
+    std::vector<nlohmann::ordered_json> listened(const std::string& event);
 
     // A new page load starts with no listeners; events still held stay held.
     void page_reset();
@@ -38,7 +38,7 @@ public:
 
 private:
     std::set<std::string> listened_;
-    std::map<std::string, std::deque<nlohmann::json>> held_;
+    std::map<std::string, std::deque<nlohmann::ordered_json>> held_;
 };
 
 }  // namespace vorlane

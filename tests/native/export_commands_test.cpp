@@ -14,9 +14,11 @@
 using namespace vorlane;
 using export_test::Answer;
 using export_test::call;
+using export_test::keys_of;
 using export_test::RecordingApp;
 using export_test::TempFolder;
 using nlohmann::json;
+using nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 namespace {
@@ -258,12 +260,12 @@ TEST_F(ExportCommands, AFailedEncodingIsAnAnswerWithItsCompletionEvent) {
     app_->fail_emissions();  // an event the page cannot take changes nothing
     Answer answer = run("encode_frames", encode_args("/in", "/out.mp4", "av1"));
     ASSERT_TRUE(answer.ok) << answer.error;
-    const json expected = {{"success", false}, {"output_path", nullptr}, {"error", "Unsupported codec: av1"},
+    const ordered_json expected = {{"success", false}, {"output_path", nullptr}, {"error", "Unsupported codec: av1"},
                            {"duration_ms", nullptr}, {"file_size_bytes", nullptr}};
     EXPECT_EQ(answer.value, expected);
     auto complete = app_->named("render:encoder-complete");
     ASSERT_EQ(complete.size(), 1u);
-    EXPECT_EQ(complete[0].payload, json({{"job_id", "job_1"}, {"result", expected}}));
+    EXPECT_EQ(complete[0].payload, ordered_json({{"job_id", "job_1"}, {"result", expected}}));
     EXPECT_FALSE(state_.encoder->is_encoding);
     EXPECT_TRUE(run("encode_frames", encode_args("/in", "/out.mp4", "av1")).ok);
 }
@@ -302,11 +304,11 @@ TEST_F(ExportCommands, OneEncodingAtATimeAndCancel) {
     auto events = app_->events();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].name, "render:encoder-progress");
-    EXPECT_EQ(events[0].payload, json::parse(R"({"job_id":"job_1","progress":{"frames_encoded":45,"total_frames":90,
+    EXPECT_EQ(events[0].payload, ordered_json::parse(R"({"job_id":"job_1","progress":{"frames_encoded":45,"total_frames":90,
         "percentage":50.0,"fps":30.0,"time_encoded":"00:00:01.500000"}})"));
     EXPECT_EQ(events[1].payload["progress"]["frames_encoded"], 90);
     EXPECT_EQ(events[2].name, "render:encoder-complete");
-    EXPECT_EQ(events[2].payload, json({{"job_id", "job_1"}, {"result", done.value}}));
+    EXPECT_EQ(events[2].payload, ordered_json({{"job_id", "job_1"}, {"result", done.value}}));
 
     // A cancel during a run ends FFmpeg and frees the encoder.
     fs::remove(release);
@@ -371,6 +373,14 @@ TEST_F(ExportCommands, AWholeExportThroughTheCommandsWithTheRealFFmpeg) {
     EXPECT_EQ(app_->events().back().name, "render:encoder-complete");
     EXPECT_EQ(app_->events().back().payload["result"], answer.value);
 
+    // The native records reach the page with their keys in their fixed order.
+    using Keys = std::vector<std::string>;
+    EXPECT_EQ(keys_of(answer.value), (Keys{"success", "output_path", "error", "duration_ms", "file_size_bytes"}));
+    EXPECT_EQ(keys_of(progress.back().payload), (Keys{"job_id", "progress"}));
+    EXPECT_EQ(keys_of(progress.back().payload["progress"]),
+              (Keys{"frames_encoded", "total_frames", "percentage", "fps", "time_encoded"}));
+    EXPECT_EQ(keys_of(app_->events().back().payload), (Keys{"job_id", "result"}));
+
     EXPECT_TRUE(run("cleanup_temp_dir", {{"path", dir}}).ok);
     EXPECT_FALSE(fs::exists(dir));
 }
@@ -382,4 +392,5 @@ TEST_F(ExportCommands, CheckFFmpegAnswersTheStatusRecord) {
     EXPECT_EQ(answer.value["path"], render::encoder::find_ffmpeg_path());
     EXPECT_EQ(answer.value["error"], nullptr);
     EXPECT_TRUE(answer.value["version"].is_string());
+    EXPECT_EQ(keys_of(answer.value), (std::vector<std::string>{"available", "version", "path", "error"}));
 }

@@ -77,12 +77,12 @@ bool eventually(F condition, double seconds = 10) {
 
 struct Event {
     std::string name;
-    nlohmann::json payload;
+    nlohmann::ordered_json payload;
 };
 
 class RecordingApp : public vorlane::AppHandle {
 public:
-    std::string emit(const std::string& event, const nlohmann::json& payload) override {
+    std::string emit(const std::string& event, const nlohmann::ordered_json& payload) override {
         std::lock_guard lock(mutex_);
         events_.push_back({event, payload});
         return failing_ ? "the page is gone" : "";
@@ -108,16 +108,23 @@ private:
 
 struct Answer {
     bool ok = false;
-    nlohmann::json value;
+    nlohmann::ordered_json value;
     std::string error;
 };
+
+// The keys of a record in the order they reach the page.
+inline std::vector<std::string> keys_of(const nlohmann::ordered_json& record) {
+    std::vector<std::string> keys;
+    for (const auto& item : record.items()) keys.push_back(item.key());
+    return keys;
+}
 
 // Dispatches one command; the future holds its single answer.
 inline std::future<Answer> start_call(const vorlane::CommandTable& table, const std::string& name, nlohmann::json arguments,
                                       vorlane::ManagedState& state) {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto future = promise->get_future();
-    vorlane::ReplyChannel reply([promise](const nlohmann::json& v) { promise->set_value({true, v, {}}); },
+    vorlane::ReplyChannel reply([promise](const nlohmann::ordered_json& v) { promise->set_value({true, v, {}}); },
                                 [promise](const std::string& e) { promise->set_value({false, nullptr, e}); });
     if (!table.dispatch(name, std::move(arguments), reply, state)) {
         promise->set_value({false, nullptr, vorlane::command_not_found(name)});

@@ -15,7 +15,7 @@ namespace {
 
 class RecordingApp : public AppHandle {
 public:
-    std::string emit(const std::string& event, const json& payload) override {
+    std::string emit(const std::string& event, const nlohmann::ordered_json& payload) override {
         std::lock_guard lock(mutex_);
         events_.emplace_back(event, payload);
         changed_.notify_all();
@@ -88,7 +88,7 @@ TEST(EventGate, HoldsEventsUntilThePageListens) {
     EXPECT_FALSE(gate.admit("open-project-file", "/tmp/b.vln"));
 
     // Listening hands over what waited, in order, and only for that event.
-    EXPECT_EQ(gate.listened("open-project-file"), (std::vector<json>{"/tmp/a.vln", "/tmp/b.vln"}));
+    EXPECT_EQ(gate.listened("open-project-file"), (std::vector<nlohmann::ordered_json>{"/tmp/a.vln", "/tmp/b.vln"}));
     EXPECT_TRUE(gate.admit("open-project-file", "/tmp/c.vln"));
     EXPECT_EQ(gate.held_count("mcp:command"), 1u);
     EXPECT_TRUE(gate.listened("open-project-file").empty());
@@ -96,8 +96,8 @@ TEST(EventGate, HoldsEventsUntilThePageListens) {
     // A new page load starts without listeners; what still waits keeps waiting.
     gate.page_reset();
     EXPECT_FALSE(gate.admit("open-project-file", "/tmp/d.vln"));
-    EXPECT_EQ(gate.listened("mcp:command"), (std::vector<json>{json{{"type", "scene.add"}}}));
-    EXPECT_EQ(gate.listened("open-project-file"), (std::vector<json>{"/tmp/d.vln"}));
+    EXPECT_EQ(gate.listened("mcp:command"), (std::vector<nlohmann::ordered_json>{json{{"type", "scene.add"}}}));
+    EXPECT_EQ(gate.listened("open-project-file"), (std::vector<nlohmann::ordered_json>{"/tmp/d.vln"}));
 }
 
 TEST(EventGate, KeepsOnlyTheNewestPayloadsOfAnUnheardEvent) {

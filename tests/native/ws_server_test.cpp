@@ -33,7 +33,7 @@ constexpr auto kPatience = std::chrono::seconds(30);
 // that has gone away.
 class RecordingApp : public AppHandle {
 public:
-    std::string emit(const std::string& event, const json& payload) override {
+    std::string emit(const std::string& event, const nlohmann::ordered_json& payload) override {
         std::lock_guard lock(mutex_);
         events_.emplace_back(event, payload);
         return failure_;

@@ -98,7 +98,6 @@ std::optional<std::string> xdg_user_dir(const std::string& kind, const std::stri
 
 }  // namespace
 
-json to_answer(const ordered_json& record) { return json::parse(record.dump()); }
 
 ordered_json encoder_progress_event(const std::string& job_id, const encoder::EncoderProgress& progress) {
     ordered_json event = ordered_json::object();
@@ -114,7 +113,7 @@ ordered_json encoder_complete_event(const std::string& job_id, const encoder::En
     return event;
 }
 
-CommandResult check_ffmpeg() { return CommandResult::success(to_answer(encoder::to_ordered_json(encoder::check_ffmpeg()))); }
+CommandResult check_ffmpeg() { return CommandResult::success(encoder::to_ordered_json(encoder::check_ffmpeg())); }
 
 CommandResult create_temp_dir(TempDirRegistry& registry) {
     auto created = encoder::create_temp_dir();
@@ -160,7 +159,7 @@ CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::
     auto emit = [app](const char* event, const ordered_json& payload) {
         if (!app) return;
         try {
-            app->emit(event, to_answer(payload));
+            app->emit(event, payload);
         } catch (...) {
         }
     };
@@ -179,7 +178,7 @@ CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::
     // Released before the completion event, so the next export is admitted by the time the page hears of it.
     state.is_encoding.store(false);
     emit("render:encoder-complete", encoder_complete_event(job_id, result));
-    return CommandResult::success(to_answer(encoder::to_ordered_json(result)));
+    return CommandResult::success(encoder::to_ordered_json(result));
 }
 
 bool cancel_encoding(EncoderState& state) {

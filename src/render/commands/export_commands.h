@@ -20,9 +20,6 @@ namespace vorlane::render::commands {
 nlohmann::ordered_json encoder_progress_event(const std::string& job_id, const encoder::EncoderProgress& progress);
 nlohmann::ordered_json encoder_complete_event(const std::string& job_id, const encoder::EncoderResult& result);
 
-// A record built with ordered keys, as the dispatch's JSON value.
-nlohmann::json to_answer(const nlohmann::ordered_json& record);
-
 CommandResult check_ffmpeg();
 CommandResult create_temp_dir(TempDirRegistry& registry);
 CommandResult write_frame(TempDirRegistry& registry, const std::string& path, const std::vector<std::uint8_t>& data);
