@@ -1,36 +1,19 @@
 // The asset store in real Chromium: payloads survive a reload of the page,
 // a missing hash fails with its message, and first calls share one opening.
-import { mkdtempSync, rmSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { join } from 'node:path'
-import type { Browser, Page } from 'playwright-core'
-import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { buildPage, launchChromium, serveFolder, type StaticServer } from './harness'
+import type { Page } from 'playwright-core'
+import { describe, expect, it } from 'vitest'
+import { usePageFixture } from './harness'
 
-let outDir: string
-let server: StaticServer
-let browser: Browser
-
-beforeAll(async () => {
-  outDir = await buildPage('testing/assetStore.html', mkdtempSync(join(tmpdir(), 'vorlane-assets-')))
-  server = await serveFolder(outDir)
-  browser = await launchChromium()
-})
-
-afterAll(async () => {
-  await browser?.close()
-  await server?.close()
-  if (outDir) rmSync(outDir, { recursive: true, force: true })
-})
+const fixture = usePageFixture('testing/assetStore.html')
 
 async function openProbe(page: Page) {
-  await page.goto(`${server.url}/testing/assetStore.html`)
+  await page.goto(`${fixture.url}/testing/assetStore.html`)
   await page.waitForSelector('body[data-ready="true"]', { state: 'attached' })
 }
 
 describe('asset store in Chromium', () => {
   it('keeps a stored payload across a reload and fails a missing hash', async () => {
-    const context = await browser.newContext()
+    const context = await fixture.browser.newContext()
     try {
       const page = await context.newPage()
       await openProbe(page)
@@ -49,7 +32,7 @@ describe('asset store in Chromium', () => {
   })
 
   it('opens the database once for two first reads and creates the store', async () => {
-    const context = await browser.newContext()
+    const context = await fixture.browser.newContext()
     try {
       const page = await context.newPage()
       await page.addInitScript(() => {

@@ -1,11 +1,14 @@
 // Shared by the browser tests: build a page entry with the project's Vite config,
 // serve a folder on a loopback port, and drive Debian's Chromium with playwright-core.
 import { createServer, type Server } from 'node:http'
+import { mkdtempSync, rmSync } from 'node:fs'
 import { readFile } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
 import { extname, join, normalize, resolve } from 'node:path'
 import type { AddressInfo } from 'node:net'
 import { chromium, type Browser } from 'playwright-core'
 import { build } from 'vite'
+import { afterAll, beforeAll } from 'vitest'
 
 export const repoRoot = resolve(import.meta.dirname, '../..')
 
@@ -95,4 +98,41 @@ export function launchChromium(): Promise<Browser> {
       '--disable-sync',
     ],
   })
+}
+
+export interface PageFixture {
+  readonly browser: Browser
+  /** The origin serving the built page. */
+  readonly url: string
+  /** The folder the page was built into. */
+  readonly outDir: string
+}
+
+/**
+ * For one test file: builds the entry into a temporary folder, serves it and
+ * launches Chromium before the tests, and takes all of it down afterwards.
+ */
+export function usePageFixture(entry: string): PageFixture {
+  const state: { browser?: Browser; server?: StaticServer; outDir?: string } = {}
+  beforeAll(async () => {
+    state.outDir = await buildPage(entry, mkdtempSync(join(tmpdir(), 'vorlane-page-')))
+    state.server = await serveFolder(state.outDir)
+    state.browser = await launchChromium()
+  })
+  afterAll(async () => {
+    await state.browser?.close()
+    await state.server?.close()
+    if (state.outDir) rmSync(state.outDir, { recursive: true, force: true })
+  })
+  return {
+    get browser() {
+      return state.browser!
+    },
+    get url() {
+      return state.server!.url
+    },
+    get outDir() {
+      return state.outDir!
+    },
+  }
 }

@@ -1,30 +1,16 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { mkdtempSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { join } from 'node:path'
-import type { Browser, Page } from 'playwright-core'
-import { buildPage, launchChromium, serveFolder, type StaticServer } from './harness'
+import { describe, expect, it } from 'vitest'
+import type { Page } from 'playwright-core'
+import { usePageFixture } from './harness'
 
 // The fixture presents three scenes of 600 ms each: "Opening", "Middle", "Closing".
-let browser: Browser
-let server: StaticServer
 
-beforeAll(async () => {
-  const outDir = await buildPage('testing/stage.html', mkdtempSync(join(tmpdir(), 'vorlane-presentation-')))
-  server = await serveFolder(outDir)
-  browser = await launchChromium()
-})
-
-afterAll(async () => {
-  await browser?.close()
-  await server?.close()
-})
+const fixture = usePageFixture('testing/stage.html')
 
 async function openPresentation(): Promise<{ page: Page; errors: Error[] }> {
-  const page = await browser.newPage({ viewport: { width: 1200, height: 800 } })
+  const page = await fixture.browser.newPage({ viewport: { width: 1200, height: 800 } })
   const errors: Error[] = []
   page.on('pageerror', (error) => errors.push(error))
-  await page.goto(`${server.url}/testing/stage.html?view=presentation`)
+  await page.goto(`${fixture.url}/testing/stage.html?view=presentation`)
   await page.locator('.presentation-mode').waitFor()
   return { page, errors }
 }

@@ -1,9 +1,8 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { mkdirSync, mkdtempSync } from 'node:fs'
-import { tmpdir } from 'node:os'
+import { describe, expect, it } from 'vitest'
+import { mkdirSync } from 'node:fs'
 import { join } from 'node:path'
-import type { Browser, Page } from 'playwright-core'
-import { buildPage, launchChromium, repoRoot, serveFolder, type StaticServer } from './harness'
+import type { Page } from 'playwright-core'
+import { repoRoot, usePageFixture } from './harness'
 
 // The fixture stage sits at the window's top-left corner in a 1000 × 600 box; its
 // 1280 × 720 preview space is fitted at 0.78125 pixels per unit, 18.75 px from the top.
@@ -11,19 +10,7 @@ const SCALE = 0.78125
 const TOP = 18.75
 const toClient = (x: number, y: number) => ({ x: x * SCALE, y: TOP + y * SCALE })
 
-let browser: Browser
-let server: StaticServer
-
-beforeAll(async () => {
-  const outDir = await buildPage('testing/stage.html', mkdtempSync(join(tmpdir(), 'vorlane-stage-')))
-  server = await serveFolder(outDir)
-  browser = await launchChromium()
-})
-
-afterAll(async () => {
-  await browser?.close()
-  await server?.close()
-})
+const fixture = usePageFixture('testing/stage.html')
 
 interface Call {
   name: string
@@ -31,8 +18,8 @@ interface Call {
 }
 
 async function openStage(query = ''): Promise<Page> {
-  const page = await browser.newPage({ viewport: { width: 1200, height: 800 } })
-  await page.goto(`${server.url}/testing/stage.html?view=stage${query}`)
+  const page = await fixture.browser.newPage({ viewport: { width: 1200, height: 800 } })
+  await page.goto(`${fixture.url}/testing/stage.html?view=stage${query}`)
   await page.locator('[data-element-id="box"]').waitFor()
   return page
 }
@@ -236,8 +223,8 @@ describe('canvas stage', () => {
     const outDir = join(repoRoot, 'tests/out')
     mkdirSync(outDir, { recursive: true })
     for (const index of [0, 1, 2]) {
-      const page = await browser.newPage({ viewport: { width: 1000, height: 600 } })
-      await page.goto(`${server.url}/testing/stage.html?view=template&index=${index}&time=2500`)
+      const page = await fixture.browser.newPage({ viewport: { width: 1000, height: 600 } })
+      await page.goto(`${fixture.url}/testing/stage.html?view=template&index=${index}&time=2500`)
       await page.locator('.canvas-scene').waitFor()
       const elements = await page.locator('.canvas-element').count()
       expect(elements).toBeGreaterThan(0)

@@ -1,32 +1,17 @@
-import { afterAll, beforeAll, expect, it } from 'vitest'
-import { mkdtempSync, readdirSync, readFileSync } from 'node:fs'
-import { tmpdir } from 'node:os'
+import { expect, it } from 'vitest'
+import { readdirSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
-import type { Browser } from 'playwright-core'
-import { buildPage, launchChromium, serveFolder, type StaticServer } from './harness'
+import { usePageFixture } from './harness'
 
-let browser: Browser
-let server: StaticServer
-let outDir: string
-
-beforeAll(async () => {
-  outDir = await buildPage('index.html', mkdtempSync(join(tmpdir(), 'vorlane-page-')))
-  server = await serveFolder(outDir)
-  browser = await launchChromium()
-})
-
-afterAll(async () => {
-  await browser?.close()
-  await server?.close()
-})
+const fixture = usePageFixture('index.html')
 
 it('builds exactly one page, one script module and one style sheet', () => {
   // Style sheet first, script second, whatever their content hashes are.
-  const assets = readdirSync(join(outDir, 'assets')).sort((a, b) => Number(b.endsWith('.css')) - Number(a.endsWith('.css')))
+  const assets = readdirSync(join(fixture.outDir, 'assets')).sort((a, b) => Number(b.endsWith('.css')) - Number(a.endsWith('.css')))
   expect(assets).toHaveLength(2)
   expect(assets[0]).toMatch(/^index-[\w-]+\.css$/)
   expect(assets[1]).toMatch(/^index-[\w-]+\.js$/)
-  const html = readFileSync(join(outDir, 'index.html'), 'utf8')
+  const html = readFileSync(join(fixture.outDir, 'index.html'), 'utf8')
   expect(html).toContain('<title>Vorlane Editor</title>')
   expect(html).toContain(`<script type="module" crossorigin src="./assets/${assets[1]}"></script>`)
   expect(html).toContain(`<link rel="stylesheet" crossorigin href="./assets/${assets[0]}">`)
@@ -34,8 +19,8 @@ it('builds exactly one page, one script module and one style sheet', () => {
 })
 
 it('mounts the application on the root element', async () => {
-  const page = await browser.newPage()
-  await page.goto(`${server.url}/index.html`)
+  const page = await fixture.browser.newPage()
+  await page.goto(`${fixture.url}/index.html`)
   await expect.poll(() => page.locator('#root').innerText()).toContain('Vorlane')
   await page.close()
 })

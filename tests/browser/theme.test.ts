@@ -1,41 +1,23 @@
 // The theme in real Chromium: the bundled typeface loads without any network,
 // the colour tokens follow the theme, and the choice survives a reload.
-import { mkdtempSync, rmSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { join } from 'node:path'
-import type { Browser } from 'playwright-core'
-import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { buildPage, launchChromium, serveFolder, type StaticServer } from './harness'
+import { describe, expect, it } from 'vitest'
+import { usePageFixture } from './harness'
 
-let outDir: string
-let server: StaticServer
-let browser: Browser
-
-beforeAll(async () => {
-  outDir = await buildPage('testing/theme.html', mkdtempSync(join(tmpdir(), 'vorlane-theme-')))
-  server = await serveFolder(outDir)
-  browser = await launchChromium()
-})
-
-afterAll(async () => {
-  await browser?.close()
-  await server?.close()
-  if (outDir) rmSync(outDir, { recursive: true, force: true })
-})
+const fixture = usePageFixture('testing/theme.html')
 
 describe('theme in Chromium', () => {
   it('loads Space Grotesk offline and recolours the page when toggled', async () => {
-    const context = await browser.newContext()
+    const context = await fixture.browser.newContext()
     try {
       const page = await context.newPage()
       const foreign: string[] = []
       await page.route('**/*', (route) => {
         const url = route.request().url()
-        if (url.startsWith(server.url) || url.startsWith('data:')) return route.continue()
+        if (url.startsWith(fixture.url) || url.startsWith('data:')) return route.continue()
         foreign.push(url)
         return route.abort()
       })
-      await page.goto(`${server.url}/testing/theme.html`)
+      await page.goto(`${fixture.url}/testing/theme.html`)
       const toggle = page.getByTestId('toggle')
       await expect.poll(() => toggle.textContent()).toBe('dark')
 

@@ -1,30 +1,18 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { mkdirSync, mkdtempSync } from 'node:fs'
-import { tmpdir } from 'node:os'
+import { describe, expect, it } from 'vitest'
+import { mkdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { inflateSync } from 'node:zlib'
-import type { Browser, Page } from 'playwright-core'
-import { buildPage, launchChromium, repoRoot, serveFolder, type StaticServer } from './harness'
+import type { Page } from 'playwright-core'
+import { repoRoot, usePageFixture } from './harness'
 
 // A red scene (5000 ms, white box) hands over to a blue one (black box) through a
 // 1000 ms linear transition: scene time 4500 is half-way.
-let browser: Browser
-let server: StaticServer
 
-beforeAll(async () => {
-  const outDir = await buildPage('testing/stage.html', mkdtempSync(join(tmpdir(), 'vorlane-transition-')))
-  server = await serveFolder(outDir)
-  browser = await launchChromium()
-})
-
-afterAll(async () => {
-  await browser?.close()
-  await server?.close()
-})
+const fixture = usePageFixture('testing/stage.html')
 
 async function open(query: string): Promise<Page> {
-  const page = await browser.newPage({ viewport: { width: 1000, height: 600 } })
-  await page.goto(`${server.url}/testing/stage.html?view=transition&${query}`)
+  const page = await fixture.browser.newPage({ viewport: { width: 1000, height: 600 } })
+  await page.goto(`${fixture.url}/testing/stage.html?view=transition&${query}`)
   await page.getByTestId('transition-host').waitFor()
   return page
 }
