@@ -35,12 +35,18 @@ export interface LayersPanelProps {
   isTimelineCollapsed?: boolean
 }
 
-export function LayersPanel({ isCollapsed = false, isTimelineCollapsed = false }: LayersPanelProps) {
+export function LayersPanel({ elements, isCollapsed = false, isTimelineCollapsed = false }: LayersPanelProps) {
   if (isCollapsed) return null
   return (
     <aside
       data-testid="layers-panel"
-      className={`absolute left-0 top-10 z-50 w-60 border-r border-white/10 bg-panel/60 backdrop-blur-xl ${isTimelineCollapsed ? 'bottom-0' : 'bottom-60'}`}
-    />
+      className={`absolute left-0 top-10 z-50 w-60 border-r border-white/10 bg-panel/60 px-3 py-2 text-sm text-text-secondary backdrop-blur-xl ${isTimelineCollapsed ? 'bottom-0' : 'bottom-60'}`}
+    >
+      {elements.map((element) => (
+        <div key={element.id} className="truncate py-1">
+          {element.name}
+        </div>
+      ))}
+    </aside>
   )
 }
