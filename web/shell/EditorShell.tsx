@@ -38,7 +38,7 @@ import { StatusLine } from './StatusLine'
 import { TitleBar } from './TitleBar'
 import { UnsavedChangesModal } from './UnsavedChangesModal'
 import { useAssetPayloads } from './useAssetPayloads'
-import { useProjectFileEvent } from './useProjectFileEvent'
+import { useProjectFileEvent, useReadyMark } from './useProjectFileEvent'
 
 /** The one text-file store of project files. */
 const projectFileStore = new TextFileStore()
@@ -165,6 +165,7 @@ export function EditorShell() {
     },
   })
   const isListening = useProjectFileEvent(flows.onOpenProjectFileEvent)
+  useReadyMark(isListening)
 
   const onPresent = () => {
     if (document.scenes.length > 0) setIsPresenting(true)
