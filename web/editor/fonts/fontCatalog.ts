@@ -184,3 +184,8 @@ export function groupFonts(search: string): { id: FontCategory; label: string; f
     fonts: matches.filter((font) => font.category === category.id),
   })).filter((group) => group.fonts.length > 0)
 }
+
+/** A family name as a CSS font-family value; quoted so names such as "Source Sans 3" stay valid. */
+export function fontFamilyValue(family: string): string {
+  return `"${family.replace(/"/g, '')}"`
+}
