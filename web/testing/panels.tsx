@@ -82,7 +82,10 @@ function PanelsHost() {
   probe.redo = () => dispatch({ type: 'redo' })
 
   useEffect(() => {
-    if (state.document.name !== 'Panels') dispatch({ type: 'load', state: createEditorStateFromDocument(fixtureDocument()) })
+    if (state.document.name !== 'Panels') {
+      const loaded = createEditorStateFromDocument(fixtureDocument())
+      dispatch({ type: 'load', state: { ...loaded, selection: { sceneId: 'scene1', elementIds: [] } } })
+    }
   }, [state.document.name, dispatch])
 
   const scene = state.document.scenes.find((item) => item.id === state.selection.sceneId) ?? state.document.scenes[0]
