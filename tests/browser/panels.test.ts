@@ -265,6 +265,11 @@ describe('inspector', () => {
     await fill.getByLabel('Open color picker').click()
     const picker = page.getByTestId('color-picker')
     await expect.poll(() => picker.evaluate((node) => getComputedStyle(node).visibility)).toBe('visible')
+    // Placed 8 px left of the swatch, level with it, and inside the window.
+    const swatch = (await fill.getByLabel('Open color picker').boundingBox())!
+    const placed = (await picker.boundingBox())!
+    expect(Math.abs(placed.x + placed.width - (swatch.x - 8))).toBeLessThan(1.5)
+    expect(Math.abs(placed.y - Math.min(swatch.y, 800 - 400 - 8))).toBeLessThan(1.5)
     await picker.getByRole('tab', { name: 'Wheel' }).click()
     const wheel = await picker.getByTestId('color-wheel').boundingBox()
     await page.mouse.click(wheel!.x + 90 + 78, wheel!.y + 90)
@@ -303,6 +308,7 @@ describe('inspector', () => {
     await page.keyboard.press('Escape')
     await page.getByLabel('Font family').click()
     expect(await search.inputValue()).toBe('mono')
+    await page.screenshot({ path: join(repoRoot, 'tests/out/panels-font-picker.png') })
     await search.fill('anton')
     await picker.locator('[data-font-family="Anton"]').click()
     expect(await picker.count()).toBe(0)

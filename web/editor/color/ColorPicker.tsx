@@ -1,4 +1,5 @@
 import { useRef, useState, type RefObject } from 'react'
+import { createPortal } from 'react-dom'
 import { ColorSliders } from './ColorSliders'
 import { ColorSwatches } from './ColorSwatches'
 import { ColorWheel } from './ColorWheel'
@@ -45,7 +46,8 @@ export function ColorPicker({
   const position = usePopoverPosition(anchorRef, PICKER_WIDTH, PICKER_PLACEMENT_HEIGHT)
   usePopoverDismiss(popover, anchorRef, onClose)
 
-  return (
+  // In the page's body: a panel's backdrop blur would otherwise become the fixed layer's frame.
+  return createPortal(
     <div
       ref={popover}
       role="dialog"
@@ -111,6 +113,7 @@ export function ColorPicker({
           </div>
         )}
       </div>
-    </div>
+    </div>,
+    document.body,
   )
 }

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type RefObject } from 'react'
+import { createPortal } from 'react-dom'
 import { ChevronDownIcon, MagnifyingGlassIcon } from '@heroicons/react/24/outline'
 import { usePopoverDismiss, usePopoverPosition } from '../color/popover'
 import { fontFamilyValue, groupFonts } from './fontCatalog'
@@ -73,7 +74,8 @@ function FontPopover({ anchor, value, search, onSearch, onClose, onChoose }: Fon
   }, [])
 
   const groups = groupFonts(search)
-  return (
+  // In the page's body: a panel's backdrop blur would otherwise become the fixed layer's frame.
+  return createPortal(
     <div
       ref={popover}
       role="dialog"
@@ -122,6 +124,7 @@ function FontPopover({ anchor, value, search, onSearch, onClose, onChoose }: Fon
           ))
         )}
       </div>
-    </div>
+    </div>,
+    document.body,
   )
 }
