@@ -18,6 +18,7 @@ import {
 } from '@heroicons/react/24/outline'
 import { createPortal } from 'react-dom'
 import type { Element } from '../../model/types'
+import type { SelectModifiers } from '../stage/stageTypes'
 import { DropdownMenu, DropdownMenuItem, DropdownMenuSeparator, IconButton, Panel, PanelBody, PanelHeader, Tooltip } from '../ui'
 import { LayerContextMenu, layerMenuEntries } from './LayerContextMenu'
 import { layerTypeIcon } from './layerIcons'
@@ -31,11 +32,6 @@ import {
   type LayerDragState,
   type LayerDropTarget,
 } from './layerTree'
-
-export interface SelectModifiers {
-  shift: boolean
-  meta: boolean
-}
 
 export interface LayersPanelProps {
   elements: readonly Element[]
