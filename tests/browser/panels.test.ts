@@ -190,6 +190,29 @@ async function typeNumber(page: Page, label: string, text: string) {
 const lastUpdate = async (page: Page) => (await calls(page, 'updateElement')).at(-1)?.args[0]
 
 describe('inspector', () => {
+  it('shows the scene, one element, or a multi-selection, and keeps its open sections through collapsing', async () => {
+    const page = await openPanels()
+    const panel = page.getByTestId('inspector-panel')
+    await expect.poll(() => panel.locator('h2 + div').innerText()).toContain('Scene')
+    await panel.getByRole('button', { name: 'Background' }).click()
+    await row(page, 'B').click()
+    expect(await panel.locator('h2 + div').innerText()).toContain('Shape')
+    // "Fill" shares its open state with the scene's "Background".
+    expect(await panel.getByRole('button', { name: 'Fill' }).getAttribute('aria-expanded')).toBe('false')
+    await panel.getByRole('button', { name: 'Close' }).click()
+    await page.getByRole('button', { name: 'Open Inspector' }).click()
+    expect(await panel.getByRole('button', { name: 'Fill' }).getAttribute('aria-expanded')).toBe('false')
+
+    await row(page, 'A').click()
+    await shiftClick(page, 'C', 'D', 'G', 'T', 'I', 'B')
+    const text = await panel.innerText()
+    expect(text).toContain('Multiple elements selected')
+    expect(text).toContain('7 items')
+    expect(text).toContain('+2 more')
+    expect(await panel.locator('span[title]').allTextContents()).toEqual(['A', 'C', 'D', 'G', 'T'])
+    await page.close()
+  })
+
   it('keeps a locked image ratio, never below 1, and edits one side once unlocked', async () => {
     const page = await openPanels()
     await row(page, 'I').click()

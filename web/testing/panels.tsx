@@ -1,7 +1,7 @@
 // Test-only page: the layers panel and the inspector on the real editor store, with
 // a small stand-in for the editor shell's handlers. Every callback is recorded on
 // window.__panels so browser tests can check what the panels reported.
-import { useEffect, useMemo } from 'react'
+import { useEffect, useMemo, useState } from 'react'
 import { createRoot } from 'react-dom/client'
 import '../styles.css'
 import { EditorProvider, useEditorDispatch, useEditorState } from '../model/EditorProvider'
@@ -75,6 +75,8 @@ function fixtureDocument() {
 
 function PanelsHost() {
   const state = useEditorState()
+  const [layersCollapsed, setLayersCollapsed] = useState(false)
+  const [inspectorCollapsed, setInspectorCollapsed] = useState(false)
   const dispatch = useEditorDispatch()
   probe.state = () => state
   probe.dispatch = (command) => dispatch({ type: 'command', command })
@@ -145,7 +147,11 @@ function PanelsHost() {
           record('reorder', id, toIndex, parentId)
           command({ type: 'element.reorder', sceneId, elementId: id, toIndex, toParentId: parentId })
         }}
-        onToggleCollapse={recorded('toggleLayers')}
+        isCollapsed={layersCollapsed}
+        onToggleCollapse={() => {
+          record('toggleLayers')
+          setLayersCollapsed((value) => !value)
+        }}
         isTimelineCollapsed
       />
       <InspectorPanel
@@ -160,7 +166,11 @@ function PanelsHost() {
           record('updateScene', next)
           command({ type: 'scene.replace', scene: next })
         }}
-        onToggleCollapse={recorded('toggleInspector')}
+        isCollapsed={inspectorCollapsed}
+        onToggleCollapse={() => {
+          record('toggleInspector')
+          setInspectorCollapsed((value) => !value)
+        }}
         isTimelineCollapsed
       />
     </>
