@@ -15,7 +15,7 @@ packages=(
   # Families of the editor's font catalogue that Debian ships, so the preview and
   # the export draw them in their own design; nothing loads fonts from the network.
   fonts-roboto fonts-open-sans fonts-lato fonts-inter fonts-jetbrains-mono fonts-firacode
-  fonts-inconsolata fonts-comfortaa fonts-croscore fonts-quicksand fonts-ebgaramond fonts-lobster fonts-cabin
+  fonts-inconsolata fonts-comfortaa fonts-croscore fonts-quicksand fonts-ebgaramond fonts-cabin
   locales
 )
 

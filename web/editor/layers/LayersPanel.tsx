@@ -491,6 +491,7 @@ function LayerRow({
         />
       ) : (
         <span
+          data-layer-name
           onDoubleClick={
             onDoubleClickName
               ? (event) => {
