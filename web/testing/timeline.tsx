@@ -13,6 +13,7 @@ import type { LoopRegion, TimelineMode } from '../editor/timeline/timelineTypes'
 import { globalToSceneTime } from '../editor/timeline/timeModel'
 import { findElementPath } from '../model/commands'
 import { timelineDocument, timelineWaveform } from './timelineFixtures'
+import * as audioEngine from '../editor/audio/audioEngine'
 
 interface HarnessState {
   document: VideoDocument
@@ -39,6 +40,8 @@ export interface TimelineProbe {
 declare global {
   interface Window {
     __timeline: TimelineProbe
+    /** The preview audio engine, for tests that render it offline. */
+    __audioEngine: typeof audioEngine
   }
 }
 
@@ -46,6 +49,7 @@ const params = new URLSearchParams(location.search)
 const record = (name: string, ...args: unknown[]) => probe.calls.push({ name, args: JSON.parse(JSON.stringify(args)) })
 const probe: TimelineProbe = { calls: [], state: () => ({}) as HarnessState, set: () => {} }
 window.__timeline = probe
+window.__audioEngine = audioEngine
 
 const finiteOrZero = (value: number) => (Number.isFinite(value) ? Math.max(0, value) : 0)
 
