@@ -247,7 +247,7 @@ export function GlobalTimelineView({
         {/* Labels above the track stand outside its clipping. */}
         <div className="pointer-events-none absolute inset-x-0 -top-5 h-5">
           <div
-            className="absolute top-1 -translate-x-1/2 rounded bg-white shadow"
+            className="absolute top-4 -translate-x-1/2 rounded bg-white shadow"
             style={{ left: `${playheadPercent}%`, width: PLAYHEAD_HANDLE_SIZE, height: PLAYHEAD_HANDLE_SIZE }}
           />
           {markers.map((marker) => (

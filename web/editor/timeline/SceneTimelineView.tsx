@@ -303,7 +303,7 @@ export function SceneTimelineView({
 
   return (
     <div ref={contentRef} className="scrollbar-thin flex min-h-0 min-w-0 flex-1 flex-col gap-3 overflow-y-auto p-4" data-testid="scene-view">
-      <div className="sticky top-0 z-10 pt-4 -mt-4 bg-panel">
+      <div className="sticky top-0 z-10 -mt-4 bg-panel pt-4">
         <div
           ref={scrubRef}
           data-testid="scrub-bar"
@@ -374,13 +374,13 @@ export function SceneTimelineView({
             data-testid="scene-playhead"
             className="pointer-events-none absolute inset-y-0 w-0.5 -translate-x-1/2 bg-white shadow"
             style={{ left: `${playheadPercent}%` }}
-          >
-            <div
-              className="absolute -top-1 left-1/2 -translate-x-1/2 rounded bg-white shadow"
-              style={{ width: PLAYHEAD_HANDLE_SIZE, height: PLAYHEAD_HANDLE_SIZE }}
-            />
-          </div>
+          />
         </div>
+        {/* The head stands above the bar, outside its clipping. */}
+        <div
+          className="pointer-events-none absolute top-3 -translate-x-1/2 rounded bg-white shadow"
+          style={{ left: `${playheadPercent}%`, width: PLAYHEAD_HANDLE_SIZE, height: PLAYHEAD_HANDLE_SIZE }}
+        />
       </div>
 
       {activeElement && activeScene ? (

@@ -85,7 +85,9 @@ export function Timeline(props: TimelineProps) {
   }, [activeElement])
 
   useEffect(() => {
-    if (selectedAnimationId) setAnimationPanelExpanded(true)
+    if (!selectedAnimationId) return
+    setAnimationPanelExpanded(true)
+    setAddMenuOpen(false)
   }, [selectedAnimationId])
 
   const setPanelExpanded = (expanded: boolean) => {
