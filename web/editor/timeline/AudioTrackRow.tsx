@@ -18,7 +18,7 @@ export interface AudioTrackRowProps {
   /** Length of the decoded audio in ms; 0 until it is known. */
   audioDurationMs: number
   /** Peaks of the whole file, each 0..1. */
-  waveformData?: number[]
+  waveformData?: readonly number[]
   /** The document's total duration: the row's width. */
   totalDuration: number
   globalPlayheadPercent: number
@@ -26,8 +26,8 @@ export interface AudioTrackRowProps {
   onRemove?: (trackId: string) => void
   onToggleMute: (trackId: string) => void
   isSnapping?: boolean
-  scenes?: Scene[]
-  markers?: Marker[]
+  scenes?: readonly Scene[]
+  markers?: readonly Marker[]
 }
 
 interface RowDrag extends AudioDragStart {

@@ -6,7 +6,7 @@ import { AudioTrackRow } from './AudioTrackRow'
 import { PLAYHEAD_HANDLE_SIZE, SCENE_RESIZE_HANDLE_WIDTH, globalToSceneTime, sceneToGlobalTime } from './timeModel'
 import { clamp, formatPlaybackTime, formatSceneDuration } from './timelineFormat'
 import { draggedSceneDuration, travelMs } from './timelineDrag'
-import type { TimelineProps } from './timelineTypes'
+import { assetValue, type TimelineProps } from './timelineTypes'
 
 const DEFAULT_MARKER_COLOR = '#FBBF24'
 
@@ -394,8 +394,8 @@ export function GlobalTimelineView({
             <AudioTrackRow
               key={track.id}
               track={track}
-              audioDurationMs={props.audioDurations?.[track.assetId] ?? 0}
-              waveformData={props.audioWaveforms?.[track.assetId] ?? []}
+              audioDurationMs={assetValue(props.audioDurations, track.assetId) ?? 0}
+              waveformData={assetValue(props.audioWaveforms, track.assetId) ?? []}
               totalDuration={total}
               globalPlayheadPercent={playheadPercent}
               onUpdate={props.onUpdateAudioTrack ?? (() => {})}

@@ -1,6 +1,15 @@
 import type { Animation, AudioTrack, Element, Marker, Scene, Timing } from '../../model/types'
 import type { SnapPoint } from './snapping'
 
+export type AssetValues<T> = ReadonlyMap<string, T> | Readonly<Record<string, T>>
+
+export function assetValue<T>(values: AssetValues<T> | undefined, assetId: string): T | undefined {
+  if (!values) return undefined
+  if (values instanceof Map) return values.get(assetId)
+  const record = values as Readonly<Record<string, T>>
+  return Object.prototype.hasOwnProperty.call(record, assetId) ? record[assetId] : undefined
+}
+
 export type TimelineMode = 'global' | 'layer'
 
 export interface LoopRegion {
@@ -9,7 +18,7 @@ export interface LoopRegion {
 }
 
 export interface TimelineProps {
-  scenes: Scene[]
+  scenes: readonly Scene[]
   activeScene: Scene | null
   /** The playhead as a scene time of the active scene. */
   currentTimeMs: number
@@ -20,14 +29,16 @@ export interface TimelineProps {
   isLooping?: boolean
   loopRegion?: LoopRegion | null
   timelineMode?: TimelineMode | null
-  markers?: Marker[]
+  markers?: readonly Marker[]
   zoomLevel?: number | null
   isSnapping?: boolean
   selectedAnimationId?: string | null
   isActiveElementVideo?: boolean
-  audioTracks?: AudioTrack[]
-  audioDurations?: Record<string, number>
-  audioWaveforms?: Record<string, number[]>
+  audioTracks?: readonly AudioTrack[]
+  /** Decoded length of each audio asset in ms, by asset id (a map or a plain record). */
+  audioDurations?: AssetValues<number>
+  /** Waveform peaks of each audio asset, by asset id. */
+  audioWaveforms?: AssetValues<number[]>
 
   onTogglePlay: () => void
   onScrub: (timeMs: number) => void
