@@ -83,6 +83,20 @@ describe('timeline panel frame', () => {
     await page.close()
   })
 
+  it('follows the playhead while playing zoomed in, and a double-click on the slider resets zoom and offset', async () => {
+    const page = await openTimeline('select=title')
+    // Zoom 400 on the 5000 ms scene shows 1250 ms; a playhead at 2000 ms is recentred: offset 1375.
+    await page.evaluate(() => window.__timeline.set({ zoomLevel: 400, isPlaying: true, currentTimeMs: 2000 }))
+    const bar = await box(page, '[data-testid=scrub-bar]')
+    await page.mouse.click(bar.x + 1, bar.y + 20)
+    near((await calls(page, 'scrub')).at(-1)?.args[0], 1375, 1250 / bar.width)
+    await page.getByRole('slider', { name: 'Zoom' }).dblclick()
+    expect((await calls(page, 'zoom')).at(-1)?.args[0]).toBe(100)
+    await page.mouse.click(bar.x + 1, bar.y + 20)
+    near((await calls(page, 'scrub')).at(-1)?.args[0], 0, 5000 / bar.width)
+    await page.close()
+  })
+
   it('collapses to a pill whose scrubber scrubs the global timeline', async () => {
     const page = await openTimeline()
     await page.getByRole('button', { name: 'Collapse timeline' }).click()
