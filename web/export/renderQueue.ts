@@ -269,7 +269,7 @@ export class RenderQueue {
     store: (index: number, png: Promise<Blob>) => Promise<void>,
     failed: () => { error: unknown } | null,
   ) {
-    const start = Date.now()
+    const start = performance.now()
     // The first frame is always reported, however early in the page's life it comes.
     let lastReport = -Infinity
     const fps = plan.settings.framerate
@@ -298,7 +298,7 @@ export class RenderQueue {
       void task.finally(() => inFlight.delete(task))
       if (inFlight.size >= limit) await Promise.race(inFlight)
 
-      const now = Date.now()
+      const now = performance.now()
       if (now - lastReport > 100 || index === plan.totalFrames - 1) {
         const done = index + 1
         const elapsed = now - start
