@@ -60,6 +60,16 @@ void route(Host& host, Invocation invocation, ReplyChannel reply) {
         host.services.handle(invocation, reply);
         return;
     }
+    if (invocation.body) {
+        // A program command's bytes came as the raw body: they join its JSON arguments.
+        auto arguments = raw_call_arguments(std::move(*invocation.body), invocation.headers);
+        if (auto* error = std::get_if<std::string>(&arguments)) {
+            reply.answer(CommandResult::failure(*error));
+            return;
+        }
+        invocation.args = std::move(std::get<json>(arguments));
+        invocation.body.reset();
+    }
     const std::string name = invocation.command;
     bool handled = false;
     if (host.command_handler) {
