@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { isTextEditingTarget, resolveShortcut, type ShortcutContext } from './shortcutRules'
 
-const full: ShortcutContext = {
+const fullContext: ShortcutContext = {
   hasActiveScene: true,
   selectedElementCount: 1,
   hasActiveElement: true,
@@ -10,7 +10,7 @@ const full: ShortcutContext = {
   hasElementClipboard: true,
   activeSceneElementCount: 3,
 }
-const empty: ShortcutContext = {
+const emptyContext: ShortcutContext = {
   hasActiveScene: true,
   selectedElementCount: 0,
   hasActiveElement: false,
@@ -19,6 +19,9 @@ const empty: ShortcutContext = {
   hasElementClipboard: false,
   activeSceneElementCount: 0,
 }
+
+const full = fullContext
+const empty = emptyContext
 
 function target(kind: 'none' | 'div' | 'input' | 'checkbox' | 'textarea' | 'editable' | 'select' | 'button'): EventTarget | null {
   if (kind === 'none') return null
@@ -108,7 +111,7 @@ describe('resolveShortcut', () => {
     ['a', 'ctrl', 'div', empty, null, true],
     ['a', 'ctrl', 'input', full, null, false],
     ['q', '', 'div', full, null, false],
-  ] as const)('%s with "%s" on %s -> %s, blocked %s', (key, mods, on, context, action, blocked) => {
+  ] as const)('"%s" with "%s" on %s -> %s', (key, mods, on, context, action, blocked) => {
     const result = resolveShortcut(press(key, mods, on), context)
     expect(result.action).toBe(action)
     expect(result.preventDefault).toBe(blocked)
