@@ -37,7 +37,7 @@ describe('tracksToTrim', () => {
     ['a track starting at the end', { startTimeMs: 10_000 }, 12_000, null],
     ['a track whose length is unknown', {}, undefined, null],
   ])('%s', (_label, changes, length, trimEndMs) => {
-    const durations = length === undefined ? {} : { a1: length }
+    const durations: Record<string, number> = length === undefined ? {} : { a1: length }
     const result = tracksToTrim([track('t', 'a1', changes)], durations, scenesOf(4000, 6000))
     expect(result[0]?.trimEndMs ?? null).toBe(trimEndMs)
   })
