@@ -10,7 +10,8 @@ import { createEditorStateFromDocument } from '../model/editorState'
 import { createDefaultDocument } from '../model/factories'
 import type { EditorState, Element } from '../model/types'
 import { useElementClipboard } from '../shell/clipboard/useElementClipboard'
-import { getCurrentGlobalTimeMs, type LoopRegion, type TimelineMode } from '../shell/playback/playbackClock'
+import { type LoopRegion, type TimelineMode } from '../shell/playback/playbackClock'
+import { getGlobalTimeMs } from '../shell/shellDerived'
 import { PlaybackClockContext, usePlaybackClock, type FrameClock } from '../shell/playback/usePlaybackClock'
 import { useKeyboardShortcuts } from '../shell/shortcuts/useKeyboardShortcuts'
 import { rect, scene } from './stageFixtures'
@@ -91,7 +92,7 @@ function Harness() {
     ? selection.elementIds.map((id) => findElementPath(activeScene.elements, id)).filter((e): e is Element => e !== null)
     : []
   const activeElement = selectedElements[0] ?? null
-  const currentGlobalTimeMs = getCurrentGlobalTimeMs(document.scenes, activeScene?.id, currentTimeMs)
+  const currentGlobalTimeMs = getGlobalTimeMs(document.scenes, activeScene?.id ?? null, currentTimeMs)
 
   usePlaybackClock({
     scenes: document.scenes,

@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { scene } from '../../model/testing/fixtures'
-import { getCurrentGlobalTimeMs, getPlaybackTransitionState, stepPlayback, type ClockFrameInput } from './playbackClock'
+import { stepPlayback, type ClockFrameInput } from './playbackClock'
 
 const base: ClockFrameInput = {
   currentTimeMs: 1000,
@@ -33,25 +32,5 @@ describe('stepPlayback', () => {
     ['the last scene end, global, looping', { currentTimeMs: 4990, sceneIndex: 2, isLooping: true }, 0, false, 0],
   ] as const)('at %s', (_label, changes, timeMs, stop, nextSceneIndex) => {
     expect(stepPlayback({ ...base, ...changes })).toEqual({ timeMs, stop, nextSceneIndex })
-  })
-})
-
-describe('derived playback values', () => {
-  const scenes = [scene('a', []), scene('b', []), scene('c', [])].map((s, i) => ({ ...s, durationMs: 1000 * (i + 1) }))
-
-  it.each([
-    ['a', 500, 500],
-    ['b', 0, 1000],
-    ['c', 250, 3250],
-    ['missing', 250, 0],
-  ])('puts scene %s at %i ms at %i ms of the document', (id, timeMs, global) => {
-    expect(getCurrentGlobalTimeMs(scenes, id, timeMs)).toBe(global)
-  })
-
-  it('shows the incoming transition only while playing', () => {
-    const withFade = scenes.map((s, i) => (i === 1 ? { ...s, transition: { ...s.transition, type: 'fade' as const, durationMs: 400 } } : s))
-    expect(getPlaybackTransitionState(true, withFade, 'a', 800)?.progress).toBeCloseTo(0.5)
-    expect(getPlaybackTransitionState(false, withFade, 'a', 800)).toBeNull()
-    expect(getPlaybackTransitionState(true, withFade, 'a', 500)).toBeNull()
   })
 })

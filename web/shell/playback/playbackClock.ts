@@ -1,8 +1,6 @@
 // The playback clock's rule for one animation frame, as a pure function: where
 // the playhead goes, whether playback stops, and which scene (if any) becomes
 // active. The hook in usePlaybackClock.ts runs it on animation frames.
-import type { Scene } from '../../model/types'
-import { getTransitionState, type TransitionState } from '../../editor/transitions/transitionState'
 
 export type TimelineMode = 'global' | 'layer'
 
@@ -50,26 +48,4 @@ export function stepPlayback(input: ClockFrameInput): ClockFrameResult {
   }
   if (t >= D) return { timeMs: 0, stop: false, nextSceneIndex: input.sceneIndex + 1 }
   return stay(t)
-}
-
-/** The playhead on the document's timeline: the scenes before the active one plus the scene time. */
-export function getCurrentGlobalTimeMs(scenes: readonly Scene[], activeSceneId: string | null | undefined, currentTimeMs: number): number {
-  const index = scenes.findIndex((scene) => scene.id === activeSceneId)
-  if (index === -1) return 0
-  let offset = 0
-  for (let i = 0; i < index; i += 1) offset += scenes[i].durationMs
-  return offset + currentTimeMs
-}
-
-/** The transition shown instead of the stage: only while playing. */
-export function getPlaybackTransitionState(
-  isPlaying: boolean,
-  scenes: readonly Scene[],
-  activeSceneId: string | null | undefined,
-  currentTimeMs: number,
-): TransitionState | null {
-  if (!isPlaying) return null
-  const index = scenes.findIndex((scene) => scene.id === activeSceneId)
-  if (index === -1) return null
-  return getTransitionState(scenes, index, currentTimeMs)
 }

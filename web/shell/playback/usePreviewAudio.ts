@@ -14,8 +14,8 @@ import {
   stopAudioTrack,
   type AudioPlaybackState,
 } from '../../editor/audio/audioEngine'
-import { assetHashFromSource } from '../../model/assetStore'
-import type { Asset, EditorAction, VideoDocument } from '../../model/types'
+import type { EditorAction, VideoDocument } from '../../model/types'
+import { assetContentKey } from '../shellDerived'
 import { planAudioDrive, tracksToTrim } from './previewAudio'
 
 export const WAVEFORM_BUCKETS = 500
@@ -34,10 +34,6 @@ export interface PreviewAudio {
   audioPlayback: AudioPlaybackState
   audioDurations: Record<string, number>
   audioWaveforms: Record<string, number[]>
-}
-
-function contentKey(asset: Asset): string | null {
-  return asset.hash ? asset.hash : assetHashFromSource(asset.source)
 }
 
 /** Stops every source and closes the context; decoded buffers stay for the next start. */
@@ -90,7 +86,7 @@ export function usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payl
       audioDurations,
       currentGlobalTimeMs,
       (asset) => {
-        const key = contentKey(asset)
+        const key = assetContentKey(asset)
         return key !== null && payloadCache.has(key)
       },
       (trackId) => audioPlayback.activeSources.has(trackId),
@@ -121,7 +117,7 @@ export function usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payl
   useEffect(() => {
     for (const asset of assets) {
       if (asset.kind !== 'audio' || asset.id in audioDurations || decoding.current.has(asset.id)) continue
-      const key = contentKey(asset)
+      const key = assetContentKey(asset)
       const content = key !== null ? payloadCache.get(key) : undefined
       if (content === undefined) continue
       decoding.current.add(asset.id)
