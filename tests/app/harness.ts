@@ -224,6 +224,20 @@ export class AppSession {
     return (await request(this.base, 'POST', `/session/${this.id}/window/rect`, rect)).value
   }
 
+  /**
+   * Presses a key with modifiers held, as real key events through the window:
+   * WebDriver key values, e.g. "\uE00D" (Space), modifiers "\uE009" (Control), "\uE008" (Shift).
+   */
+  async pressKey(key: string, modifiers: string[] = []): Promise<void> {
+    const down = [...modifiers, key].map((value) => ({ type: 'keyDown', value }))
+    const up = [key, ...modifiers.slice().reverse()].map((value) => ({ type: 'keyUp', value }))
+    const response = await request(this.base, 'POST', `/session/${this.id}/actions`, {
+      actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }],
+    })
+    if (response.status !== 200) throw new WebDriverError(JSON.stringify(response.value))
+    await request(this.base, 'DELETE', `/session/${this.id}/actions`)
+  }
+
   /** Ends the session (the app closes its window and exits) and stops the driver. */
   async close(): Promise<void> {
     try {
