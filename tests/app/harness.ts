@@ -194,6 +194,18 @@ export class AppSession {
     )
   }
 
+  /**
+   * Chooses files for a file input as WebDriver does: WebKit never shows its file
+   * chooser to an automated view and hands the input these paths instead.
+   */
+  async chooseFiles(selector: string, paths: string[]): Promise<void> {
+    const found = await request(this.base, 'POST', `/session/${this.id}/element`, { using: 'css selector', value: selector })
+    if (found.status !== 200) throw new WebDriverError(JSON.stringify(found.value))
+    const element = Object.values(found.value as Record<string, string>)[0]
+    const sent = await request(this.base, 'POST', `/session/${this.id}/element/${element}/value`, { text: paths.join('\n') })
+    if (sent.status !== 200) throw new WebDriverError(JSON.stringify(sent.value))
+  }
+
   text(selector: string): Promise<string | null> {
     return this.execute<string | null>('const el = document.querySelector(arguments[0]); return el ? el.textContent : null;', selector)
   }
