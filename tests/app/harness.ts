@@ -40,7 +40,7 @@ export async function newProfile(): Promise<Profile> {
 
 /** Removes the folders of every profile made so far. */
 export async function removeProfiles(): Promise<void> {
-  await Promise.all(profiles.splice(0).map((root) => rm(root, { recursive: true, force: true })))
+  await Promise.all(profiles.splice(0).map((root) => rm(root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 })))
 }
 
 async function freePort(): Promise<number> {
@@ -210,6 +210,16 @@ export class AppSession {
       last = await this.text(selector)
       return last === expected || undefined
     }, `${selector} to read "${expected}" (last: ${last})`, timeoutMs, 100)
+  }
+
+  /** Waits until the editor shell is shown and listens for the host's events. */
+  async waitForShell(timeoutMs = 30_000): Promise<void> {
+    await waitUntil(
+      () => this.execute<boolean>('return document.querySelector("[data-shell-ready=true]") !== null').then((ready) => ready || undefined),
+      'the editor shell',
+      timeoutMs,
+      100,
+    )
   }
 
   async windowRect(): Promise<{ x: number; y: number; width: number; height: number }> {
