@@ -414,7 +414,8 @@ void create_main_window(Host& host) {
     for (const auto& script : host.services.init_scripts()) add_top_frame_script(host.content, script);
 
     WebKitSettings* settings = webkit_settings_new();
-    g_object_set(settings, "enable-write-console-messages-to-stdout", TRUE, "javascript-can-open-windows-automatically",
+    g_object_set(settings, "enable-write-console-messages-to-stdout", host.options.page_console ? TRUE : FALSE,
+                 "javascript-can-open-windows-automatically",
                  FALSE, "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
                  nullptr);
     WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
