@@ -16,9 +16,10 @@ const READY_LINE = '[EditorShell] ready:'
 async function coldStart(): Promise<number> {
   const profile = await newProfile()
   const started = performance.now()
-  // Line-buffered, so the page's console line (written by the web process) arrives at once;
-  // the page's console reaches the app's output when it runs under automation.
-  const child = spawn('stdbuf', ['-oL', '-eL', binary, '--automation'], { env: profile.env, stdio: ['ignore', 'pipe', 'pipe'] })
+  // Line-buffered, so the page's console line (written by the web process) arrives at
+  // once; the debug switch lets the page's console reach the app's output.
+  const env = { ...profile.env, VORLANE_DEBUG: '1' }
+  const child = spawn('stdbuf', ['-oL', '-eL', binary], { env, stdio: ['ignore', 'pipe', 'pipe'] })
   try {
     return await new Promise<number>((done, fail) => {
       let seen = ''

@@ -60,6 +60,16 @@ void route(Host& host, Invocation invocation, ReplyChannel reply) {
         host.services.handle(invocation, reply);
         return;
     }
+    if (invocation.body) {
+        // A program command's bytes came as the raw body: they join its JSON arguments.
+        auto arguments = raw_call_arguments(std::move(*invocation.body), invocation.headers);
+        if (auto* error = std::get_if<std::string>(&arguments)) {
+            reply.answer(CommandResult::failure(*error));
+            return;
+        }
+        invocation.args = std::move(std::get<json>(arguments));
+        invocation.body.reset();
+    }
     const std::string name = invocation.command;
     bool handled = false;
     if (host.command_handler) {
@@ -404,7 +414,8 @@ void create_main_window(Host& host) {
     for (const auto& script : host.services.init_scripts()) add_top_frame_script(host.content, script);
 
     WebKitSettings* settings = webkit_settings_new();
-    g_object_set(settings, "enable-write-console-messages-to-stdout", TRUE, "javascript-can-open-windows-automatically",
+    g_object_set(settings, "enable-write-console-messages-to-stdout", host.options.page_console ? TRUE : FALSE,
+                 "javascript-can-open-windows-automatically",
                  FALSE, "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
                  nullptr);
     WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
