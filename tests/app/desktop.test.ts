@@ -3,6 +3,9 @@ import { spawn } from 'node:child_process'
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
+import { createEditorStateFromDocument } from '../../web/model/editorState'
+import { createDefaultDocument } from '../../web/model/factories'
+import { serializeProject } from '../../web/model/projectFile'
 import { AppSession, binary, binaryExists, dragPointer, findWindow, newProfile, removeProfiles, repoRoot, run, sleep, waitUntil, type Profile } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
@@ -28,7 +31,8 @@ async function launch(profile: Profile, options: Parameters<typeof AppSession.la
 describe('start-up', () => {
   it('loads the embedded page, completes a native round trip and opens the window at 1200 x 800', async () => {
     const app = await launch(await newProfile())
-    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    await app.waitForShell()
+    expect(await app.invoke('ws_get_port')).toEqual({ ok: true, value: 9847 })
     expect(await app.execute('return [location.href, document.title, document.getElementById("root") !== null]')).toEqual([
       'vorlane://localhost/index.html',
       'Vorlane Editor',
@@ -66,7 +70,7 @@ describe('start-up', () => {
 
   it('resizes from its edges and moves by the page\'s drag regions', async () => {
     const app = await launch(await newProfile())
-    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    await app.waitForShell()
     const start = await findWindow('Vorlane')
 
     // The right edge, then the bottom-right corner.
@@ -100,15 +104,16 @@ describe('start-up', () => {
 
   it('runs a second instance beside the first, without the bridge port', async () => {
     const first = await launch(await newProfile())
-    await first.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    await first.waitForShell()
     const second = await AppSession.launch(await newProfile())
     try {
-      await second.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+      await second.waitForShell()
+      expect(await second.invoke('ws_get_port')).toEqual({ ok: true, value: 9847 })
       expect(await second.invoke('cancel_encoding')).toEqual({ ok: true, value: false })
     } finally {
       await second.close()
     }
-    expect(await first.text('[data-testid=bridge-port]')).toBe('Bridge port: 9847')
+    expect(await first.text('[data-testid=status-line]')).toBe('Ready')
   })
 
   it('lets no WebDriver client take the window unless started with --automation', async () => {
@@ -134,7 +139,7 @@ describe('the page bridge', () => {
   it('answers commands by the grants and the file scope, with their texts', async () => {
     const profile = await newProfile()
     const app = await launch(profile)
-    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    await app.waitForShell()
 
     expect(await app.invoke('plugin:window|set_title', { title: 'x' })).toEqual({
       ok: false,
@@ -171,7 +176,7 @@ describe('the page bridge', () => {
 
   it('keeps the host object out of reach of page scripts', async () => {
     const app = await launch(await newProfile())
-    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    await app.waitForShell()
     const result = await app.execute<unknown[]>(`
       const original = window.__vorlaneHost;
       try { window.__vorlaneHost = { invoke: () => 'fake' } } catch {}
@@ -196,11 +201,11 @@ describe('the page bridge', () => {
 
   it('refuses to navigate away from the app and to open new windows', async () => {
     const app = await launch(await newProfile())
-    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    await app.waitForShell()
     await app.execute('location.href = "http://127.0.0.1:9/elsewhere"; window.open("https://example.com/"); return null')
     await sleep(500)
     expect(await app.execute('return location.href')).toBe('vorlane://localhost/index.html')
-    expect(await app.text('[data-testid=bridge-port]')).toBe('Bridge port: 9847')
+    expect(await app.text('[data-testid=status-line]')).toBe('Ready')
   })
 })
 
@@ -208,7 +213,7 @@ describe('dialogs', () => {
   it('asks for a file to save and answers its path, or nothing when cancelled', async () => {
     const profile = await newProfile()
     const app = await launch(profile)
-    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    await app.waitForShell()
     const ask = (command: string, options: unknown) =>
       app.execute(`window.__dialog = window.__vorlaneHost.invoke(arguments[0], { options: arguments[1] })
         .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) })); return null`, command, options)
@@ -249,7 +254,7 @@ describe('links', () => {
     )
 
     const app = await launch(profile)
-    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    await app.waitForShell()
     const stayed = await app.execute<boolean>(`
       const links = [
         ['https://ffmpeg.example/download', '_blank'],
@@ -289,13 +294,13 @@ describe('state across runs', () => {
     const profile = await newProfile()
     const value = `kept-${Date.now()}`
     const first = await launch(profile)
-    await first.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    await first.waitForShell()
     await first.execute('localStorage.setItem("vorlane.test", arguments[0]); return null', value)
     await first.close()
     session = undefined
 
     const second = await launch(profile)
-    await second.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    await second.waitForShell()
     expect(await second.execute('return localStorage.getItem("vorlane.test")')).toBe(value)
   })
 })
@@ -304,7 +309,7 @@ describe('a project named on the command line', () => {
   it('reaches the page as "open-project-file" even when the page starts late', async () => {
     const profile = await newProfile()
     const project = join(profile.root, 'Launch Demo.vln')
-    writeFileSync(project, '{}')
+    writeFileSync(project, serializeProject(createEditorStateFromDocument(createDefaultDocument('Launch Demo'))))
     const stopped: number[] = []
     // Freeze the page's process as soon as it exists, well past the event's 500 ms.
     const app = await launch(profile, {
@@ -316,13 +321,15 @@ describe('a project named on the command line', () => {
       },
     })
     expect(stopped).toHaveLength(1)
-    await app.waitForText('[data-testid=open-project-file]', `Project: ${project}`)
+    await app.waitForText('[data-testid=status-line]', 'Opened Launch Demo')
+    expect(await app.text('[data-testid=project-name]')).toBe('Launch Demo')
   })
 
   it.each([['Demo.VLN'], ['demo.vln.bak']])('ignores a first argument like %s', async (argument) => {
     const app = await launch(await newProfile(), { args: [argument] })
-    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    await app.waitForShell()
     await sleep(1_000)
-    expect(await app.text('[data-testid=open-project-file]')).toBeNull()
+    expect(await app.text('[data-testid=status-line]')).toBe('Ready')
+    expect(await app.text('[data-testid=project-name]')).toBe('Untitled Project')
   })
 })

@@ -20,7 +20,7 @@ afterAll(removeProfiles)
 describe('write_frame', () => {
   it('writes the listed bytes and refuses what is not a byte, with the same texts', async () => {
     const app = (session = await AppSession.launch(await newProfile()))
-    await app.waitForText('[data-testid=bridge-port]', 'Bridge port: 9847')
+    await app.waitForShell()
     const created = await app.invoke('create_temp_dir')
     expect(created.ok).toBe(true)
     const dir = created.value as string

@@ -18,9 +18,14 @@ it('builds exactly one page, one script module and one style sheet', () => {
   expect(html).toMatch(/<body>\s*<div id="root"><\/div>\s*<\/body>/)
 })
 
-it('mounts the application on the root element', async () => {
+it('mounts the editor shell on the root element', async () => {
   const page = await fixture.browser.newPage()
+  const errors: string[] = []
+  page.on('pageerror', (error) => errors.push(error.message))
   await page.goto(`${fixture.url}/index.html`)
-  await expect.poll(() => page.locator('#root').innerText()).toContain('Vorlane')
+  await page.locator('#root [data-testid=editor-shell][data-shell-ready=true]').waitFor()
+  expect(await page.getByTestId('project-name').innerText()).toBe('Untitled Project')
+  expect(await page.getByTestId('status-line').innerText()).toBe('Ready')
+  expect(errors).toEqual([])
   await page.close()
 })

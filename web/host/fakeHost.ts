@@ -63,3 +63,53 @@ export function installFakeHost(target: Window = window): FakeHost {
     },
   }
 }
+
+/** What a dialog command answers next: a path, a list, null (cancelled) or a failure text. */
+export type FakeDialogAnswer = string | string[] | null | { fail: string }
+
+export interface FakeDesktop {
+  /** The text files by path; read and written by the fs commands. */
+  readonly files: Map<string, string>
+  /** Answers of the next dialogs, oldest first; an empty queue answers null. */
+  readonly dialogAnswers: FakeDialogAnswer[]
+  /** The options of every dialog shown, in order. */
+  readonly dialogs: { command: string; options: Record<string, unknown> }[]
+  /** Paths whose reads and writes fail with this text. */
+  readonly failingPaths: Map<string, string>
+}
+
+/**
+ * Adds what the editor shell asks of the desktop: the bridge port, the window
+ * commands, text files in memory and scripted file dialogs.
+ */
+export function installFakeDesktop(host: FakeHost): FakeDesktop {
+  const desktop: FakeDesktop = { files: new Map(), dialogAnswers: [], dialogs: [], failingPaths: new Map() }
+  host.handle('ws_get_port', () => 9847)
+  host.handle('ws_update_document', () => null)
+  for (const command of ['minimize', 'toggle_maximize', 'close', 'start_dragging']) host.handle(`plugin:window|${command}`, () => null)
+  host.handle('plugin:window|is_maximized', () => false)
+  const dialog = (command: string) => (args: InvokeArgs) => {
+    desktop.dialogs.push({ command, options: ((args as { options?: Record<string, unknown> }).options ?? {}) })
+    const answer = desktop.dialogAnswers.length > 0 ? desktop.dialogAnswers.shift()! : null
+    if (answer !== null && typeof answer === 'object' && !Array.isArray(answer)) throw answer.fail
+    return answer
+  }
+  host.handle('plugin:dialog|save', dialog('save'))
+  host.handle('plugin:dialog|open', dialog('open'))
+  host.handle('plugin:fs|read_text_file', (args) => {
+    const path = String((args as { path?: unknown }).path)
+    const failure = desktop.failingPaths.get(path)
+    if (failure !== undefined) throw failure
+    const text = desktop.files.get(path)
+    if (text === undefined) throw `failed to open file at path: ${path} with error: No such file or directory (os error 2)`
+    return Array.from(new TextEncoder().encode(text))
+  })
+  host.handle('plugin:fs|write_text_file', (args, options) => {
+    const path = decodeURIComponent(options?.headers?.path ?? '')
+    const failure = desktop.failingPaths.get(path)
+    if (failure !== undefined) throw failure
+    desktop.files.set(path, new TextDecoder().decode(args as Uint8Array))
+    return null
+  })
+  return desktop
+}

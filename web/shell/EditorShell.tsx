@@ -1,0 +1,372 @@
+// The editor: owns everything of the user's editing that is not the document
+// (playhead, panels, dialogs, edited flag, status line), derives the active
+// scene and selection from the editor state, and lays out the panels. Panels get
+// data and callbacks; the handlers that turn callbacks into editor commands
+// live in editingHandlers.ts and projectFlows.ts.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react'
+import { InspectorPanel } from '../editor/inspector/InspectorPanel'
+import { LayersPanel } from '../editor/layers/LayersPanel'
+import { NewProjectDialog } from '../editor/newProject/NewProjectDialog'
+import { PresentationMode } from '../editor/presentation/PresentationMode'
+import { CanvasStage } from '../editor/stage/CanvasStage'
+import { Timeline, type TimelineMode } from '../editor/timeline/Timeline'
+import { TransitionRenderer } from '../editor/transitions/TransitionRenderer'
+import { getTransitionState } from '../editor/transitions/transitionState'
+import { ExportDialog } from '../export/ExportDialog'
+import { RenderQueuePanel } from '../export/RenderQueuePanel'
+import { useExportFlow } from './exportFlow'
+import { useEditorDispatch, useEditorState } from '../model/EditorProvider'
+import { useTheme } from '../model/ThemeProvider'
+import { getPreviewSize } from '../model/sceneEvaluation'
+import { TextFileStore } from '../model/textFileStore'
+import type { EditorAction, EditorState, VideoDocument } from '../model/types'
+import { createCommandRunner, failureText } from './commandRunner'
+import { createEditingHandlers, type LoopRegion } from './editingHandlers'
+import { FloatingSceneStrip } from './FloatingSceneStrip'
+import { hostDialogs } from './projectFiles'
+import { createProjectFlows } from './projectFlows'
+import { getRecentProjects, type RecentProject } from './recentProjects'
+import {
+  getActiveScene,
+  getGlobalTimeMs,
+  getSelectedElements,
+  isVideoImageElement,
+  resolveAssets,
+  traceVideoAssets,
+} from './shellDerived'
+import { StatusLine } from './StatusLine'
+import { TitleBar } from './TitleBar'
+import { UnsavedChangesModal } from './UnsavedChangesModal'
+import { useAssetPayloads } from './useAssetPayloads'
+import { useElementClipboard } from './clipboard/useElementClipboard'
+import { usePlaybackClock } from './playback/usePlaybackClock'
+import { usePreviewAudio } from './playback/usePreviewAudio'
+import { useKeyboardShortcuts } from './shortcuts/useKeyboardShortcuts'
+import { useProjectFileEvent } from './useProjectFileEvent'
+
+/** The one text-file store of project files. */
+const projectFileStore = new TextFileStore()
+
+export function EditorShell() {
+  const editorState = useEditorState()
+  const dispatch = useEditorDispatch()
+  const { isDark, toggleTheme } = useTheme()
+  const { document, selection } = editorState
+
+  // ---- shell state
+  const [statusMessage, setStatusMessage] = useState('Ready')
+  const [isEdited, setIsEdited] = useState(false)
+  const [currentProjectPath, setCurrentProjectPathState] = useState<string | null>(null)
+  const [recentProjects, setRecentProjects] = useState<RecentProject[]>(() => getRecentProjects())
+  const [currentTimeMs, setCurrentTimeMs] = useState(0)
+  const [isPlaying, setIsPlaying] = useState(false)
+  const [playbackSpeed, setPlaybackSpeed] = useState(1)
+  const [isLooping, setIsLooping] = useState(false)
+  const [loopRegion, setLoopRegion] = useState<LoopRegion | null>(null)
+  const [timelineMode, setTimelineMode] = useState<TimelineMode>('global')
+  const [zoomLevel, setZoomLevel] = useState(100)
+  const [isSnapping, setIsSnapping] = useState(true)
+  const [selectedAnimationId, setSelectedAnimationId] = useState<string | null>(null)
+  const [stagePointer, setStagePointer] = useState<{ x: number; y: number } | null>(null)
+  const [isLayersCollapsed, setIsLayersCollapsed] = useState(false)
+  const [isInspectorCollapsed, setIsInspectorCollapsed] = useState(false)
+  const [isTimelineCollapsed, setIsTimelineCollapsed] = useState(false)
+  const [isFloating, setIsFloating] = useState(true)
+  const [showExportDialog, setShowExportDialog] = useState(false)
+  const [isPresenting, setIsPresenting] = useState(false)
+  const [showNewProjectDialog, setShowNewProjectDialog] = useState(false)
+  const [showUnsavedDialog, setShowUnsavedDialog] = useState(false)
+  // Clipboards, preview audio and the export state plug in here.
+  const mediaFileInput = useRef<HTMLInputElement>(null)
+  void stagePointer
+
+  // ---- references read by asynchronous flows
+  const latestEditorState = useRef<EditorState>(editorState)
+  const currentProjectPathRef = useRef<string | null>(currentProjectPath)
+  const isEditedRef = useRef(isEdited)
+  const installedDocument = useRef<VideoDocument | null>(null)
+  useEffect(() => {
+    latestEditorState.current = editorState
+    currentProjectPathRef.current = currentProjectPath
+    isEditedRef.current = isEdited
+  }, [editorState, currentProjectPath, isEdited])
+  const setCurrentProjectPath = useCallback((path: string | null) => {
+    currentProjectPathRef.current = path
+    setCurrentProjectPathState(path)
+  }, [])
+
+  // ---- the command runner: every action is tried before it is dispatched
+  const onRefused = useCallback((action: EditorAction, error: unknown) => {
+    console.error('Editor command refused:', action.type === 'command' ? action.command.type : action.type, failureText(error))
+    setStatusMessage(`Command failed: ${failureText(error)}`)
+  }, [])
+  const runner = useMemo(() => createCommandRunner(editorState, dispatch, onRefused), [dispatch, onRefused])
+  runner.sync(editorState)
+
+  // ---- derived values
+  const activeScene = useMemo(() => getActiveScene(document, selection.sceneId), [document, selection.sceneId])
+  const previewSize = useMemo(() => getPreviewSize(document.canvas), [document.canvas])
+  const selectedElements = useMemo(() => getSelectedElements(activeScene, selection.elementIds), [activeScene, selection.elementIds])
+  const activeElement = selectedElements[0] ?? null
+  const isActiveElementVideo = isVideoImageElement(activeElement, document.assets)
+  const { payloadCache } = useAssetPayloads(document.assets)
+  const { exportState, ...exportFlow } = useExportFlow({
+    getDocument: () => latestEditorState.current.document,
+    getPayloadCache: () => payloadCache,
+    setStatusMessage,
+    setShowExportDialog,
+  })
+  const resolvedAssets = useMemo(() => {
+    traceVideoAssets(document.assets, payloadCache)
+    return resolveAssets(document.assets, payloadCache)
+  }, [document.assets, payloadCache])
+  const activeSceneIndex = activeScene ? document.scenes.indexOf(activeScene) : -1
+  const transitionState = isPlaying && activeScene ? getTransitionState(document.scenes, activeSceneIndex, currentTimeMs) : null
+  const currentGlobalTimeMs = getGlobalTimeMs(document.scenes, activeScene?.id ?? null, currentTimeMs)
+  void previewSize
+
+  // ---- the selected animation follows the active element
+  const activeElementId = activeElement?.id ?? null
+  useEffect(() => setSelectedAnimationId(null), [activeElementId])
+
+  // ---- edited flag: every document change but the one an open or new project installs
+  const previousDocument = useRef(document)
+  useEffect(() => {
+    if (previousDocument.current === document) return
+    previousDocument.current = document
+    if (installedDocument.current === document) installedDocument.current = null
+    else setIsEdited(true)
+  }, [document])
+
+  // ---- handlers
+  const handlers = createEditingHandlers({
+    state: editorState,
+    runner,
+    currentTimeMs,
+    isPlaying,
+    selectedAnimationId,
+    setIsPlaying,
+    setCurrentTimeMs,
+    setLoopRegion,
+    setIsLooping,
+    setSelectedAnimationId,
+    report: setStatusMessage,
+  })
+  const flows = createProjectFlows({
+    latestState: () => latestEditorState.current,
+    currentPath: () => currentProjectPathRef.current,
+    isEdited: () => isEditedRef.current,
+    runner,
+    store: projectFileStore,
+    dialogs: hostDialogs,
+    setStatus: setStatusMessage,
+    setIsEdited,
+    setCurrentProjectPath,
+    setRecentProjects,
+    setShowUnsavedDialog,
+    setShowNewProjectDialog,
+    install: (state) => {
+      installedDocument.current = state.document
+      runner.send({ type: 'load', state })
+    },
+  })
+  const isListening = useProjectFileEvent(flows.onOpenProjectFileEvent)
+
+  // ---- playback, preview audio, clipboards and keys
+  usePlaybackClock({ scenes: document.scenes, activeScene, currentTimeMs, isPlaying, playbackSpeed, isLooping, loopRegion, timelineMode, setCurrentTimeMs, setIsPlaying, dispatch: runner.send })
+  const { audioDurations, audioWaveforms } = usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payloadCache, setIsPlaying, dispatch: runner.send })
+  const clipboard = useElementClipboard({ activeScene, selectedElements, activeElement, selectedAnimationId, setSelectedAnimationId, dispatch: runner.send })
+  useKeyboardShortcuts({
+    activeScene,
+    selectedElements,
+    activeElement,
+    selectedAnimationId,
+    markerCount: document.globalTimeline.markers.length,
+    currentTimeMs,
+    currentGlobalTimeMs,
+    dispatch: runner.send,
+    setIsPlaying,
+    setCurrentTimeMs,
+    setIsLooping,
+    setIsSnapping,
+    setZoomLevel,
+    onTogglePlay: handlers.onTogglePlay,
+    onNewProject: flows.onNewProject,
+    onSave: flows.onSave,
+    onOpenProject: flows.onOpenProject,
+    onRemoveElement: handlers.onRemoveElement,
+    onRemoveAnimation: handlers.onRemoveAnimation,
+    onGroup: handlers.onGroup,
+    onUngroup: handlers.onUngroup,
+    onAddMarker: handlers.onAddMarker,
+    clipboard,
+  })
+
+  const onPresent = () => {
+    if (document.scenes.length > 0) setIsPresenting(true)
+    else setStatusMessage('No scenes to present')
+  }
+  const openMediaPicker = () => mediaFileInput.current?.click()
+
+  return (
+    <div className="flex h-screen flex-col overflow-hidden bg-panel" data-testid="editor-shell" data-shell-ready={isListening}>
+      <TitleBar
+        projectName={document.name}
+        isEdited={isEdited}
+        recentProjects={recentProjects}
+        onOpenProject={flows.onOpenProject}
+        onOpenRecent={flows.onOpenRecent}
+        onClearHistory={flows.onClearHistory}
+        onSave={flows.onSave}
+        onNewProject={flows.onNewProject}
+        onExportVideo={() => setShowExportDialog(true)}
+        onPresent={onPresent}
+        isDarkMode={isDark}
+        onToggleTheme={toggleTheme}
+      />
+      <FloatingSceneStrip
+        scenes={document.scenes}
+        activeSceneId={activeScene?.id ?? null}
+        onSelectScene={handlers.onSelectScene}
+        onAddScene={handlers.onAddScene}
+        isFloating={isFloating}
+        onToggleFloating={() => setIsFloating((floating) => !floating)}
+      />
+      <main className={`relative flex min-h-0 flex-1 overflow-hidden ${isTimelineCollapsed ? 'pb-0' : 'pb-60'}`}>
+        <LayersPanel
+          elements={activeScene?.elements ?? []}
+          selectedElementIds={selection.elementIds}
+          isCollapsed={isLayersCollapsed}
+          onToggleCollapse={() => setIsLayersCollapsed((collapsed) => !collapsed)}
+          isTimelineCollapsed={isTimelineCollapsed}
+          hasClipboard={clipboard.hasClipboard}
+          hasAnimationClipboard={clipboard.hasAnimationClipboard}
+          canCopyAnimations={clipboard.canCopyAnimations}
+          onCopy={clipboard.onCopy}
+          onCut={clipboard.onCut}
+          onPaste={clipboard.onPaste}
+          onDuplicate={clipboard.onDuplicate}
+          onCopyAnimations={clipboard.onCopyAnimations}
+          onPasteAnimations={clipboard.onPasteAnimations}
+          onSelectElement={handlers.onSelectElement}
+          onAddText={handlers.onAddText}
+          onAddShape={handlers.onAddShape}
+          onAddLine={handlers.onAddLine}
+          onAddArrow={handlers.onAddArrow}
+          onAddEllipse={handlers.onAddEllipse}
+          onAddPolygon={handlers.onAddPolygon}
+          onRemoveElement={handlers.onRemoveElement}
+          onToggleVisibility={handlers.onToggleVisibility}
+          onGroup={handlers.onGroup}
+          onUngroup={handlers.onUngroup}
+          onRenameElement={handlers.onRenameElement}
+          onReorderElement={handlers.onReorderElement}
+          onAddAsset={openMediaPicker}
+        />
+        <div className="relative min-w-0 flex-1">
+          <div className="absolute inset-0 overflow-hidden bg-surface-2" data-testid="stage-area">
+            {transitionState ? (
+              <TransitionRenderer
+                transitionState={transitionState}
+                assets={resolvedAssets}
+                fromSceneTimeMs={currentTimeMs}
+                toSceneTimeMs={0}
+                canvas={document.canvas}
+              />
+            ) : (
+              <CanvasStage
+                scene={activeScene}
+                assets={resolvedAssets}
+                selectedElementIds={selection.elementIds}
+                currentTimeMs={currentTimeMs}
+                isPlaying={isPlaying}
+                scenes={document.scenes}
+                activeSceneId={activeScene?.id ?? null}
+                canvas={document.canvas}
+                showSceneCards={!isFloating}
+                isInspectorOpen={!isInspectorCollapsed}
+                onStagePointerMove={setStagePointer}
+                onToggleSceneCards={() => setIsFloating(true)}
+                onSelectElement={handlers.onSelectElement}
+                onUpdateElement={handlers.onUpdateElement}
+                onReflowGroup={handlers.onReflowGroup}
+                onSelectScene={handlers.onSelectScene}
+                onAddScene={handlers.onAddScene}
+              />
+            )}
+          </div>
+        </div>
+        <InspectorPanel
+          element={activeElement}
+          selectedElements={selectedElements}
+          scene={activeScene}
+          isCollapsed={isInspectorCollapsed}
+          onToggleCollapse={() => setIsInspectorCollapsed((collapsed) => !collapsed)}
+          isTimelineCollapsed={isTimelineCollapsed}
+          onUpdateElement={handlers.onUpdateElement}
+          onUpdateScene={handlers.onUpdateScene}
+        />
+      </main>
+      <Timeline
+        scenes={document.scenes}
+        activeScene={activeScene}
+        currentTimeMs={currentTimeMs}
+        isPlaying={isPlaying}
+        activeElement={activeElement}
+        isCollapsed={isTimelineCollapsed}
+        onToggleCollapse={() => setIsTimelineCollapsed((collapsed) => !collapsed)}
+        playbackSpeed={playbackSpeed}
+        isLooping={isLooping}
+        loopRegion={loopRegion}
+        timelineMode={timelineMode}
+        markers={document.globalTimeline.markers}
+        zoomLevel={zoomLevel}
+        isSnapping={isSnapping}
+        selectedAnimationId={selectedAnimationId}
+        isActiveElementVideo={isActiveElementVideo}
+        audioTracks={document.globalTimeline.audioTracks}
+        audioDurations={audioDurations}
+        audioWaveforms={audioWaveforms}
+        onPlaybackSpeedChange={setPlaybackSpeed}
+        onTimelineModeChange={setTimelineMode}
+        onZoomChange={setZoomLevel}
+        onToggleLoop={() => setIsLooping((looping) => !looping)}
+        onToggleSnap={() => setIsSnapping((snapping) => !snapping)}
+        onSelectAnimation={handlers.onSelectAnimation}
+        onTogglePlay={handlers.onTogglePlay}
+        onScrub={handlers.onScrub}
+        onGlobalScrub={handlers.onGlobalScrub}
+        onSetLoopRegion={handlers.onSetLoopRegion}
+        onNavigateToMarker={handlers.onNavigateToMarker}
+        onSelectScene={handlers.onSelectScene}
+        onUpdateElementTiming={handlers.onUpdateElementTiming}
+        onUpdateSceneDuration={handlers.onUpdateSceneDuration}
+        onAddMarker={handlers.onAddMarker}
+        onDeleteMarker={handlers.onDeleteMarker}
+        onUpdateAnimation={handlers.onUpdateAnimation}
+        onRemoveAnimation={handlers.onRemoveAnimation}
+        onAddAnimation={handlers.onAddAnimation}
+        onUpdateAudioTrack={handlers.onUpdateAudioTrack}
+        onRemoveAudioTrack={handlers.onRemoveAudioTrack}
+        onToggleAudioTrackMute={handlers.onToggleAudioTrackMute}
+      />
+      <input ref={mediaFileInput} type="file" accept="image/*,video/*,audio/*,.svg" multiple hidden data-testid="media-file-input" />
+      <StatusLine message={statusMessage} isTimelineCollapsed={isTimelineCollapsed} />
+      {exportState.jobs.length > 0 && <RenderQueuePanel jobs={exportState.jobs} onCancelJob={exportFlow.onCancelJob} onClearCompleted={exportFlow.onClearCompleted} />}
+      <ExportDialog
+        isOpen={showExportDialog}
+        ffmpegAvailable={exportState.ffmpegAvailable}
+        ffmpegVersion={exportState.ffmpegVersion}
+        canvas={document.canvas}
+        onClose={() => setShowExportDialog(false)}
+        onExport={exportFlow.onExport}
+      />
+      <NewProjectDialog isOpen={showNewProjectDialog} onClose={() => setShowNewProjectDialog(false)} onCreate={flows.onCreate} />
+      {showUnsavedDialog && (
+        <UnsavedChangesModal onCancel={flows.onUnsavedCancel} onDiscard={flows.onUnsavedDiscard} onSave={() => void flows.onUnsavedSave()} />
+      )}
+      {isPresenting && <PresentationMode videoDocument={document} assets={resolvedAssets} onExit={() => setIsPresenting(false)} />}
+    </div>
+  )
+}

@@ -1,0 +1,58 @@
+// Every store action the shell sends goes through here. Each is first tried
+// against the editor state it will meet (the last drawn state plus what was
+// sent since), so a command the editor core refuses — a stale panel callback,
+// a removed element, a malformed agent command — is never dispatched: the
+// caller hears the failure and the document stays as it was.
+
+import type { Dispatch } from 'react'
+import { editorReducer } from '../model/editorState'
+import type { EditorAction, EditorCommand, EditorState } from '../model/types'
+
+/** A failure as the script environment renders it: "Error: Element not found: el_1". */
+export function failureText(error: unknown): string {
+  return String(error)
+}
+
+export interface CommandRunner {
+  /** Tries the command and dispatches it when it applies; answers whether it did. */
+  run(command: EditorCommand): boolean
+  /** Undo, redo or load, tried the same way. */
+  send(action: EditorAction): boolean
+  /** The state the store will hold once everything sent so far is applied. */
+  state(): EditorState
+  /** Called on every render with the drawn state. */
+  sync(drawn: EditorState): void
+}
+
+export function createCommandRunner(
+  initial: EditorState,
+  dispatch: Dispatch<EditorAction>,
+  onRefused: (action: EditorAction, error: unknown) => void,
+): CommandRunner {
+  let expected = initial
+  let drawn = initial
+  const send = (action: EditorAction): boolean => {
+    let next: EditorState
+    try {
+      next = editorReducer(expected, action)
+    } catch (error) {
+      onRefused(action, error)
+      return false
+    }
+    expected = next
+    dispatch(action)
+    return true
+  }
+  return {
+    run: (command) => send({ type: 'command', command }),
+    send,
+    state: () => expected,
+    sync(state) {
+      // A newly drawn state holds every action sent before the render.
+      if (state !== drawn) {
+        drawn = state
+        expected = state
+      }
+    },
+  }
+}

@@ -1,0 +1,178 @@
+import { describe, expect, it, vi } from 'vitest'
+import { editorReducer } from '../model/editorState'
+import { box, documentWith, group, layout, scene, stateOf } from '../model/testing/fixtures'
+import type { EditorAction, EditorState, Element, Scene } from '../model/types'
+import { createCommandRunner } from './commandRunner'
+import { GROUP_NEEDS_TOP_LEVEL, createEditingHandlers, globalToSceneTime } from './editingHandlers'
+
+/** A shell stand-in: a store applying what the runner dispatches, and the handlers' state setters. */
+function harness(initial: EditorState, shell: { currentTimeMs?: number; isPlaying?: boolean; selectedAnimationId?: string | null } = {}) {
+  let store = initial
+  const dispatched: EditorAction[] = []
+  const refused: string[] = []
+  const runner = createCommandRunner(initial, (action) => {
+    dispatched.push(action)
+    store = editorReducer(store, action)
+  }, (_action, error) => refused.push(String(error)))
+  const deferred: (() => void)[] = []
+  const setters = {
+    setIsPlaying: vi.fn(),
+    setCurrentTimeMs: vi.fn(),
+    setLoopRegion: vi.fn(),
+    setIsLooping: vi.fn(),
+    setSelectedAnimationId: vi.fn(),
+    report: vi.fn(),
+  }
+  const handlers = () =>
+    createEditingHandlers({
+      state: store,
+      runner,
+      currentTimeMs: shell.currentTimeMs ?? 0,
+      isPlaying: shell.isPlaying ?? false,
+      selectedAnimationId: shell.selectedAnimationId ?? null,
+      defer: (task) => deferred.push(task),
+      ...setters,
+    })
+  return {
+    handlers,
+    get state() {
+      return store
+    },
+    dispatched,
+    refused,
+    setters,
+    /** Runs the deferred tasks as the next turns of the event loop would, after a redraw. */
+    flush() {
+      while (deferred.length > 0) {
+        runner.sync(store)
+        deferred.shift()!()
+      }
+    },
+  }
+}
+
+const selected = (state: EditorState, sceneId: string, elementIds: string[]): EditorState => ({ ...state, selection: { sceneId, elementIds } })
+const commandTypes = (actions: EditorAction[]) => actions.map((action) => (action.type === 'command' ? action.command.type : action.type))
+const firstScene = (state: EditorState): Scene => state.document.scenes[0]
+
+describe('refused commands', () => {
+  it('never dispatches what the editor core refuses and reports it instead', () => {
+    const doc = documentWith([scene('s1', [group('g', 100, 100, [box('child', 10, 10)]), box('top')])])
+    const h = harness(stateOf(doc))
+    h.handlers().onRemoveElement('child')
+    expect(h.dispatched).toEqual([])
+    expect(h.refused).toEqual(['Error: Element not found: child'])
+    expect(h.state.document).toBe(doc)
+    // The editor goes on working.
+    h.handlers().onRemoveElement('top')
+    expect(layout(firstScene(h.state).elements)).toEqual(['g[child]'])
+  })
+
+  it('tries a second command of one handler against what the first left', () => {
+    const doc = documentWith([{ ...scene('s1', [box('a')]), durationMs: 5000 }])
+    const h = harness(stateOf(doc))
+    const element = firstScene(h.state).elements[0]
+    h.handlers().onUpdateElementTiming(element, { startMs: 3000, durationMs: 2200 })
+    expect(commandTypes(h.dispatched)).toEqual(['element.replace', 'scene.replace'])
+    const s1 = firstScene(h.state)
+    expect(s1.durationMs).toBe(5300)
+    expect(s1.elements[0].timing).toEqual({ startMs: 3000, durationMs: 2200 })
+  })
+})
+
+describe('grouping', () => {
+  it('groups top-level elements in selection order, spanning their boxes and times', () => {
+    const a = { ...box('a', 100, 50), timing: { startMs: 500, durationMs: 1000 } }
+    const b = { ...box('b', 300, 200), timing: { startMs: 0, durationMs: 800 } }
+    const c = { ...box('c', 50, 400), timing: { startMs: 1000, durationMs: 2000 } }
+    const h = harness(selected(stateOf(documentWith([scene('s1', [a, b, c])])), 's1', ['c', 'a', 'b']))
+    h.handlers().onGroup()
+    const [g] = firstScene(h.state).elements
+    if (g.type !== 'group') throw new Error('no group')
+    expect(g.children.map((e: Element) => [e.id, e.transform.x, e.transform.y])).toEqual([
+      ['c', 0, 350],
+      ['a', 50, 0],
+      ['b', 250, 150],
+    ])
+    expect(g.transform).toEqual({ x: 50, y: 50, width: 370, height: 470, rotation: 0 })
+    expect(g.timing).toEqual({ startMs: 0, durationMs: 3000 })
+  })
+
+  it('refuses a selection that mixes top-level elements with children of groups', () => {
+    const doc = documentWith([scene('s1', [group('g', 100, 100, [box('child')]), box('top')])])
+    const h = harness(selected(stateOf(doc), 's1', ['top', 'child']))
+    h.handlers().onGroup()
+    expect(h.dispatched).toEqual([])
+    expect(h.setters.report).toHaveBeenCalledWith(GROUP_NEEDS_TOP_LEVEL)
+    expect(layout(firstScene(h.state).elements)).toEqual(['g[child]', 'top'])
+  })
+
+  it('ungroups back to stage coordinates', () => {
+    const doc = documentWith([scene('s1', [box('x'), group('g', 100, 50, [box('a', 10, 20), box('b', 30, 40)])])])
+    const h = harness(selected(stateOf(doc), 's1', ['g']))
+    h.handlers().onUngroup()
+    expect(firstScene(h.state).elements.map((e) => [e.id, e.transform.x, e.transform.y])).toEqual([
+      ['x', 0, 0],
+      ['a', 110, 70],
+      ['b', 130, 90],
+    ])
+  })
+
+  it('refits a group and then the group around it, keeping the child on the stage', () => {
+    const inner = group('inner', 20, 20, [box('a', 50, 60)])
+    const doc = documentWith([scene('s1', [group('outer', 100, 100, [inner])])])
+    const h = harness(stateOf(doc))
+    h.handlers().onReflowGroup('inner')
+    h.flush()
+    const outer = firstScene(h.state).elements[0] as Extract<Element, { type: 'group' }>
+    const innerNow = outer.children[0] as Extract<Element, { type: 'group' }>
+    expect(innerNow.children[0].transform).toMatchObject({ x: 0, y: 0 })
+    expect(innerNow.transform).toMatchObject({ x: 0, y: 0, width: 120, height: 120 })
+    expect(outer.transform).toMatchObject({ x: 170, y: 180, width: 120, height: 120 })
+  })
+})
+
+describe('selection and playhead', () => {
+  it.each([
+    ['a plain click selects one element', ['a'], 'b', {}, ['b']],
+    ['shift adds', ['a'], 'b', { shift: true }, ['a', 'b']],
+    ['meta removes a selected one', ['a', 'b'], 'a', { meta: true }, ['b']],
+    ['null clears', ['a'], null, {}, []],
+  ] as const)('%s', (_name, before, id, modifiers, after) => {
+    const h = harness(selected(stateOf(documentWith([scene('s1', [box('a'), box('b')])])), 's1', [...before]))
+    h.handlers().onSelectElement(id, modifiers)
+    expect(h.state.selection).toEqual({ sceneId: 's1', elementIds: after })
+    expect(h.setters.setIsPlaying).toHaveBeenCalledWith(false)
+  })
+
+  it('maps document times to scenes, past the end to the last scene at its end', () => {
+    const scenes = [{ ...scene('s1', []), durationMs: 1000 }, { ...scene('s2', []), durationMs: 2000 }]
+    expect(globalToSceneTime(scenes, 1000)).toMatchObject({ scene: { id: 's2' }, timeMs: 0 })
+    expect(globalToSceneTime(scenes, 999)).toMatchObject({ scene: { id: 's1' }, timeMs: 999 })
+    expect(globalToSceneTime(scenes, 3000)).toMatchObject({ scene: { id: 's2' }, timeMs: 2000 })
+    expect(globalToSceneTime([], 5)).toBeNull()
+  })
+
+  it('starts over from the first scene when play is pressed at the end of the last', () => {
+    const doc = documentWith([{ ...scene('s1', []), durationMs: 1000 }, { ...scene('s2', []), durationMs: 1000 }])
+    const h = harness(selected(stateOf(doc), 's2', []), { currentTimeMs: 1000 })
+    h.handlers().onTogglePlay()
+    expect(h.state.selection.sceneId).toBe('s1')
+    expect(h.setters.setCurrentTimeMs).toHaveBeenCalledWith(0)
+    expect(h.setters.setIsPlaying).toHaveBeenCalledTimes(1)
+  })
+
+  it('adds a marker as one undoable document replacement', () => {
+    const h = harness(stateOf(documentWith([scene('s1', [])])))
+    h.handlers().onAddMarker(1500, 'Intro')
+    expect(h.state.document.globalTimeline.markers).toMatchObject([{ globalTimeMs: 1500, name: 'Intro', color: '#FBBF24' }])
+    const undone = editorReducer(h.state, { type: 'undo' })
+    expect(undone.document.globalTimeline.markers).toEqual([])
+  })
+
+  it('names a new scene by the count of scenes', () => {
+    const h = harness(stateOf(documentWith([scene('x', []), scene('y', []), scene('z', [])])))
+    h.handlers().onAddScene()
+    expect(h.state.document.scenes.map((s) => s.name).at(-1)).toBe('Scene 4')
+  })
+})

@@ -1,0 +1,38 @@
+// Listens for the host's "open-project-file" from the shell's mount to its
+// unmount. Answers whether the subscription is in place (or there is no host),
+// which is when the shell counts as ready.
+
+import { useEffect, useRef, useState } from 'react'
+import { hasHost, listen } from '../host'
+
+export const OPEN_PROJECT_FILE_EVENT = 'open-project-file'
+
+export function useProjectFileEvent(onPayload: (payload: unknown) => void): boolean {
+  const handler = useRef(onPayload)
+  handler.current = onPayload
+  const [isListening, setIsListening] = useState(false)
+
+  useEffect(() => {
+    if (!hasHost()) {
+      setIsListening(true)
+      return
+    }
+    let active = true
+    const subscription = listen(OPEN_PROJECT_FILE_EVENT, (payload) => {
+      if (active) handler.current(payload)
+    })
+    subscription.then(
+      () => active && setIsListening(true),
+      (error: unknown) => {
+        console.error('Failed to listen for open-project-file:', error)
+        if (active) setIsListening(true)
+      },
+    )
+    return () => {
+      active = false
+      subscription.then((unlisten) => unlisten(), () => {})
+    }
+  }, [])
+
+  return isListening
+}
