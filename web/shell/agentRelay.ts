@@ -3,7 +3,7 @@
 // the page as "mcp:command" through the store's ordinary command path, so an
 // agent's edit is undone like the user's own.
 
-import { useEffect, useRef, type Dispatch } from 'react'
+import { useEffect, useRef } from 'react'
 import { invoke, listen, type Unlisten } from '../host'
 import { applyCommandToState } from '../model/editorState'
 import { EDITOR_COMMAND_TYPES, type EditorAction, type EditorCommand, type EditorState, type VideoDocument } from '../model/types'
@@ -14,9 +14,16 @@ export const MCP_COMMAND_EVENT = 'mcp:command'
 const PUSH_FALLBACK_MS = 100
 
 export interface AgentRelayOptions {
-  /** The editor state of this render (its document is what is pushed). */
-  editorState: EditorState
-  dispatch: Dispatch<EditorAction>
+  /** The document of this render: what is pushed. */
+  document: VideoDocument
+  /**
+   * The state the next command will meet: the last drawn one plus what was
+   * sent since (the shell's command runner), so that commands arriving
+   * together are each tried on the state the ones before them leave.
+   */
+  currentState: () => EditorState
+  /** The shell's ordinary path to the store; false when the action was refused. */
+  send: (action: EditorAction) => boolean
   /** Replaces the shell's status line. */
   setStatusMessage: (message: string) => void
 }
@@ -104,19 +111,11 @@ function pushDocument(document: VideoDocument): void {
  * The push and the relay, as effects of the editor shell. Call it once, from
  * the component that owns the editor state.
  */
-export function useAgentRelay({ editorState, dispatch, setStatusMessage }: AgentRelayOptions): void {
-  // The state as the latest render saw it, and the relay's view ahead of it:
-  // commands that arrive together (held while the page was starting, say) are
-  // each tried on the state the ones before them leave, not all on the same
-  // rendered state.
-  const latest = useRef(editorState)
-  latest.current = editorState
-  const projection = useRef<{ base: EditorState; state: EditorState } | null>(null)
-  const status = useRef(setStatusMessage)
-  status.current = setStatusMessage
-
+export function useAgentRelay({ document, currentState, send, setStatusMessage }: AgentRelayOptions): void {
+  // The listener is registered once; it reads the latest callbacks through this.
+  const latest = useRef({ currentState, send, setStatusMessage })
+  latest.current = { currentState, send, setStatusMessage }
   const scheduler = useRef<PushScheduler | null>(null)
-  const document = editorState.document
 
   // Push: at mount and whenever the document is another object.
   useEffect(() => {
@@ -139,19 +138,16 @@ export function useAgentRelay({ editorState, dispatch, setStatusMessage }: Agent
 
     const relay = (payload: unknown) => {
       if (!active) return
+      const { currentState, send, setStatusMessage } = latest.current
       console.log('MCP command received:', payload)
-      const rendered = latest.current
-      if (!projection.current || projection.current.base !== rendered) projection.current = { base: rendered, state: rendered }
-      const problem = agentCommandProblem(payload, projection.current.state)
+      const problem = agentCommandProblem(payload, currentState())
       if (problem) {
         console.error('MCP command rejected:', problem, payload)
-        status.current(`MCP command rejected: ${problem}`)
+        setStatusMessage(`MCP command rejected: ${problem}`)
         return
       }
       const command = payload as EditorCommand
-      projection.current.state = applyCommandToState(projection.current.state, command)
-      dispatch({ type: 'command', command })
-      status.current(`MCP: ${command.type}`)
+      if (send({ type: 'command', command })) setStatusMessage(`MCP: ${command.type}`)
     }
 
     listen(MCP_COMMAND_EVENT, relay).then(
@@ -167,5 +163,5 @@ export function useAgentRelay({ editorState, dispatch, setStatusMessage }: Agent
       active = false
       unlisten?.()
     }
-  }, [dispatch])
+  }, [])
 }

@@ -1,6 +1,6 @@
 // Test-only page: the editor store with the agent relay mounted the way the
 // editor shell mounts it, over a fake host. Tests drive it through window.__relay.
-import { useState } from 'react'
+import { useMemo, useState } from 'react'
 import { flushSync } from 'react-dom'
 import { createRoot, type Root } from 'react-dom/client'
 import { installFakeHost } from '../host/fakeHost'
@@ -10,6 +10,7 @@ import { createAudioTrack } from '../model/factories'
 import { box, documentWith, group, scene } from '../model/testing/fixtures'
 import type { Asset, EditorAction, EditorState, VideoDocument } from '../model/types'
 import { MCP_COMMAND_EVENT, useAgentRelay } from '../shell/agentRelay'
+import { createCommandRunner } from '../shell/commandRunner'
 
 const host = installFakeHost()
 host.handle('ws_update_document', () => null)
@@ -41,7 +42,10 @@ function Shell() {
   const editorState = useEditorState()
   const dispatch = useEditorDispatch()
   const [statusMessage, setStatusMessage] = useState('Ready')
-  useAgentRelay({ editorState, dispatch, setStatusMessage })
+  // The shell's command runner, as the shell builds it.
+  const runner = useMemo(() => createCommandRunner(editorState, dispatch, (_, error) => setStatusMessage(`Command failed: ${String(error)}`)), [dispatch])
+  runner.sync(editorState)
+  useAgentRelay({ document: editorState.document, currentState: runner.state, send: runner.send, setStatusMessage })
   live.state = editorState
   live.dispatch = dispatch
   live.status = statusMessage
