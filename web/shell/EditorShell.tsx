@@ -16,6 +16,7 @@ import { getTransitionState } from '../editor/transitions/transitionState'
 import { ExportDialog } from '../export/ExportDialog'
 import { RenderQueuePanel } from '../export/RenderQueuePanel'
 import { useExportFlow } from './exportFlow'
+import { useAgentRelay } from './agentRelay'
 import { useEditorDispatch, useEditorState } from '../model/EditorProvider'
 import { useTheme } from '../model/ThemeProvider'
 import { getPreviewSize } from '../model/sceneEvaluation'
@@ -117,6 +118,7 @@ export function EditorShell() {
     setStatusMessage,
     setShowExportDialog,
   })
+  useAgentRelay({ document, currentState: runner.state, send: runner.send, setStatusMessage })
   const resolvedAssets = useMemo(() => {
     traceVideoAssets(document.assets, payloadCache)
     return resolveAssets(document.assets, payloadCache)
