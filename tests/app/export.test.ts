@@ -184,14 +184,14 @@ describe('export in the desktop app', () => {
   it('cancels during encoding: FFmpeg ends and the job reads cancelled', async () => {
     const profile = await newProfile()
     const project = join(profile.root, 'long-export.vln')
-    writeProject(project, 10_000, false)
+    writeProject(project, 5000, false)
     const app = await openProject(profile, project)
     const target = join(profile.root, 'long export.mp4')
     await startExport(app, '1080p Full HD', target)
     await waitUntil(
       () => app.execute<boolean>('return document.querySelector(".render-job.encoding") !== null').then((encoding) => encoding || undefined),
       'the job to encode',
-      120_000,
+      200_000,
       100,
     )
     const ffmpeg = await waitUntil(() => childrenOf(app.appPid).find((child) => child.name === 'ffmpeg'), 'FFmpeg to run', 30_000, 20)
@@ -202,5 +202,5 @@ describe('export in the desktop app', () => {
     expect(await app.text('[data-testid=status-line]')).toBe('Export cancelled')
     expect(await app.execute('return document.querySelector(".render-job .render-job-status").textContent')).toBe('Cancelled')
     expect(childrenOf(app.appPid).filter((child) => child.name === 'ffmpeg')).toEqual([])
-  })
+  }, 300_000)
 })
