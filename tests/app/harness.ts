@@ -112,6 +112,8 @@ export interface LaunchOptions {
   automation?: boolean
   /** How long the driver may take to hand over the session. */
   sessionTimeoutMs?: number
+  /** Receives what the driver and the app write to standard output and error (else it goes to the test's own). */
+  onOutput?: (text: string) => void
 }
 
 export class AppSession {
@@ -124,7 +126,11 @@ export class AppSession {
 
   static async launch(profile: Profile, options: LaunchOptions = {}): Promise<AppSession> {
     const port = await freePort()
-    const driver = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], { env: profile.env, stdio: ['ignore', 'inherit', 'inherit'] })
+    const driver = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], {
+      env: profile.env,
+      stdio: ['ignore', options.onOutput ? 'pipe' : 'inherit', options.onOutput ? 'pipe' : 'inherit'],
+    })
+    for (const stream of [driver.stdout, driver.stderr]) stream?.on('data', (chunk: Buffer) => options.onOutput?.(chunk.toString()))
     const base = `http://127.0.0.1:${port}`
     await waitUntil(async () => (await fetch(`${base}/status`).then((r) => r.ok).catch(() => false)) || undefined, 'WebKitWebDriver')
 
@@ -192,6 +198,18 @@ export class AppSession {
       args,
       raw ?? null,
     )
+  }
+
+  /**
+   * Chooses files for a file input as WebDriver does: WebKit never shows its file
+   * chooser to an automated view and hands the input these paths instead.
+   */
+  async chooseFiles(selector: string, paths: string[]): Promise<void> {
+    const found = await request(this.base, 'POST', `/session/${this.id}/element`, { using: 'css selector', value: selector })
+    if (found.status !== 200) throw new WebDriverError(JSON.stringify(found.value))
+    const element = Object.values(found.value as Record<string, string>)[0]
+    const sent = await request(this.base, 'POST', `/session/${this.id}/element/${element}/value`, { text: paths.join('\n') })
+    if (sent.status !== 200) throw new WebDriverError(JSON.stringify(sent.value))
   }
 
   text(selector: string): Promise<string | null> {

@@ -15,6 +15,7 @@ import { TransitionRenderer } from '../editor/transitions/TransitionRenderer'
 import { getTransitionState } from '../editor/transitions/transitionState'
 import { ExportDialog } from '../export/ExportDialog'
 import { RenderQueuePanel } from '../export/RenderQueuePanel'
+import { useExportFlow } from './exportFlow'
 import { useEditorDispatch, useEditorState } from '../model/EditorProvider'
 import { useTheme } from '../model/ThemeProvider'
 import { getPreviewSize } from '../model/sceneEvaluation'
@@ -77,7 +78,6 @@ export function EditorShell() {
   const [showNewProjectDialog, setShowNewProjectDialog] = useState(false)
   const [showUnsavedDialog, setShowUnsavedDialog] = useState(false)
   // Clipboards, preview audio and the export state plug in here.
-  const exportState = { jobs: [] as { id: string; status: string }[], ffmpegAvailable: null as boolean | null, ffmpegVersion: null as string | null }
   const mediaFileInput = useRef<HTMLInputElement>(null)
   void stagePointer
 
@@ -111,6 +111,12 @@ export function EditorShell() {
   const activeElement = selectedElements[0] ?? null
   const isActiveElementVideo = isVideoImageElement(activeElement, document.assets)
   const { payloadCache } = useAssetPayloads(document.assets)
+  const { exportState, ...exportFlow } = useExportFlow({
+    getDocument: () => latestEditorState.current.document,
+    getPayloadCache: () => payloadCache,
+    setStatusMessage,
+    setShowExportDialog,
+  })
   const resolvedAssets = useMemo(() => {
     traceVideoAssets(document.assets, payloadCache)
     return resolveAssets(document.assets, payloadCache)
@@ -347,14 +353,14 @@ export function EditorShell() {
       />
       <input ref={mediaFileInput} type="file" accept="image/*,video/*,audio/*,.svg" multiple hidden data-testid="media-file-input" />
       <StatusLine message={statusMessage} isTimelineCollapsed={isTimelineCollapsed} />
-      {exportState.jobs.length > 0 && <RenderQueuePanel jobs={exportState.jobs} onCancelJob={() => {}} onClearCompleted={() => {}} />}
+      {exportState.jobs.length > 0 && <RenderQueuePanel jobs={exportState.jobs} onCancelJob={exportFlow.onCancelJob} onClearCompleted={exportFlow.onClearCompleted} />}
       <ExportDialog
         isOpen={showExportDialog}
         ffmpegAvailable={exportState.ffmpegAvailable}
         ffmpegVersion={exportState.ffmpegVersion}
         canvas={document.canvas}
         onClose={() => setShowExportDialog(false)}
-        onExport={() => setShowExportDialog(false)}
+        onExport={exportFlow.onExport}
       />
       <NewProjectDialog isOpen={showNewProjectDialog} onClose={() => setShowNewProjectDialog(false)} onCreate={flows.onCreate} />
       {showUnsavedDialog && (
