@@ -44,7 +44,7 @@ import { useElementClipboard } from './clipboard/useElementClipboard'
 import { usePlaybackClock } from './playback/usePlaybackClock'
 import { usePreviewAudio } from './playback/usePreviewAudio'
 import { useKeyboardShortcuts } from './shortcuts/useKeyboardShortcuts'
-import { useProjectFileEvent } from './useProjectFileEvent'
+import { useProjectFileEvent, useReadyMark } from './useProjectFileEvent'
 
 /** The one text-file store of project files. */
 const projectFileStore = new TextFileStore()
@@ -174,6 +174,7 @@ export function EditorShell() {
     },
   })
   const isListening = useProjectFileEvent(flows.onOpenProjectFileEvent)
+  useReadyMark(isListening)
 
   // ---- playback, preview audio, clipboards and keys
   usePlaybackClock({ scenes: document.scenes, activeScene, currentTimeMs, isPlaying, playbackSpeed, isLooping, loopRegion, timelineMode, setCurrentTimeMs, setIsPlaying, dispatch: runner.send })
