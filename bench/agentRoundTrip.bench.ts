@@ -9,7 +9,7 @@ import { afterAll, it } from 'vitest'
 import WebSocket from 'ws'
 import { AppSession, newProfile, removeProfiles, waitUntil } from '../tests/app/harness'
 
-const ROUNDS = 60
+const ROUNDS = 40
 
 let session: AppSession | undefined
 
@@ -53,7 +53,9 @@ it('prints the round trip from execute_command to document_changed with a 1 MB d
       socket.send(JSON.stringify({ type: 'execute_command', command }))
     })
 
-  // Grow the page's own document to about 1 MB with copies of its elements.
+  // Grow the page's own document to about 1 MB with copies of its elements, in
+  // a scene of their own: the figure is the bridge and the relay, not the
+  // drawing of thousands of elements on the stage.
   await waitUntil(() => {
     socket.send(JSON.stringify({ type: 'get_document' }))
     return mirror?.globalTimeline ? true : undefined
@@ -64,7 +66,7 @@ it('prints the round trip from execute_command to document_changed with a 1 MB d
   for (let i = 0; JSON.stringify(elements).length < 1_000_000; i += 1) {
     for (const element of template) elements.push({ ...element, id: `${element.id}_copy_${i}` })
   }
-  document.scenes[0] = { ...document.scenes[0], elements }
+  document.scenes.push({ ...document.scenes[0], id: 'scene_bulk', name: 'Bulk', elements })
   document.name = 'Large'
   await changeTo({ type: 'document.replace', document }, 'Large')
   const bytes = JSON.stringify(document).length
@@ -81,4 +83,4 @@ it('prints the round trip from execute_command to document_changed with a 1 MB d
       `median ${median.toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms, best ${Math.min(...times).toFixed(1)} ms`,
   )
   socket.close()
-})
+}, 300_000)
