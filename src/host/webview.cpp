@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <mutex>
 
 namespace vorlane::host {
@@ -123,7 +124,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 
 // ---- The app's scheme: page assets and raw-body commands -----------------------
 
-void finish(WebKitURISchemeRequest* request, const std::string& body, const char* mime, guint status) {
+void finish(WebKitURISchemeRequest* request, const std::string& body, const char* mime, guint status,
+            const std::optional<std::string>& content_security_policy = std::nullopt) {
     GBytes* bytes = g_bytes_new(body.data(), body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
@@ -132,6 +134,9 @@ void finish(WebKitURISchemeRequest* request, const std::string& body, const char
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
     soup_message_headers_append(headers, "Cache-Control", "no-store");
+    if (content_security_policy) {
+        soup_message_headers_append(headers, "Content-Security-Policy", content_security_policy->c_str());
+    }
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -220,7 +225,9 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     const config::EmbeddedFile& file = host->context.assets.resolve(path);
     try {
         const std::string mime(file.mime_type);
-        finish(request, asset_bytes(file), mime.c_str(), 200);
+        // The policy governs documents; scripts and style sheets are subject to the page's.
+        const bool document = mime.rfind("text/html", 0) == 0;
+        finish(request, asset_bytes(file), mime.c_str(), 200, document ? host->context.security.csp : std::nullopt);
     } catch (const std::exception& error) {
         GError* failure = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, error.what());
         webkit_uri_scheme_request_finish_error(request, failure);
@@ -270,7 +277,10 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     // A new document has no listeners yet; events emitted meanwhile wait for it.
-    if (event == WEBKIT_LOAD_COMMITTED) {
+    // From the start of a load (a reload, say) the old page is on its way out:
+    // an agent's command handed to it would be lost with it, so hold events
+    // from then on for the new page.
+    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) {
         if (Host* host = current_host()) host->gate.page_reset();
     }
 }
@@ -336,13 +346,15 @@ std::string app_folder(const char* base, const std::string& identifier) {
 
 }  // namespace
 
-void emit_to_page(Host& host, const std::string& event, const nlohmann::ordered_json& payload) {
-    if (!host.view || !host.gate.admit(event, payload)) return;
+namespace {
+
+// Delivers one event whose payload is already JSON text.
+void deliver_to_page(Host& host, const std::string& event, const std::string& payload_text) {
     GVariantDict dict;
     g_variant_dict_init(&dict, nullptr);
     g_variant_dict_insert(&dict, "key", "s", host.invoke_key.c_str());
     g_variant_dict_insert(&dict, "event", "s", to_json_text(json(event)).c_str());
-    g_variant_dict_insert(&dict, "payload", "s", to_json_text(payload).c_str());
+    g_variant_dict_insert(&dict, "payload", "s", payload_text.c_str());
     GVariant* arguments = g_variant_dict_end(&dict);
     static constexpr const char* body =
         "const deliver = window.__vorlaneHostDeliver;"
@@ -359,6 +371,13 @@ void emit_to_page(Host& host, const std::string& event, const nlohmann::ordered_
         nullptr);
 }
 
+}  // namespace
+
+void emit_to_page(Host& host, const std::string& event, const nlohmann::ordered_json& payload) {
+    if (!host.view) return;
+    if (auto text = host.gate.admit(event, to_json_text(payload))) deliver_to_page(host, event, *text);
+}
+
 HostService event_service() {
     HostService service;
     service.name = "event";
@@ -368,7 +387,7 @@ HostService event_service() {
         Host* host = current_host();
         if (!host) return;
         // Events that waited for this listener follow its registration, in order.
-        for (auto& payload : host->gate.listened(event)) emit_to_page(*host, event, payload);
+        for (const auto& payload_text : host->gate.listened(event)) deliver_to_page(*host, event, payload_text);
     };
     service.commands["unlisten"] = [](const Invocation&, ReplyChannel reply) {
         // The page drops its own handler; the native side keeps delivering.
@@ -407,7 +426,8 @@ void create_main_window(Host& host) {
     for (const auto& script : host.services.init_scripts()) add_top_frame_script(host.content, script);
 
     WebKitSettings* settings = webkit_settings_new();
-    g_object_set(settings, "enable-write-console-messages-to-stdout", TRUE, "javascript-can-open-windows-automatically",
+    g_object_set(settings, "enable-write-console-messages-to-stdout", host.options.page_console ? TRUE : FALSE,
+                 "javascript-can-open-windows-automatically",
                  FALSE, "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
                  nullptr);
     WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);

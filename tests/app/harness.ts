@@ -112,6 +112,8 @@ export interface LaunchOptions {
   automation?: boolean
   /** How long the driver may take to hand over the session. */
   sessionTimeoutMs?: number
+  /** Receives what the driver and the app write to standard output and error (else it goes to the test's own). */
+  onOutput?: (text: string) => void
 }
 
 export class AppSession {
@@ -124,7 +126,11 @@ export class AppSession {
 
   static async launch(profile: Profile, options: LaunchOptions = {}): Promise<AppSession> {
     const port = await freePort()
-    const driver = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], { env: profile.env, stdio: ['ignore', 'inherit', 'inherit'] })
+    const driver = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], {
+      env: profile.env,
+      stdio: ['ignore', options.onOutput ? 'pipe' : 'inherit', options.onOutput ? 'pipe' : 'inherit'],
+    })
+    for (const stream of [driver.stdout, driver.stderr]) stream?.on('data', (chunk: Buffer) => options.onOutput?.(chunk.toString()))
     const base = `http://127.0.0.1:${port}`
     await waitUntil(async () => (await fetch(`${base}/status`).then((r) => r.ok).catch(() => false)) || undefined, 'WebKitWebDriver')
 
@@ -194,6 +200,18 @@ export class AppSession {
     )
   }
 
+  /**
+   * Chooses files for a file input as WebDriver does: WebKit never shows its file
+   * chooser to an automated view and hands the input these paths instead.
+   */
+  async chooseFiles(selector: string, paths: string[]): Promise<void> {
+    const found = await request(this.base, 'POST', `/session/${this.id}/element`, { using: 'css selector', value: selector })
+    if (found.status !== 200) throw new WebDriverError(JSON.stringify(found.value))
+    const element = Object.values(found.value as Record<string, string>)[0]
+    const sent = await request(this.base, 'POST', `/session/${this.id}/element/${element}/value`, { text: paths.join('\n') })
+    if (sent.status !== 200) throw new WebDriverError(JSON.stringify(sent.value))
+  }
+
   text(selector: string): Promise<string | null> {
     return this.execute<string | null>('const el = document.querySelector(arguments[0]); return el ? el.textContent : null;', selector)
   }
@@ -222,6 +240,20 @@ export class AppSession {
 
   async setWindowRect(rect: { width: number; height: number }) {
     return (await request(this.base, 'POST', `/session/${this.id}/window/rect`, rect)).value
+  }
+
+  /**
+   * Presses a key with modifiers held, as real key events through the window:
+   * WebDriver key values, e.g. "\uE00D" (Space), modifiers "\uE009" (Control), "\uE008" (Shift).
+   */
+  async pressKey(key: string, modifiers: string[] = []): Promise<void> {
+    const down = [...modifiers, key].map((value) => ({ type: 'keyDown', value }))
+    const up = [key, ...modifiers.slice().reverse()].map((value) => ({ type: 'keyUp', value }))
+    const response = await request(this.base, 'POST', `/session/${this.id}/actions`, {
+      actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }],
+    })
+    if (response.status !== 200) throw new WebDriverError(JSON.stringify(response.value))
+    await request(this.base, 'DELETE', `/session/${this.id}/actions`)
   }
 
   /** Ends the session (the app closes its window and exits) and stops the driver. */

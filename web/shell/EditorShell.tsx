@@ -16,6 +16,7 @@ import { getTransitionState } from '../editor/transitions/transitionState'
 import { ExportDialog } from '../export/ExportDialog'
 import { RenderQueuePanel } from '../export/RenderQueuePanel'
 import { useExportFlow } from './exportFlow'
+import { useAgentRelay } from './agentRelay'
 import { useEditorDispatch, useEditorState } from '../model/EditorProvider'
 import { useTheme } from '../model/ThemeProvider'
 import { getPreviewSize } from '../model/sceneEvaluation'
@@ -39,12 +40,14 @@ import { StatusLine } from './StatusLine'
 import { TitleBar } from './TitleBar'
 import { UnsavedChangesModal } from './UnsavedChangesModal'
 import { useAssetPayloads } from './useAssetPayloads'
-import { useProjectFileEvent } from './useProjectFileEvent'
+import { useElementClipboard } from './clipboard/useElementClipboard'
+import { usePlaybackClock } from './playback/usePlaybackClock'
+import { usePreviewAudio } from './playback/usePreviewAudio'
+import { useKeyboardShortcuts } from './shortcuts/useKeyboardShortcuts'
+import { useProjectFileEvent, useReadyMark } from './useProjectFileEvent'
 
 /** The one text-file store of project files. */
 const projectFileStore = new TextFileStore()
-
-const NO_MAP = new Map<string, never>()
 
 export function EditorShell() {
   const editorState = useEditorState()
@@ -115,6 +118,7 @@ export function EditorShell() {
     setStatusMessage,
     setShowExportDialog,
   })
+  useAgentRelay({ document, currentState: runner.state, send: runner.send, setStatusMessage })
   const resolvedAssets = useMemo(() => {
     traceVideoAssets(document.assets, payloadCache)
     return resolveAssets(document.assets, payloadCache)
@@ -123,7 +127,6 @@ export function EditorShell() {
   const transitionState = isPlaying && activeScene ? getTransitionState(document.scenes, activeSceneIndex, currentTimeMs) : null
   const currentGlobalTimeMs = getGlobalTimeMs(document.scenes, activeScene?.id ?? null, currentTimeMs)
   void previewSize
-  void currentGlobalTimeMs
 
   // ---- the selected animation follows the active element
   const activeElementId = activeElement?.id ?? null
@@ -171,6 +174,37 @@ export function EditorShell() {
     },
   })
   const isListening = useProjectFileEvent(flows.onOpenProjectFileEvent)
+  useReadyMark(isListening)
+
+  // ---- playback, preview audio, clipboards and keys
+  usePlaybackClock({ scenes: document.scenes, activeScene, currentTimeMs, isPlaying, playbackSpeed, isLooping, loopRegion, timelineMode, setCurrentTimeMs, setIsPlaying, dispatch: runner.send })
+  const { audioDurations, audioWaveforms } = usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payloadCache, setIsPlaying, dispatch: runner.send })
+  const clipboard = useElementClipboard({ activeScene, selectedElements, activeElement, selectedAnimationId, setSelectedAnimationId, dispatch: runner.send })
+  useKeyboardShortcuts({
+    activeScene,
+    selectedElements,
+    activeElement,
+    selectedAnimationId,
+    markerCount: document.globalTimeline.markers.length,
+    currentTimeMs,
+    currentGlobalTimeMs,
+    dispatch: runner.send,
+    setIsPlaying,
+    setCurrentTimeMs,
+    setIsLooping,
+    setIsSnapping,
+    setZoomLevel,
+    onTogglePlay: handlers.onTogglePlay,
+    onNewProject: flows.onNewProject,
+    onSave: flows.onSave,
+    onOpenProject: flows.onOpenProject,
+    onRemoveElement: handlers.onRemoveElement,
+    onRemoveAnimation: handlers.onRemoveAnimation,
+    onGroup: handlers.onGroup,
+    onUngroup: handlers.onUngroup,
+    onAddMarker: handlers.onAddMarker,
+    clipboard,
+  })
 
   const onPresent = () => {
     if (document.scenes.length > 0) setIsPresenting(true)
@@ -209,9 +243,15 @@ export function EditorShell() {
           isCollapsed={isLayersCollapsed}
           onToggleCollapse={() => setIsLayersCollapsed((collapsed) => !collapsed)}
           isTimelineCollapsed={isTimelineCollapsed}
-          hasClipboard={false}
-          hasAnimationClipboard={false}
-          canCopyAnimations={(activeElement?.animations.length ?? 0) > 0}
+          hasClipboard={clipboard.hasClipboard}
+          hasAnimationClipboard={clipboard.hasAnimationClipboard}
+          canCopyAnimations={clipboard.canCopyAnimations}
+          onCopy={clipboard.onCopy}
+          onCut={clipboard.onCut}
+          onPaste={clipboard.onPaste}
+          onDuplicate={clipboard.onDuplicate}
+          onCopyAnimations={clipboard.onCopyAnimations}
+          onPasteAnimations={clipboard.onPasteAnimations}
           onSelectElement={handlers.onSelectElement}
           onAddText={handlers.onAddText}
           onAddShape={handlers.onAddShape}
@@ -289,8 +329,8 @@ export function EditorShell() {
         selectedAnimationId={selectedAnimationId}
         isActiveElementVideo={isActiveElementVideo}
         audioTracks={document.globalTimeline.audioTracks}
-        audioDurations={NO_MAP}
-        audioWaveforms={NO_MAP}
+        audioDurations={audioDurations}
+        audioWaveforms={audioWaveforms}
         onPlaybackSpeedChange={setPlaybackSpeed}
         onTimelineModeChange={setTimelineMode}
         onZoomChange={setZoomLevel}
