@@ -8,6 +8,7 @@ import { createEditorStateFromDocument } from '../../web/model/editorState'
 import { createDefaultDocument } from '../../web/model/factories'
 import { serializeProject } from '../../web/model/projectFile'
 import { getTemplates } from '../../web/model/templates'
+import { box, documentWith, group, scene } from '../../web/model/testing/fixtures'
 import { repoRoot, usePageFixture } from './harness'
 
 const fixture = usePageFixture('testing/shell.html')
@@ -251,5 +252,34 @@ describe('new projects', () => {
     await width.blur()
     expect(await width.inputValue()).toBe('100')
     expect(await p.getByText('Dimensions above 4K may affect performance').count()).toBe(1)
+  })
+})
+
+describe('refused commands', () => {
+  it('leaves the document as it was, says why, and the editor goes on working', async () => {
+    const p = await openShell()
+    const grouped = documentWith([scene('scene_one', [group('el_group', 100, 100, [box('el_inner', 10, 10)]), box('el_loose', 400, 300)])])
+    await writeFile(p, '/home/u/grouped.vln', serializeProject(createEditorStateFromDocument({ ...grouped, name: 'Grouped' })))
+    await p.evaluate(() => window.fakeHost.emit('open-project-file', '/home/u/grouped.vln'))
+    await expect.poll(() => status(p)).toBe('Opened grouped')
+    const rows = () => p.locator('[data-testid=layers-panel] [data-layer-name]').allInnerTexts()
+    const row = (name: string) => p.locator('[data-testid=layers-panel] [data-layer-id]', { hasText: name })
+
+    // A group's child cannot be removed on its own: the command is refused before it reaches the store.
+    await p.getByRole('button', { name: 'Expand group' }).click()
+    await row('el_inner').click()
+    await row('el_inner').click({ button: 'right' })
+    await p.getByTestId('layer-menu').getByRole('menuitem', { name: /^Delete/ }).click()
+    await expect.poll(() => status(p)).toBe('Command failed: Error: Element not found: el_inner')
+    expect(await rows()).toEqual(['el_group', 'el_inner', 'el_loose'])
+    expect(await isEdited(p)).toBe(false)
+
+    await row('el_loose').click()
+    await row('el_loose').click({ button: 'right' })
+    await p.getByTestId('layer-menu').getByRole('menuitem', { name: /^Delete/ }).click()
+    await expect.poll(() => rows()).toEqual(['el_group', 'el_inner'])
+    await p.getByRole('button', { name: 'Add Scene' }).click()
+    await expect.poll(() => sceneButtons(p).count()).toBe(2)
+    expect(await isEdited(p)).toBe(true)
   })
 })

@@ -16,6 +16,7 @@ import { getTransitionState } from '../editor/transitions/transitionState'
 import { ExportDialog } from '../export/ExportDialog'
 import { RenderQueuePanel } from '../export/RenderQueuePanel'
 import { useExportFlow } from './exportFlow'
+import { useAgentRelay } from './agentRelay'
 import { useEditorDispatch, useEditorState } from '../model/EditorProvider'
 import { useTheme } from '../model/ThemeProvider'
 import { getPreviewSize } from '../model/sceneEvaluation'
@@ -43,7 +44,7 @@ import { useElementClipboard } from './clipboard/useElementClipboard'
 import { usePlaybackClock } from './playback/usePlaybackClock'
 import { usePreviewAudio } from './playback/usePreviewAudio'
 import { useKeyboardShortcuts } from './shortcuts/useKeyboardShortcuts'
-import { useProjectFileEvent } from './useProjectFileEvent'
+import { useProjectFileEvent, useReadyMark } from './useProjectFileEvent'
 
 /** The one text-file store of project files. */
 const projectFileStore = new TextFileStore()
@@ -119,6 +120,7 @@ export function EditorShell() {
     setStatusMessage,
     setShowExportDialog,
   })
+  useAgentRelay({ document, currentState: runner.state, send: runner.send, setStatusMessage })
   const resolvedAssets = useMemo(() => {
     traceVideoAssets(document.assets, payloadCache)
     return resolveAssets(document.assets, payloadCache)
@@ -174,6 +176,7 @@ export function EditorShell() {
     },
   })
   const isListening = useProjectFileEvent(flows.onOpenProjectFileEvent)
+  useReadyMark(isListening)
 
   // ---- playback, preview audio, clipboards and keys
   usePlaybackClock({ scenes: document.scenes, activeScene, currentTimeMs, isPlaying, playbackSpeed, isLooping, loopRegion, timelineMode, setCurrentTimeMs, setIsPlaying, dispatch: runner.send })
