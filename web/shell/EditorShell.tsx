@@ -4,7 +4,7 @@
 // data and callbacks; the handlers that turn callbacks into editor commands
 // live in editingHandlers.ts and projectFlows.ts.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react'
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react'
 import { InspectorPanel } from '../editor/inspector/InspectorPanel'
 import { LayersPanel } from '../editor/layers/LayersPanel'
 import { NewProjectDialog } from '../editor/newProject/NewProjectDialog'
@@ -45,9 +45,22 @@ import { usePlaybackClock } from './playback/usePlaybackClock'
 import { usePreviewAudio } from './playback/usePreviewAudio'
 import { useKeyboardShortcuts } from './shortcuts/useKeyboardShortcuts'
 import { useProjectFileEvent, useReadyMark } from './useProjectFileEvent'
+import { useStableCallbacks } from './useStableCallbacks'
 
 /** The one text-file store of project files. */
 const projectFileStore = new TextFileStore()
+
+// Playback redraws the shell on every frame. The parts that show no time get
+// the same props while playing (the shell's callbacks are stable), so they
+// skip those redraws.
+const MemoTitleBar = memo(TitleBar)
+const MemoFloatingSceneStrip = memo(FloatingSceneStrip)
+const MemoLayersPanel = memo(LayersPanel)
+const MemoInspectorPanel = memo(InspectorPanel)
+const MemoStatusLine = memo(StatusLine)
+const MemoRenderQueuePanel = memo(RenderQueuePanel)
+const MemoExportDialog = memo(ExportDialog)
+const MemoNewProjectDialog = memo(NewProjectDialog)
 
 export function EditorShell() {
   const editorState = useEditorState()
@@ -144,7 +157,7 @@ export function EditorShell() {
   }, [document])
 
   // ---- handlers
-  const handlers = createEditingHandlers({
+  const handlers = useStableCallbacks(createEditingHandlers({
     state: editorState,
     runner,
     currentTimeMs,
@@ -156,8 +169,8 @@ export function EditorShell() {
     setIsLooping,
     setSelectedAnimationId,
     report: setStatusMessage,
-  })
-  const flows = createProjectFlows({
+  }))
+  const flows = useStableCallbacks(createProjectFlows({
     latestState: () => latestEditorState.current,
     currentPath: () => currentProjectPathRef.current,
     isEdited: () => isEditedRef.current,
@@ -174,14 +187,15 @@ export function EditorShell() {
       installedDocument.current = state.document
       runner.send({ type: 'load', state })
     },
-  })
+  }))
   const isListening = useProjectFileEvent(flows.onOpenProjectFileEvent)
   useReadyMark(isListening)
 
   // ---- playback, preview audio, clipboards and keys
   usePlaybackClock({ scenes: document.scenes, activeScene, currentTimeMs, isPlaying, playbackSpeed, isLooping, loopRegion, timelineMode, setCurrentTimeMs, setIsPlaying, dispatch: runner.send })
   const { audioDurations, audioWaveforms } = usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payloadCache, setIsPlaying, dispatch: runner.send })
-  const clipboard = useElementClipboard({ activeScene, selectedElements, activeElement, selectedAnimationId, setSelectedAnimationId, dispatch: runner.send })
+  const clipboardState = useElementClipboard({ activeScene, selectedElements, activeElement, selectedAnimationId, setSelectedAnimationId, dispatch: runner.send })
+  const clipboard = { ...clipboardState, ...useStableCallbacks(clipboardState) }
   useKeyboardShortcuts({
     activeScene,
     selectedElements,
@@ -208,15 +222,29 @@ export function EditorShell() {
     clipboard,
   })
 
-  const onPresent = () => {
-    if (document.scenes.length > 0) setIsPresenting(true)
-    else setStatusMessage('No scenes to present')
-  }
-  const openMediaPicker = () => mediaFileInput.current?.click()
+  const shellCallbacks = useStableCallbacks({
+    onPresent: () => {
+      if (document.scenes.length > 0) setIsPresenting(true)
+      else setStatusMessage('No scenes to present')
+    },
+    openMediaPicker: () => mediaFileInput.current?.click(),
+    openExportDialog: () => setShowExportDialog(true),
+    closeExportDialog: () => setShowExportDialog(false),
+    closeNewProjectDialog: () => setShowNewProjectDialog(false),
+    toggleFloating: () => setIsFloating((floating) => !floating),
+    dockSceneCards: () => setIsFloating(true),
+    toggleLayers: () => setIsLayersCollapsed((collapsed) => !collapsed),
+    toggleInspector: () => setIsInspectorCollapsed((collapsed) => !collapsed),
+    toggleTimeline: () => setIsTimelineCollapsed((collapsed) => !collapsed),
+    toggleLoop: () => setIsLooping((looping) => !looping),
+    toggleSnap: () => setIsSnapping((snapping) => !snapping),
+    saveFromUnsavedDialog: () => void flows.onUnsavedSave(),
+    exitPresentation: () => setIsPresenting(false),
+  })
 
   return (
     <div className="flex h-screen flex-col overflow-hidden bg-panel" data-testid="editor-shell" data-shell-ready={isListening}>
-      <TitleBar
+      <MemoTitleBar
         projectName={document.name}
         isEdited={isEdited}
         recentProjects={recentProjects}
@@ -225,25 +253,25 @@ export function EditorShell() {
         onClearHistory={flows.onClearHistory}
         onSave={flows.onSave}
         onNewProject={flows.onNewProject}
-        onExportVideo={() => setShowExportDialog(true)}
-        onPresent={onPresent}
+        onExportVideo={shellCallbacks.openExportDialog}
+        onPresent={shellCallbacks.onPresent}
         isDarkMode={isDark}
         onToggleTheme={toggleTheme}
       />
-      <FloatingSceneStrip
+      <MemoFloatingSceneStrip
         scenes={document.scenes}
         activeSceneId={activeScene?.id ?? null}
         onSelectScene={handlers.onSelectScene}
         onAddScene={handlers.onAddScene}
         isFloating={isFloating}
-        onToggleFloating={() => setIsFloating((floating) => !floating)}
+        onToggleFloating={shellCallbacks.toggleFloating}
       />
       <main className={`relative flex min-h-0 flex-1 overflow-hidden ${isTimelineCollapsed ? 'pb-0' : 'pb-60'}`}>
-        <LayersPanel
+        <MemoLayersPanel
           elements={activeScene?.elements ?? []}
           selectedElementIds={selection.elementIds}
           isCollapsed={isLayersCollapsed}
-          onToggleCollapse={() => setIsLayersCollapsed((collapsed) => !collapsed)}
+          onToggleCollapse={shellCallbacks.toggleLayers}
           isTimelineCollapsed={isTimelineCollapsed}
           hasClipboard={clipboard.hasClipboard}
           hasAnimationClipboard={clipboard.hasAnimationClipboard}
@@ -267,7 +295,7 @@ export function EditorShell() {
           onUngroup={handlers.onUngroup}
           onRenameElement={handlers.onRenameElement}
           onReorderElement={handlers.onReorderElement}
-          onAddAsset={openMediaPicker}
+          onAddAsset={shellCallbacks.openMediaPicker}
         />
         <div className="relative min-w-0 flex-1">
           <div className="absolute inset-0 overflow-hidden bg-surface-2" data-testid="stage-area">
@@ -292,7 +320,7 @@ export function EditorShell() {
                 showSceneCards={!isFloating}
                 isInspectorOpen={!isInspectorCollapsed}
                 onStagePointerMove={setStagePointer}
-                onToggleSceneCards={() => setIsFloating(true)}
+                onToggleSceneCards={shellCallbacks.dockSceneCards}
                 onSelectElement={handlers.onSelectElement}
                 onUpdateElement={handlers.onUpdateElement}
                 onReflowGroup={handlers.onReflowGroup}
@@ -302,12 +330,12 @@ export function EditorShell() {
             )}
           </div>
         </div>
-        <InspectorPanel
+        <MemoInspectorPanel
           element={activeElement}
           selectedElements={selectedElements}
           scene={activeScene}
           isCollapsed={isInspectorCollapsed}
-          onToggleCollapse={() => setIsInspectorCollapsed((collapsed) => !collapsed)}
+          onToggleCollapse={shellCallbacks.toggleInspector}
           isTimelineCollapsed={isTimelineCollapsed}
           onUpdateElement={handlers.onUpdateElement}
           onUpdateScene={handlers.onUpdateScene}
@@ -320,7 +348,7 @@ export function EditorShell() {
         isPlaying={isPlaying}
         activeElement={activeElement}
         isCollapsed={isTimelineCollapsed}
-        onToggleCollapse={() => setIsTimelineCollapsed((collapsed) => !collapsed)}
+        onToggleCollapse={shellCallbacks.toggleTimeline}
         playbackSpeed={playbackSpeed}
         isLooping={isLooping}
         loopRegion={loopRegion}
@@ -336,8 +364,8 @@ export function EditorShell() {
         onPlaybackSpeedChange={setPlaybackSpeed}
         onTimelineModeChange={setTimelineMode}
         onZoomChange={setZoomLevel}
-        onToggleLoop={() => setIsLooping((looping) => !looping)}
-        onToggleSnap={() => setIsSnapping((snapping) => !snapping)}
+        onToggleLoop={shellCallbacks.toggleLoop}
+        onToggleSnap={shellCallbacks.toggleSnap}
         onSelectAnimation={handlers.onSelectAnimation}
         onTogglePlay={handlers.onTogglePlay}
         onScrub={handlers.onScrub}
@@ -357,21 +385,21 @@ export function EditorShell() {
         onToggleAudioTrackMute={handlers.onToggleAudioTrackMute}
       />
       <input ref={mediaFileInput} type="file" accept="image/*,video/*,audio/*,.svg" multiple hidden data-testid="media-file-input" />
-      <StatusLine message={statusMessage} isTimelineCollapsed={isTimelineCollapsed} />
-      {exportState.jobs.length > 0 && <RenderQueuePanel jobs={exportState.jobs} onCancelJob={exportFlow.onCancelJob} onClearCompleted={exportFlow.onClearCompleted} />}
-      <ExportDialog
+      <MemoStatusLine message={statusMessage} isTimelineCollapsed={isTimelineCollapsed} />
+      {exportState.jobs.length > 0 && <MemoRenderQueuePanel jobs={exportState.jobs} onCancelJob={exportFlow.onCancelJob} onClearCompleted={exportFlow.onClearCompleted} />}
+      <MemoExportDialog
         isOpen={showExportDialog}
         ffmpegAvailable={exportState.ffmpegAvailable}
         ffmpegVersion={exportState.ffmpegVersion}
         canvas={document.canvas}
-        onClose={() => setShowExportDialog(false)}
+        onClose={shellCallbacks.closeExportDialog}
         onExport={exportFlow.onExport}
       />
-      <NewProjectDialog isOpen={showNewProjectDialog} onClose={() => setShowNewProjectDialog(false)} onCreate={flows.onCreate} />
+      <MemoNewProjectDialog isOpen={showNewProjectDialog} onClose={shellCallbacks.closeNewProjectDialog} onCreate={flows.onCreate} />
       {showUnsavedDialog && (
-        <UnsavedChangesModal onCancel={flows.onUnsavedCancel} onDiscard={flows.onUnsavedDiscard} onSave={() => void flows.onUnsavedSave()} />
+        <UnsavedChangesModal onCancel={flows.onUnsavedCancel} onDiscard={flows.onUnsavedDiscard} onSave={shellCallbacks.saveFromUnsavedDialog} />
       )}
-      {isPresenting && <PresentationMode videoDocument={document} assets={resolvedAssets} onExit={() => setIsPresenting(false)} />}
+      {isPresenting && <PresentationMode videoDocument={document} assets={resolvedAssets} onExit={shellCallbacks.exitPresentation} />}
     </div>
   )
 }
