@@ -54,8 +54,9 @@ describe('preview audio in the app', () => {
     session = await AppSession.launch(await newProfile())
     const dataUrl = `data:audio/wav;base64,${toneWav().toString('base64')}`
     const result = await session.execute<Record<string, unknown>>(
-      `const [engineSource, dataUrl] = arguments;
-       const engine = new Function(engineSource)();
+      // The engine's code goes into the driver's own script: the page's policy refuses eval.
+      `const dataUrl = arguments[0];
+       const engine = (function () { ${engineScript()} })();
        const errors = [];
        window.addEventListener('error', (event) => errors.push(String(event.message)));
        window.addEventListener('unhandledrejection', (event) => errors.push(String(event.reason)));
@@ -90,7 +91,6 @@ describe('preview audio in the app', () => {
          engine.disposeAudioPlayback(state);
          return result;
        })();`,
-      engineScript(),
       dataUrl,
     )
     expect(result.durationMs).toBe(300)
