@@ -16,6 +16,7 @@ import { getTransitionState } from '../editor/transitions/transitionState'
 import { ExportDialog } from '../export/ExportDialog'
 import { RenderQueuePanel } from '../export/RenderQueuePanel'
 import { useExportFlow } from './exportFlow'
+import { useAgentRelay } from './agentRelay'
 import { useEditorDispatch, useEditorState } from '../model/EditorProvider'
 import { useTheme } from '../model/ThemeProvider'
 import { getPreviewSize } from '../model/sceneEvaluation'
@@ -101,6 +102,8 @@ export function EditorShell() {
     console.error('Editor command refused:', action.type === 'command' ? action.command.type : action.type, failureText(error))
     setStatusMessage(`Command failed: ${failureText(error)}`)
   }, [])
+  // One runner for the shell's life; it follows the state through sync() below.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   const runner = useMemo(() => createCommandRunner(editorState, dispatch, onRefused), [dispatch, onRefused])
   runner.sync(editorState)
 
@@ -117,6 +120,7 @@ export function EditorShell() {
     setStatusMessage,
     setShowExportDialog,
   })
+  useAgentRelay({ document, currentState: runner.state, send: runner.send, setStatusMessage })
   const resolvedAssets = useMemo(() => {
     traceVideoAssets(document.assets, payloadCache)
     return resolveAssets(document.assets, payloadCache)
