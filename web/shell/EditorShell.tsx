@@ -38,6 +38,7 @@ import { StatusLine } from './StatusLine'
 import { TitleBar } from './TitleBar'
 import { UnsavedChangesModal } from './UnsavedChangesModal'
 import { useAssetPayloads } from './useAssetPayloads'
+import { useImport } from './import/useImport'
 import { useProjectFileEvent } from './useProjectFileEvent'
 
 /** The one text-file store of project files. */
@@ -108,7 +109,7 @@ export function EditorShell() {
   const selectedElements = useMemo(() => getSelectedElements(activeScene, selection.elementIds), [activeScene, selection.elementIds])
   const activeElement = selectedElements[0] ?? null
   const isActiveElementVideo = isVideoImageElement(activeElement, document.assets)
-  const { payloadCache } = useAssetPayloads(document.assets)
+  const { payloadCache, addPayloads } = useAssetPayloads(document.assets)
   const resolvedAssets = useMemo(() => {
     traceVideoAssets(document.assets, payloadCache)
     return resolveAssets(document.assets, payloadCache)
@@ -165,6 +166,14 @@ export function EditorShell() {
     },
   })
   const isListening = useProjectFileEvent(flows.onOpenProjectFileEvent)
+  const mediaImport = useImport({
+    editorState,
+    dispatch: runner.send,
+    cachePayload: (hash, dataUrl) => addPayloads([[hash, dataUrl]]),
+    setStatusMessage,
+    currentTimeMs,
+    stagePointer,
+  })
 
   const onPresent = () => {
     if (document.scenes.length > 0) setIsPresenting(true)
@@ -308,7 +317,7 @@ export function EditorShell() {
         onRemoveAudioTrack={handlers.onRemoveAudioTrack}
         onToggleAudioTrackMute={handlers.onToggleAudioTrackMute}
       />
-      <input ref={mediaFileInput} type="file" accept="image/*,video/*,audio/*,.svg" multiple hidden data-testid="media-file-input" />
+      <input ref={mediaFileInput} type="file" accept="image/*,video/*,audio/*,.svg" multiple hidden data-testid="media-file-input" onChange={mediaImport.onMediaFileChange} />
       <StatusLine message={statusMessage} isTimelineCollapsed={isTimelineCollapsed} />
       {exportState.jobs.length > 0 && <RenderQueuePanel jobs={exportState.jobs} onCancelJob={() => {}} onClearCompleted={() => {}} />}
       <ExportDialog
