@@ -61,6 +61,17 @@ constexpr const char* kUpdatePublicKey =
     "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXk6IEQ0OUQwNTczNDdGRThDREIKUldUYmpQNUhjd1dkMUw1R2VTejFh"
     "L3hIRUdRRGFRc1pxaDJyVUlvc0NvenhHSHRIVHlQOVpSR2sK";
 
+
+// The page loads its script and style sheet from the app and nothing else from
+// outside: pictures, videos and sounds only from data and blob URLs (asset
+// contents), so a project file's source text can never make the page fetch a
+// web address or read a local file.
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src data: blob:; media-src data: blob:; font-src 'self' data:; "
+    "connect-src 'self' data: blob:; worker-src 'self' blob:; "
+    "object-src 'none'; base-uri 'none'; form-action 'none'; frame-src 'none'";
+
 AppContext build_app_context() {
     WindowConfig main;
     main.label = "main";
@@ -85,7 +96,7 @@ AppContext build_app_context() {
     return AppContext{
         Identity{"Vorlane", "1.0.0", "com.vorlane.app"},
         {main},
-        SecurityConfig{},
+        SecurityConfig{.csp = std::string(kContentSecurityPolicy)},
         BuildConfig{"../dist", "http://localhost:1420"},
         {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"},
         nlohmann::ordered_json{{"updater", updater}},

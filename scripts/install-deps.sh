@@ -12,6 +12,10 @@ packages=(
   ffmpeg chromium xvfb xauth imagemagick webkit2gtk-driver dbus x11-utils xdotool
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   fonts-dejavu-core
+  # Families of the editor's font catalogue that Debian ships, so the preview and
+  # the export draw them in their own design; nothing loads fonts from the network.
+  fonts-roboto fonts-open-sans fonts-lato fonts-inter fonts-jetbrains-mono fonts-firacode
+  fonts-inconsolata fonts-comfortaa fonts-croscore fonts-quicksand fonts-ebgaramond fonts-cabin
   locales
 )
 

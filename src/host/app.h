@@ -36,7 +36,22 @@ struct BuildError : std::runtime_error {
 struct Options {
     std::vector<std::string> arguments;  // the command line as the system gave it
     bool automation = false;             // let a WebDriver client control the window
+    bool page_console = false;           // the page's console messages on standard output
 };
+
+// The environment variable that turns on the page's console on standard output.
+inline constexpr const char* kDebugSwitch = "VORLANE_DEBUG";
+
+// Whether the page's console messages go to standard output: the stage traces
+// every render, so a playing editor would flood the terminal. Only automation
+// (whose tests read the traces) and the debug switch, set to anything but empty
+// or "0", turn it on.
+inline bool forward_page_console(bool automation, const char* debug_switch) {
+    if (automation) return true;
+    if (!debug_switch) return false;
+    const std::string value(debug_switch);
+    return !value.empty() && value != "0";
+}
 
 class Builder {
 public:

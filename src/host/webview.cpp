@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <mutex>
 
 namespace vorlane::host {
@@ -58,6 +59,16 @@ void route(Host& host, Invocation invocation, ReplyChannel reply) {
     if (invocation.command.rfind("plugin:", 0) == 0) {
         host.services.handle(invocation, reply);
         return;
+    }
+    if (invocation.body) {
+        // A program command's bytes came as the raw body: they join its JSON arguments.
+        auto arguments = raw_call_arguments(std::move(*invocation.body), invocation.headers);
+        if (auto* error = std::get_if<std::string>(&arguments)) {
+            reply.answer(CommandResult::failure(*error));
+            return;
+        }
+        invocation.args = std::move(std::get<json>(arguments));
+        invocation.body.reset();
     }
     const std::string name = invocation.command;
     bool handled = false;
@@ -113,7 +124,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 
 // ---- The app's scheme: page assets and raw-body commands -----------------------
 
-void finish(WebKitURISchemeRequest* request, const std::string& body, const char* mime, guint status) {
+void finish(WebKitURISchemeRequest* request, const std::string& body, const char* mime, guint status,
+            const std::optional<std::string>& content_security_policy = std::nullopt) {
     GBytes* bytes = g_bytes_new(body.data(), body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
@@ -122,6 +134,9 @@ void finish(WebKitURISchemeRequest* request, const std::string& body, const char
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
     soup_message_headers_append(headers, "Cache-Control", "no-store");
+    if (content_security_policy) {
+        soup_message_headers_append(headers, "Content-Security-Policy", content_security_policy->c_str());
+    }
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -210,7 +225,9 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     const config::EmbeddedFile& file = host->context.assets.resolve(path);
     try {
         const std::string mime(file.mime_type);
-        finish(request, asset_bytes(file), mime.c_str(), 200);
+        // The policy governs documents; scripts and style sheets are subject to the page's.
+        const bool document = mime.rfind("text/html", 0) == 0;
+        finish(request, asset_bytes(file), mime.c_str(), 200, document ? host->context.security.csp : std::nullopt);
     } catch (const std::exception& error) {
         GError* failure = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, error.what());
         webkit_uri_scheme_request_finish_error(request, failure);
@@ -397,7 +414,8 @@ void create_main_window(Host& host) {
     for (const auto& script : host.services.init_scripts()) add_top_frame_script(host.content, script);
 
     WebKitSettings* settings = webkit_settings_new();
-    g_object_set(settings, "enable-write-console-messages-to-stdout", TRUE, "javascript-can-open-windows-automatically",
+    g_object_set(settings, "enable-write-console-messages-to-stdout", host.options.page_console ? TRUE : FALSE,
+                 "javascript-can-open-windows-automatically",
                  FALSE, "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
                  nullptr);
     WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);

@@ -1,5 +1,6 @@
 #include "main/dispatch.h"
 
+#include "main/host_services.h"
 #include "main/runtime.h"
 #include "websocket/bridge_port.h"
 
@@ -25,6 +26,17 @@ void ReplyChannel::answer(const CommandResult& result) {
 }
 
 std::string command_not_found(const std::string& name) { return "Command " + name + " not found"; }
+
+std::variant<json, std::string> raw_call_arguments(std::string body, const std::map<std::string, std::string>& headers) {
+    json arguments = json::object();
+    if (auto header = headers.find("args"); header != headers.end()) {
+        auto text = percent_decode(header->second);
+        if (text) arguments = json::parse(*text, nullptr, false);
+        if (!text || !arguments.is_object()) return std::string("malformed host call: the args header is not a URI-encoded JSON object");
+    }
+    arguments["data"] = json::binary(json::binary_t::container_type(body.begin(), body.end()));
+    return arguments;
+}
 
 namespace args {
 namespace {

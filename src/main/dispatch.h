@@ -95,6 +95,14 @@ private:
     std::map<std::string, Entry> commands_;
 };
 
+// The arguments of a program command that the page sent with a raw request
+// body (bytes that would be slow as a JSON list, e.g. a frame for "write_frame"):
+// the JSON object in the URI-encoded request header "args" (none: an empty
+// object), with the body added under "data" as a binary value, which the byte
+// reader takes as it is. On a malformed header: the rejection text.
+std::variant<nlohmann::json, std::string> raw_call_arguments(std::string body,
+                                                             const std::map<std::string, std::string>& headers);
+
 // The rejection text for a name that no one answers.
 std::string command_not_found(const std::string& name);
 

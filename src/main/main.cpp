@@ -69,11 +69,13 @@ config::AppContext build_context() {
 
 int main(int argc, char** argv) {
     // The command line as the system gave it; only the setup hook reads it, and
-    // the one flag of our own lets a WebDriver client control the window.
+    // the one flag of our own lets a WebDriver client control the window. The
+    // page's console reaches standard output only then or with VORLANE_DEBUG=1.
     const std::vector<std::string> arguments(argv, argv + argc);
     host::Options options;
     options.arguments = arguments;
     options.automation = std::find(arguments.begin() + 1, arguments.end(), "--automation") != arguments.end();
+    options.page_console = host::forward_page_console(options.automation, std::getenv(host::kDebugSwitch));
 
     // 1. The bridge state, with a second reference for the setup hook.
     std::shared_ptr<WsBridge> bridge = WsBridge::create();

@@ -112,6 +112,8 @@ export interface LaunchOptions {
   automation?: boolean
   /** How long the driver may take to hand over the session. */
   sessionTimeoutMs?: number
+  /** Receives what the driver and the app write to standard output and error (else it goes to the test's own). */
+  onOutput?: (text: string) => void
 }
 
 export class AppSession {
@@ -124,7 +126,11 @@ export class AppSession {
 
   static async launch(profile: Profile, options: LaunchOptions = {}): Promise<AppSession> {
     const port = await freePort()
-    const driver = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], { env: profile.env, stdio: ['ignore', 'inherit', 'inherit'] })
+    const driver = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], {
+      env: profile.env,
+      stdio: ['ignore', options.onOutput ? 'pipe' : 'inherit', options.onOutput ? 'pipe' : 'inherit'],
+    })
+    for (const stream of [driver.stdout, driver.stderr]) stream?.on('data', (chunk: Buffer) => options.onOutput?.(chunk.toString()))
     const base = `http://127.0.0.1:${port}`
     await waitUntil(async () => (await fetch(`${base}/status`).then((r) => r.ok).catch(() => false)) || undefined, 'WebKitWebDriver')
 
@@ -234,6 +240,20 @@ export class AppSession {
 
   async setWindowRect(rect: { width: number; height: number }) {
     return (await request(this.base, 'POST', `/session/${this.id}/window/rect`, rect)).value
+  }
+
+  /**
+   * Presses a key with modifiers held, as real key events through the window:
+   * WebDriver key values, e.g. "\uE00D" (Space), modifiers "\uE009" (Control), "\uE008" (Shift).
+   */
+  async pressKey(key: string, modifiers: string[] = []): Promise<void> {
+    const down = [...modifiers, key].map((value) => ({ type: 'keyDown', value }))
+    const up = [key, ...modifiers.slice().reverse()].map((value) => ({ type: 'keyUp', value }))
+    const response = await request(this.base, 'POST', `/session/${this.id}/actions`, {
+      actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }],
+    })
+    if (response.status !== 200) throw new WebDriverError(JSON.stringify(response.value))
+    await request(this.base, 'DELETE', `/session/${this.id}/actions`)
   }
 
   /** Ends the session (the app closes its window and exits) and stops the driver. */

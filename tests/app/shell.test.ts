@@ -2,6 +2,8 @@
 // command line, a save through the real dialog reopened unchanged, and a
 // picture of the editor with a template project.
 import { copyFileSync, mkdirSync, readFileSync } from 'node:fs'
+import { createServer } from 'node:http'
+import type { AddressInfo } from 'node:net'
 import { join } from 'node:path'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
 import { AppSession, binary, binaryExists, findWindow, newProfile, removeProfiles, repoRoot, run, sleep, waitUntil } from './harness'
@@ -97,5 +99,31 @@ describe('the editor shell in the desktop app', () => {
     await app.execute('return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(null))))')
     await sleep(500)
     await run('import', ['-window', 'root', join(outDir, 'editor-template-project.png')])
+  })
+
+  it('lets the page show pictures only from data and blob URLs', async () => {
+    const profile = await newProfile()
+    const app = (session = await AppSession.launch(profile))
+    await app.waitForShell()
+    const picture = join(repoRoot, 'icons/32x32.png')
+    // A web server that would answer the picture, were the page allowed to ask.
+    const server = createServer((_request, response) => response.writeHead(200, { 'Content-Type': 'image/png' }).end(readFileSync(picture)))
+    await new Promise<void>((done) => server.listen(0, '127.0.0.1', done))
+    const webUrl = `http://127.0.0.1:${(server.address() as AddressInfo).port}/picture.png`
+    const dataUrl = `data:image/png;base64,${readFileSync(picture).toString('base64')}`
+    const outcomes = await app.execute<string[]>(
+      `const load = (src) => new Promise((done) => {
+         const image = new Image();
+         image.onload = () => done('loaded');
+         image.onerror = () => done('blocked');
+         image.src = src;
+       });
+       const blob = URL.createObjectURL(new Blob([Uint8Array.from(atob(arguments[0].split(',')[1]), (c) => c.charCodeAt(0))], { type: 'image/png' }));
+       return Promise.all([arguments[0], blob, 'file://' + arguments[1], arguments[2]].map(load));`,
+      dataUrl,
+      picture,
+      webUrl,
+    ).finally(() => server.close())
+    expect(outcomes).toEqual(['loaded', 'loaded', 'blocked', 'blocked'])
   })
 })

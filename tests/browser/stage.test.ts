@@ -82,13 +82,13 @@ describe('canvas stage', () => {
   it('rotates by half a degree per unit of horizontal travel', async () => {
     const page = await openStage()
     await page.mouse.click(toClient(180, 170).x, toClient(180, 170).y)
-    const knob = await page.locator('[data-element-id="box"] .rotation-handle').boundingBox()
+    const knob = await page.locator('[data-selection-for="box"] .rotation-handle').boundingBox()
     const centre = { x: knob!.x + knob!.width / 2, y: knob!.y + knob!.height / 2 }
     await drag(page, centre, 90, 0)
     // 90 px = 115.2 units -> 57.6 degrees.
     expect((await lastUpdate(page)).transform.rotation).toBeCloseTo(57.6, 5)
     // Vertical travel turns nothing: the drag starts again from the stored 57.6 degrees.
-    const knobNow = await page.locator('[data-element-id="box"] .rotation-handle').boundingBox()
+    const knobNow = await page.locator('[data-selection-for="box"] .rotation-handle').boundingBox()
     await drag(page, { x: knobNow!.x + knobNow!.width / 2, y: knobNow!.y + knobNow!.height / 2 }, 0, 120)
     expect((await lastUpdate(page)).transform.rotation).toBeCloseTo(57.6, 5)
     await page.close()
@@ -119,6 +119,14 @@ describe('canvas stage', () => {
 
     await label.click()
     await expect.poll(() => wrapper.evaluate((node) => node.style.transform)).toBe('translate(0px, 18.75px) scale(0.78125)')
+
+    // Meta (Command) zooms like Ctrl.
+    await page.keyboard.down('Meta')
+    await page.mouse.wheel(0, -100)
+    await page.keyboard.up('Meta')
+    await expect.poll(() => label.innerText()).toBe('150%')
+    await label.click()
+    await expect.poll(() => label.innerText()).toBe('100%')
 
     // Alt with a press on the empty scene pans by screen pixels and clears the selection.
     const before = (await calls(page, 'select')).length
@@ -156,6 +164,38 @@ describe('canvas stage', () => {
     // A press where the hidden element would be reaches the empty scene.
     await page.mouse.click(toClient(450, 170).x, toClient(450, 170).y)
     expect((await calls(page, 'select')).map((call) => call.args[0])).toEqual(['box', null, null])
+    // So does a press on the margin below the scene, outside the stage box.
+    await page.mouse.click(toClient(180, 170).x, toClient(180, 170).y)
+    await page.mouse.click(500, 595)
+    expect(await selection(page)).toEqual([])
+    expect((await calls(page, 'select')).map((call) => call.args[0])).toEqual(['box', null, null, 'box', null])
+    await page.close()
+  })
+
+  it('keeps the handles and the knob pressable where the element\'s box or the scene would clip them', async () => {
+    const page = await openStage()
+    const topmost = (point: { x: number; y: number }) =>
+      page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.className ?? null, point)
+    const centreOf = async (selector: string) => {
+      const box = await page.locator(selector).boundingBox()
+      return { x: box!.x + box!.width / 2, y: box!.y + box!.height / 2 }
+    }
+
+    // The knob of an element at the scene's top edge lies above the scene.
+    await page.mouse.click(toClient(560, 30).x, toClient(560, 30).y)
+    const knob = await centreOf('[data-selection-for="edge"] .rotation-handle')
+    expect(knob.y).toBeLessThan(TOP)
+    expect(await topmost(knob)).toContain('rotation-handle')
+    await drag(page, knob, 90, 0)
+    expect(await lastUpdate(page)).toMatchObject({ id: 'edge', transform: { rotation: expect.closeTo(57.6, 5) } })
+
+    // An image with rounded corners clips its content, not its knob or the outer half of its handles.
+    await page.mouse.click(toClient(1100, 475).x, toClient(1100, 475).y)
+    expect(await topmost(await centreOf('[data-selection-for="photo"] .rotation-handle'))).toContain('rotation-handle')
+    const outside = toClient(997, 397)
+    expect(await topmost(outside)).toContain('handle-nw')
+    await drag(page, outside, -25, 0)
+    expect(await lastUpdate(page)).toMatchObject({ id: 'photo', transform: { x: 968, width: 232 } })
     await page.close()
   })
 
@@ -169,7 +209,7 @@ describe('canvas stage', () => {
     await page.mouse.dblclick(child.x, child.y)
     expect(await selection(page)).toEqual(['childA'])
     // The selected child shows handles; a selected group shows none.
-    expect(await page.locator('[data-element-id="childA"] .resize-handle').count()).toBe(4)
+    expect(await page.locator('[data-selection-for="childA"] .resize-handle').count()).toBe(4)
 
     await drag(page, child, 40, 0)
     const moved = await lastUpdate(page)
@@ -216,6 +256,30 @@ describe('canvas stage', () => {
     await page.getByRole('button', { name: 'Float scene selector' }).click()
     const names = (await calls(page)).filter((call) => call.name !== 'pointer').map((call) => [call.name, ...call.args])
     expect(names).toEqual([['selectScene', 'scene-main'], ['addScene'], ['toggleCards']])
+    await page.close()
+  })
+
+  it('scrolls the scene-card strip sideways with the wheel instead of panning the stage', async () => {
+    const page = await openStage('&cards&extraScenes=14')
+    const wrapper = page.getByTestId('stage-wrapper')
+    await page.mouse.move(500, 300)
+    await page.keyboard.down('Control')
+    await page.mouse.wheel(0, 100)
+    await page.keyboard.up('Control')
+    const placed = await wrapper.evaluate((node) => node.style.transform)
+    const strip = page.locator('[data-scene-strip]')
+    const card = await page.locator('[data-scene-card="scene-main"]').boundingBox()
+    await page.mouse.move(card!.x + card!.width / 2, card!.y + card!.height / 2)
+    await page.mouse.wheel(0, 120)
+    await expect.poll(() => strip.evaluate((node) => node.scrollLeft)).toBeGreaterThan(0)
+    const scrolled = await strip.evaluate((node) => node.scrollLeft)
+    await page.mouse.wheel(80, 0)
+    await expect.poll(() => strip.evaluate((node) => node.scrollLeft)).toBeGreaterThan(scrolled)
+    expect(await wrapper.evaluate((node) => node.style.transform)).toBe(placed)
+    // Elsewhere the wheel still pans.
+    await page.mouse.move(500, 400)
+    await page.mouse.wheel(0, 40)
+    await expect.poll(() => wrapper.evaluate((node) => node.style.transform)).not.toBe(placed)
     await page.close()
   })
 

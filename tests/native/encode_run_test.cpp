@@ -175,6 +175,25 @@ TEST_F(RealFFmpeg, ShortTracksNeitherShortenTheVideoNorSilenceTheMix) {
     EXPECT_GT(max_volume(output, 1.6, 2.0), -30);
 }
 
+TEST_F(RealFFmpeg, AFailureCarriesFFmpegsOwnReason) {
+    const std::string output = folder_ / "no such folder/out.mp4";
+    EncoderResult result = encode_frames({frames_dir_, output, kRate, "h264", kFrames, {}}, {});
+    ASSERT_FALSE(result.success);
+    const std::string prefix = "FFmpeg exited with status: exit status: ";
+    ASSERT_EQ(result.error->rfind(prefix, 0), 0u) << *result.error;
+    EXPECT_NE(result.error->find("No such file or directory"), std::string::npos) << *result.error;
+}
+
+TEST(LastErrorLine, TakesTheLastNonEmptyLineTrimmedAndBounded) {
+    EXPECT_EQ(last_error_line(""), "");
+    EXPECT_EQ(last_error_line("\n\r\n  \n"), "");
+    EXPECT_EQ(last_error_line("a\nb\n"), "b");
+    EXPECT_EQ(last_error_line("frame=1\rframe=2\r  Conversion failed!  \n"), "Conversion failed!");
+    EXPECT_EQ(last_error_line("bad \xff byte"), "bad \xEF\xBF\xBD byte");
+    std::string long_line(1000, 'x');
+    EXPECT_EQ(last_error_line(long_line), std::string(kMaxErrorLine, 'x') + "...");
+}
+
 TEST_F(RealFFmpeg, NoAudioTrackAndMissingAudioFiles) {
     for (const auto& tracks : {std::vector<AudioTrackExport>{},
                                std::vector<AudioTrackExport>{{folder_ / "gone.wav", 0, 0, 0, 1, 0, 0}}}) {
@@ -226,6 +245,9 @@ TEST_F(FakeFFmpeg, ExitStatusesAndProgressLines) {
     const std::vector<Case> cases = {
         {progress + "exit 1", false, "FFmpeg exited with status: exit status: 1", 1},
         {progress + "exit 3", false, "FFmpeg exited with status: exit status: 3", 1},
+        // The last line of the error output says why, whatever came before it or after it.
+        {progress + "printf 'ffmpeg version x\\nUnknown encoder \\047libx264\\047\\r\\n\\n' >&2; exit 1", false,
+         "FFmpeg exited with status: exit status: 1: Unknown encoder 'libx264'", 1},
         {progress + "kill -9 $$", false, "FFmpeg exited with status: signal: 9 (SIGKILL)", 1},
         {progress + "kill -15 $$", false, "FFmpeg exited with status: signal: 15 (SIGTERM)", 1},
         // Status 0 without an output file: a success without a size.

@@ -96,6 +96,32 @@ TEST_F(ExportCommands, ScratchDirectoriesAreFreshRegisteredAndRemovable) {
     EXPECT_TRUE(run("cleanup_temp_dir", {{"path", second}}).ok);
 }
 
+TEST_F(ExportCommands, WriteFrameTakesTheRawRequestBody) {
+    TempFolder tmp;
+    ScopedEnv env("TMPDIR", tmp.path().c_str());
+    const std::string dir = make_scratch();
+    std::string body;
+    for (int i = 0; i < 70000; ++i) body.push_back(static_cast<char>((i * 7) % 256));
+    // The path rides in the URI-encoded "args" header; a space and a slash are escaped there.
+    auto arguments = raw_call_arguments(body, {{"args", "%7B%22path%22%3A%22" + dir + "%2Fframe%200001.png%22%7D"}});
+    ASSERT_TRUE(std::holds_alternative<json>(arguments)) << std::get<std::string>(arguments);
+    Answer written = run("write_frame", std::get<json>(arguments));
+    ASSERT_TRUE(written.ok) << written.error;
+    EXPECT_EQ(export_test::read_file(dir + "/frame 0001.png"), body);
+
+    // The body never names the file: without a path the call is refused as usual.
+    Answer no_path = run("write_frame", std::get<json>(raw_call_arguments("x", {})));
+    EXPECT_EQ(no_path.error, "invalid args `path` for command `write_frame`: command write_frame missing required key path");
+    // Outside a scratch directory the raw form is refused like the JSON one.
+    Answer outside = run("write_frame", std::get<json>(raw_call_arguments("x", {{"args", "%7B%22path%22%3A%22%2Ftmp%2Fx%22%7D"}})));
+    EXPECT_EQ(outside.error.rfind("Failed to write frame: ", 0), 0u) << outside.error;
+    for (const std::string header : {"%7B", "%ZZ", "%5B1%5D"}) {
+        auto bad = raw_call_arguments("x", {{"args", header}});
+        ASSERT_TRUE(std::holds_alternative<std::string>(bad)) << header;
+        EXPECT_EQ(std::get<std::string>(bad).rfind("malformed host call", 0), 0u);
+    }
+}
+
 TEST_F(ExportCommands, WritesOutsideAScratchDirectoryAreRefused) {
     TempFolder tmp;
     ScopedEnv env("TMPDIR", tmp.path().c_str());
@@ -182,7 +208,19 @@ TEST_F(ExportCommands, DefaultOutputPath) {
         {"  My: Launch/Video  ", "vp9", "My_ Launch_Video.webm"},
         {"Demo", "h264", "Demo.mp4"},
         {"Demo", "VP9", "Demo.mp4"},
-        {" \t\u3000 ", "vp9", ".webm"},
+        // Nothing left, or only what would hide or name no file: a fallback name.
+        {" \t\u3000 ", "vp9", "Untitled.webm"},
+        {"", "h264", "Untitled.mp4"},
+        {"..", "h264", "Untitled.mp4"},
+        {".hidden", "h264", "hidden.mp4"},
+        // NUL and control characters would cut the path short or break it.
+        {std::string("a\0b", 3), "h264", "a_b.mp4"},
+        {"line\nbreak\x7f", "h264", "line_break_.mp4"},
+        {"../../etc/passwd", "h264", "_.._etc_passwd.mp4"},
+        {std::string(300, 'x'), "h264", std::string(200, 'x') + ".mp4"},
+        // A cut never splits a character: 99 two-byte letters fit, the 100th is not halved.
+        {"a" + [] { std::string t; for (int i = 0; i < 150; ++i) t += "\u00e9"; return t; }(), "h264",
+         "a" + [] { std::string t; for (int i = 0; i < 99; ++i) t += "\u00e9"; return t; }() + ".mp4"},
         {"Ends with colon:", "h264", "Ends with colon_.mp4"},
         {"\\*?\"<>|", "h264", "_______.mp4"},
         {"Über  Straße", "h264", "Über  Straße.mp4"},

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using nlohmann::json;
 using namespace vorlane;
@@ -79,6 +80,16 @@ TEST(Setup, TheProjectEventCarriesThePathAsGiven) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].first, "open-project-file");
     EXPECT_EQ(events[0].second, json("notes/Demo.vln"));
+}
+
+TEST(Setup, TheProjectEventWaitsHalfASecondByDefault) {
+    // The page needs the time to mount and listen; the timer never fires early, so
+    // nothing may have arrived well before the delay is up.
+    auto app = std::make_shared<RecordingApp>();
+    emit_open_project_file(app, "/tmp/Demo.vln");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(app->wait_for(0).empty());
+    EXPECT_EQ(app->wait_for(1).size(), 1u);
 }
 
 TEST(EventGate, HoldsEventsUntilThePageListens) {

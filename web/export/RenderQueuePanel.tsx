@@ -1,17 +1,85 @@
-// Placeholder for the render queue panel until the real one lands: the same props.
-
-export interface RenderJobSummary {
-  id: string
-  status: string
-}
+// The export jobs: those under way with their progress and a Cancel button,
+// then the finished ones with their file or error.
+import type { RenderJob } from './exportTypes'
+import { isJobFinished } from './exportState'
+import { formatJobProgress, formatJobStatus, formatRemainingTime, formatRenderPhase } from './renderQueueFormat'
+import './renderQueuePanel.css'
 
 export interface RenderQueuePanelProps {
-  jobs: readonly RenderJobSummary[]
+  jobs: RenderJob[]
   onCancelJob: (jobId: string) => void
   onClearCompleted: () => void
 }
 
-export function RenderQueuePanel({ jobs }: RenderQueuePanelProps) {
+export interface RenderJobItemProps {
+  job: RenderJob
+  onCancel?: () => void
+}
+
+export function RenderJobItem({ job, onCancel }: RenderJobItemProps) {
+  const active = !isJobFinished(job)
+  const progress = job.progress
+  return (
+    <div className={`render-job ${job.status}`} data-job-id={job.id}>
+      <div className="render-job-header">
+        <span className="render-job-name">{job.documentName}</span>
+        <span className={`render-job-status status-${job.status}`}>{formatJobStatus(job.status)}</span>
+      </div>
+      {active && (
+        <>
+          <div className="render-job-progress">
+            <div className="progress-bar">
+              <div className="progress-fill" style={{ width: `${progress.percentage}%` }} />
+            </div>
+            <span className="progress-text">
+              {[formatJobProgress(progress), `${progress.percentage.toFixed(1)}%`].filter(Boolean).join(' ')}
+            </span>
+          </div>
+          <div className="render-job-meta">
+            <span>{formatRenderPhase(progress.phase)}</span>
+            {progress.estimatedRemainingMs !== undefined && (
+              <span> ~{formatRemainingTime(progress.estimatedRemainingMs)} remaining</span>
+            )}
+          </div>
+          {onCancel && (
+            <button type="button" className="render-job-cancel" onClick={onCancel}>
+              Cancel
+            </button>
+          )}
+        </>
+      )}
+      {job.status === 'completed' && job.outputPath && (
+        <div className="render-job-result">
+          <span className="render-job-output">{job.outputPath}</span>
+        </div>
+      )}
+      {job.status === 'failed' && job.error && <div className="render-job-error">{job.error}</div>}
+    </div>
+  )
+}
+
+export function RenderQueuePanel({ jobs, onCancelJob, onClearCompleted }: RenderQueuePanelProps) {
   if (jobs.length === 0) return null
-  return <aside data-testid="render-queue-panel" className="fixed bottom-64 right-4 z-50 h-24 w-72 rounded-lg border border-white/10 bg-panel/60" />
+  const active = jobs.filter((job) => !isJobFinished(job))
+  const finished = jobs.filter(isJobFinished)
+  return (
+    <div className="render-panel">
+      <div className="render-panel-header">
+        <h3>Render Queue</h3>
+        {finished.length > 0 && (
+          <button type="button" className="link" onClick={onClearCompleted}>
+            Clear completed
+          </button>
+        )}
+      </div>
+      <div className="render-jobs">
+        {active.map((job) => (
+          <RenderJobItem key={job.id} job={job} onCancel={() => onCancelJob(job.id)} />
+        ))}
+        {finished.map((job) => (
+          <RenderJobItem key={job.id} job={job} />
+        ))}
+      </div>
+    </div>
+  )
 }

@@ -312,6 +312,16 @@ describe('current colour keyframes', () => {
     expect(evaluateElement(element, 500)!.transform.color).toBe('#EC4899')
   })
 
+  it.each<[string, Element, 'fill' | 'textColor', string]>([
+    ['a shape on its fill', shape('s', { stroke: '#000000' }), 'fill', '#a12ee6'],
+    ['a text on its text colour', text('t'), 'textColor', '#caaaea'],
+  ])('drives %s when the colour animation names no target', (_, element, target, halfWay) => {
+    // Every view paints from the node, so the target comes with it; "current" reads that colour.
+    const node = evaluateElement({ ...element, animations: [colorAnimation('current', '#EC4899')] }, 500)!
+    expect(node.colorTarget).toBe(target)
+    expect(node.transform.color).toBe(halfWay)
+  })
+
   it('returns the same list when nothing resolves and copies only what changes', () => {
     const fade: Animation = { ...colorAnimation('#000', '#fff'), id: 'x', property: 'opacity' }
     const noStroke = [colorAnimation('current', '#fff', { colorTarget: 'stroke' })]
@@ -327,6 +337,7 @@ describe('current colour keyframes', () => {
   it.each<[string, Element, 'fill' | 'stroke' | 'textColor' | undefined, string | null]>([
     ['text textColor', text('t'), 'textColor', '#F8FAFC'],
     ['text fill', text('t'), 'fill', null],
+    ['text default target', text('t'), undefined, '#F8FAFC'],
     ['shape default target', shape('s'), undefined, '#1D4ED8'],
     ['shape null stroke', shape('s'), 'stroke', null],
     ['shape stroke', shape('s', { stroke: '#abcdef' }), 'stroke', '#abcdef'],

@@ -29,7 +29,7 @@ export interface RenderNode {
   children: RenderNode[]
   /** The element's effects, or an empty list. */
   effects: Effect[]
-  /** Target of the element's first "color" animation, when it names one. */
+  /** Target of the element's first "color" animation (`defaultColorTarget` when it names none). */
   colorTarget?: ColorTarget
   /** From the element's first "videoPlayback" animation. */
   videoStartOffsetMs?: number
@@ -69,24 +69,50 @@ export function isElementActive(element: Element, sceneTimeMs: number): boolean 
   return durationMs > 0 && startMs <= sceneTimeMs && sceneTimeMs <= startMs + durationMs
 }
 
-/** The element's own colour that a colour target names (absent counts as "fill"), or null. */
+/**
+ * The colours each kind has, by colour target: what an animated colour may replace.
+ * The renderers of every view read it through `hasColorTarget`.
+ */
+const COLOR_TARGETS: Readonly<Record<string, readonly ColorTarget[]>> = {
+  text: ['textColor'],
+  shape: ['fill', 'stroke'],
+  ellipse: ['fill', 'stroke'],
+  polygon: ['fill', 'stroke'],
+  path: ['fill', 'stroke'],
+  line: ['stroke'],
+  arrow: ['stroke'],
+  frame: ['fill'],
+}
+
+export function hasColorTarget(type: string, target: ColorTarget): boolean {
+  return COLOR_TARGETS[type]?.includes(target) ?? false
+}
+
+/**
+ * What a colour animation that names no target drives: the fill, and for a text,
+ * which has no fill, its text colour.
+ */
+export function defaultColorTarget(type: string): ColorTarget {
+  return type === 'text' ? 'textColor' : 'fill'
+}
+
+/** The element's own colour that a colour target names (absent: `defaultColorTarget`), or null. */
 export function getTargetColor(element: Element, target?: ColorTarget): string | null {
-  const which = target ?? 'fill'
+  const which = target ?? defaultColorTarget(element.type)
+  if (!hasColorTarget(element.type, which)) return null
   switch (element.type) {
     case 'text':
-      return which === 'textColor' ? (element.font?.color ?? null) : null
+      return element.font?.color ?? null
+    case 'frame':
+      return element.background?.color ?? null
     case 'shape':
     case 'ellipse':
     case 'polygon':
     case 'path':
-      if (which === 'fill') return element.fill ?? null
-      if (which === 'stroke') return element.stroke ?? null
-      return null
+      return (which === 'fill' ? element.fill : element.stroke) ?? null
     case 'line':
     case 'arrow':
-      return which === 'stroke' ? (element.stroke ?? null) : null
-    case 'frame':
-      return which === 'fill' ? (element.background?.color ?? null) : null
+      return element.stroke ?? null
     default:
       return null
   }
@@ -219,7 +245,8 @@ export function evaluateElement(element: Element, sceneTimeMs: number, base?: Tr
     children: children === NO_CHILDREN ? [] : children,
     effects: element.effects ?? [],
   }
-  if (colorAnimation?.colorTarget !== undefined) node.colorTarget = colorAnimation.colorTarget
+  // A colour animation without a target drives the default one, in every view that draws the node.
+  if (colorAnimation) node.colorTarget = colorAnimation.colorTarget ?? defaultColorTarget(element.type)
   if (videoAnimation) {
     if (videoAnimation.videoStartOffsetMs !== undefined) node.videoStartOffsetMs = videoAnimation.videoStartOffsetMs
     const span = keyframeSpan(videoAnimation.keyframes)

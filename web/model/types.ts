@@ -83,7 +83,7 @@ export interface Animation {
   property: AnimationProperty
   keyframes: Keyframe[]
   easing: Easing
-  /** Colour animations only; absent counts as "fill". */
+  /** Colour animations only; absent counts as "fill" ("textColor" for a text). */
   colorTarget?: ColorTarget
   /** Video-playback animations only; absent counts as 0. */
   videoStartOffsetMs?: number

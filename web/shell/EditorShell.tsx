@@ -15,6 +15,7 @@ import { TransitionRenderer } from '../editor/transitions/TransitionRenderer'
 import { getTransitionState } from '../editor/transitions/transitionState'
 import { ExportDialog } from '../export/ExportDialog'
 import { RenderQueuePanel } from '../export/RenderQueuePanel'
+import { useExportFlow } from './exportFlow'
 import { useEditorDispatch, useEditorState } from '../model/EditorProvider'
 import { useTheme } from '../model/ThemeProvider'
 import { getPreviewSize } from '../model/sceneEvaluation'
@@ -38,13 +39,15 @@ import { StatusLine } from './StatusLine'
 import { TitleBar } from './TitleBar'
 import { UnsavedChangesModal } from './UnsavedChangesModal'
 import { useAssetPayloads } from './useAssetPayloads'
+import { useElementClipboard } from './clipboard/useElementClipboard'
 import { useImport } from './import/useImport'
+import { usePlaybackClock } from './playback/usePlaybackClock'
+import { usePreviewAudio } from './playback/usePreviewAudio'
+import { useKeyboardShortcuts } from './shortcuts/useKeyboardShortcuts'
 import { useProjectFileEvent } from './useProjectFileEvent'
 
 /** The one text-file store of project files. */
 const projectFileStore = new TextFileStore()
-
-const NO_MAP = new Map<string, never>()
 
 export function EditorShell() {
   const editorState = useEditorState()
@@ -76,7 +79,6 @@ export function EditorShell() {
   const [showNewProjectDialog, setShowNewProjectDialog] = useState(false)
   const [showUnsavedDialog, setShowUnsavedDialog] = useState(false)
   // Clipboards, preview audio and the export state plug in here.
-  const exportState = { jobs: [] as { id: string; status: string }[], ffmpegAvailable: null as boolean | null, ffmpegVersion: null as string | null }
   const mediaFileInput = useRef<HTMLInputElement>(null)
   void stagePointer
 
@@ -110,6 +112,12 @@ export function EditorShell() {
   const activeElement = selectedElements[0] ?? null
   const isActiveElementVideo = isVideoImageElement(activeElement, document.assets)
   const { payloadCache, addPayloads } = useAssetPayloads(document.assets)
+  const { exportState, ...exportFlow } = useExportFlow({
+    getDocument: () => latestEditorState.current.document,
+    getPayloadCache: () => payloadCache,
+    setStatusMessage,
+    setShowExportDialog,
+  })
   const resolvedAssets = useMemo(() => {
     traceVideoAssets(document.assets, payloadCache)
     return resolveAssets(document.assets, payloadCache)
@@ -118,7 +126,6 @@ export function EditorShell() {
   const transitionState = isPlaying && activeScene ? getTransitionState(document.scenes, activeSceneIndex, currentTimeMs) : null
   const currentGlobalTimeMs = getGlobalTimeMs(document.scenes, activeScene?.id ?? null, currentTimeMs)
   void previewSize
-  void currentGlobalTimeMs
 
   // ---- the selected animation follows the active element
   const activeElementId = activeElement?.id ?? null
@@ -175,6 +182,36 @@ export function EditorShell() {
     stagePointer,
   })
 
+  // ---- playback, preview audio, clipboards and keys
+  usePlaybackClock({ scenes: document.scenes, activeScene, currentTimeMs, isPlaying, playbackSpeed, isLooping, loopRegion, timelineMode, setCurrentTimeMs, setIsPlaying, dispatch: runner.send })
+  const { audioDurations, audioWaveforms } = usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payloadCache, setIsPlaying, dispatch: runner.send })
+  const clipboard = useElementClipboard({ activeScene, selectedElements, activeElement, selectedAnimationId, setSelectedAnimationId, dispatch: runner.send })
+  useKeyboardShortcuts({
+    activeScene,
+    selectedElements,
+    activeElement,
+    selectedAnimationId,
+    markerCount: document.globalTimeline.markers.length,
+    currentTimeMs,
+    currentGlobalTimeMs,
+    dispatch: runner.send,
+    setIsPlaying,
+    setCurrentTimeMs,
+    setIsLooping,
+    setIsSnapping,
+    setZoomLevel,
+    onTogglePlay: handlers.onTogglePlay,
+    onNewProject: flows.onNewProject,
+    onSave: flows.onSave,
+    onOpenProject: flows.onOpenProject,
+    onRemoveElement: handlers.onRemoveElement,
+    onRemoveAnimation: handlers.onRemoveAnimation,
+    onGroup: handlers.onGroup,
+    onUngroup: handlers.onUngroup,
+    onAddMarker: handlers.onAddMarker,
+    clipboard,
+  })
+
   const onPresent = () => {
     if (document.scenes.length > 0) setIsPresenting(true)
     else setStatusMessage('No scenes to present')
@@ -212,9 +249,15 @@ export function EditorShell() {
           isCollapsed={isLayersCollapsed}
           onToggleCollapse={() => setIsLayersCollapsed((collapsed) => !collapsed)}
           isTimelineCollapsed={isTimelineCollapsed}
-          hasClipboard={false}
-          hasAnimationClipboard={false}
-          canCopyAnimations={(activeElement?.animations.length ?? 0) > 0}
+          hasClipboard={clipboard.hasClipboard}
+          hasAnimationClipboard={clipboard.hasAnimationClipboard}
+          canCopyAnimations={clipboard.canCopyAnimations}
+          onCopy={clipboard.onCopy}
+          onCut={clipboard.onCut}
+          onPaste={clipboard.onPaste}
+          onDuplicate={clipboard.onDuplicate}
+          onCopyAnimations={clipboard.onCopyAnimations}
+          onPasteAnimations={clipboard.onPasteAnimations}
           onSelectElement={handlers.onSelectElement}
           onAddText={handlers.onAddText}
           onAddShape={handlers.onAddShape}
@@ -292,8 +335,8 @@ export function EditorShell() {
         selectedAnimationId={selectedAnimationId}
         isActiveElementVideo={isActiveElementVideo}
         audioTracks={document.globalTimeline.audioTracks}
-        audioDurations={NO_MAP}
-        audioWaveforms={NO_MAP}
+        audioDurations={audioDurations}
+        audioWaveforms={audioWaveforms}
         onPlaybackSpeedChange={setPlaybackSpeed}
         onTimelineModeChange={setTimelineMode}
         onZoomChange={setZoomLevel}
@@ -319,14 +362,14 @@ export function EditorShell() {
       />
       <input ref={mediaFileInput} type="file" accept="image/*,video/*,audio/*,.svg" multiple hidden data-testid="media-file-input" onChange={mediaImport.onMediaFileChange} />
       <StatusLine message={statusMessage} isTimelineCollapsed={isTimelineCollapsed} />
-      {exportState.jobs.length > 0 && <RenderQueuePanel jobs={exportState.jobs} onCancelJob={() => {}} onClearCompleted={() => {}} />}
+      {exportState.jobs.length > 0 && <RenderQueuePanel jobs={exportState.jobs} onCancelJob={exportFlow.onCancelJob} onClearCompleted={exportFlow.onClearCompleted} />}
       <ExportDialog
         isOpen={showExportDialog}
         ffmpegAvailable={exportState.ffmpegAvailable}
         ffmpegVersion={exportState.ffmpegVersion}
         canvas={document.canvas}
         onClose={() => setShowExportDialog(false)}
-        onExport={() => setShowExportDialog(false)}
+        onExport={exportFlow.onExport}
       />
       <NewProjectDialog isOpen={showNewProjectDialog} onClose={() => setShowNewProjectDialog(false)} onCreate={flows.onCreate} />
       {showUnsavedDialog && (

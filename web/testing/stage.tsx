@@ -191,7 +191,7 @@ function App() {
       </div>
     )
   }
-  return <StageHost initial={stageDocument()} timeMs={Number(params.get('time') ?? 0)} />
+  return <StageHost initial={stageDocument(Number(params.get('extraScenes') ?? 0))} timeMs={Number(params.get('time') ?? 0)} />
 }
 
 createRoot(document.getElementById('root')!).render(<App />)

@@ -1,6 +1,6 @@
 // Fixture documents for the stage's browser tests and benchmark.
 import { createDefaultDocument } from '../model/factories'
-import type { Animation, Element, GroupElement, Scene, ShapeElement, TextElement, VideoDocument } from '../model/types'
+import type { Animation, Element, GroupElement, ImageElement, Scene, ShapeElement, TextElement, VideoDocument } from '../model/types'
 
 const timing = { startMs: 0, durationMs: 10_000 }
 
@@ -52,8 +52,8 @@ export function scene(id: string, color: string, elements: Element[], durationMs
   }
 }
 
-/** A 1920 × 1080 document: preview space 1280 × 720. */
-export function stageDocument(): VideoDocument {
+/** A 1920 × 1080 document: preview space 1280 × 720; `extraScenes` empty scenes follow the first. */
+export function stageDocument(extraScenes = 0): VideoDocument {
   return {
     ...createDefaultDocument('Stage fixture'),
     scenes: [
@@ -63,9 +63,17 @@ export function stageDocument(): VideoDocument {
         group('group', 600, 300, 300, 200, [rect('childA', 0, 0, 100, 100, '#22c55e'), rect('childB', 150, 50, 100, 100, '#f59e0b')]),
         text('title', 80, 500, 'Stage fixture'),
         rect('empty', 1000, 80, 0, 0, '#ffffff'),
+        // Boxes that clip: one at the scene's top edge, an image with rounded corners.
+        rect('edge', 480, 0, 160, 60, '#a855f7'),
+        roundedImage('photo', 1000, 400, 200, 150),
       ]),
+      ...Array.from({ length: extraScenes }, (_, index) => scene(`scene-${index + 2}`, '#1f2937', [])),
     ],
   }
+}
+
+export function roundedImage(id: string, x: number, y: number, width: number, height: number): ImageElement {
+  return { id, name: id, type: 'image', transform: { x, y, width, height, rotation: 0 }, timing, animations: [], effects: [], visible: true, assetId: 'asset_missing', fit: 'cover', borderRadius: 24 }
 }
 
 /** Two full-colour scenes: red fades (or slides) into blue. */

@@ -200,7 +200,10 @@ std::string default_output_folder() {
     return ".";
 }
 
-std::string default_output_path(const std::string& folder, const std::string& document_name, const std::string& codec) {
+std::string safe_file_stem(const std::string& document_name) {
+    // Separators, NUL and other control characters would change which file is
+    // meant (or cut the path short); they and the characters other systems
+    // refuse in names become "_".
     std::string name = document_name;
     for (char& c : name) {
         switch (c) {
@@ -208,7 +211,25 @@ std::string default_output_path(const std::string& folder, const std::string& do
             default: break;
         }
     }
-    std::string file_name = encoder::trim_unicode_whitespace(name) + "." + (codec == "vp9" ? "webm" : "mp4");
+    name = encoder::trim_unicode_whitespace(encoder::utf8_lossy(name));
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) c = '_';
+    }
+    // A leading dot would hide the file; the name alone "." or ".." is no file at all.
+    std::size_t dots = name.find_first_not_of('.');
+    name.erase(0, dots == std::string::npos ? name.size() : dots);
+    if (name.size() > kMaxFileStem) {
+        std::size_t cut = kMaxFileStem;
+        // Never inside a character: back up to the start of one.
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name = encoder::trim_unicode_whitespace(name.substr(0, cut));
+    }
+    return name.empty() ? kFallbackFileStem : name;
+}
+
+std::string default_output_path(const std::string& folder, const std::string& document_name, const std::string& codec) {
+    std::string file_name = safe_file_stem(document_name) + "." + (codec == "vp9" ? "webm" : "mp4");
     std::string path = folder;
     if (path.empty() || path.back() != '/') path += '/';
     return encoder::utf8_lossy(path + file_name);

@@ -33,6 +33,12 @@ bool cancel_encoding(EncoderState& state);
 // The folder that "get_default_output_path" proposes: the user's videos folder,
 // then downloads, then ".".
 std::string default_output_folder();
+// The file name (without extension) for a document: no separators, NUL or
+// control characters, no leading dots, at most kMaxFileStem bytes, and
+// kFallbackFileStem when nothing is left.
+inline constexpr std::size_t kMaxFileStem = 200;
+inline constexpr const char* kFallbackFileStem = "Untitled";
+std::string safe_file_stem(const std::string& document_name);
 std::string default_output_path(const std::string& folder, const std::string& document_name, const std::string& codec);
 std::string get_default_output_path(const std::string& document_name, const std::string& codec);
 

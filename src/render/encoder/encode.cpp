@@ -6,9 +6,13 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace vorlane::render::encoder {
 
@@ -35,7 +39,63 @@ std::string whole_milliseconds(double ms) {
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
+// The end of FFmpeg's error output, read on a thread of its own so that FFmpeg
+// never waits on a full pipe. Only the last few kilobytes are kept: the reason
+// for a failure is FFmpeg's last line.
+class ErrorTail {
+public:
+    explicit ErrorTail(int fd) : thread_([this, fd] { read_all(fd); }) {}
+    ~ErrorTail() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // Waits for the end of the output (the program has exited) and answers its last line.
+    std::string last_line() {
+        if (thread_.joinable()) thread_.join();
+        return last_error_line(tail_);
+    }
+
+private:
+    void read_all(int fd) {
+        char chunk[4096];
+        while (true) {
+            ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            tail_.append(chunk, static_cast<std::size_t>(n));
+            if (tail_.size() > kKeep * 2) tail_.erase(0, tail_.size() - kKeep);
+        }
+    }
+    static constexpr std::size_t kKeep = 8192;
+    std::string tail_;
+    std::thread thread_;
+};
+
 }  // namespace
+
+std::string last_error_line(std::string_view output) {
+    // FFmpeg ends its status lines with a carriage return; either ends a line.
+    std::size_t end = output.size();
+    while (end > 0) {
+        std::size_t start = output.find_last_of("\r\n", end - 1);
+        start = start == std::string_view::npos ? 0 : start + 1;
+        std::string line = trim_unicode_whitespace(utf8_lossy(output.substr(start, end - start)));
+        if (!line.empty()) {
+            if (line.size() > kMaxErrorLine) {
+                line = utf8_lossy(std::string_view(line).substr(0, kMaxErrorLine));
+                // A cut inside a character leaves a replacement mark; drop it.
+                const std::string mark = "\xEF\xBF\xBD";
+                if (line.size() >= mark.size() && line.compare(line.size() - mark.size(), mark.size(), mark) == 0) {
+                    line.erase(line.size() - mark.size());
+                }
+                line += "...";
+            }
+            return line;
+        }
+        if (start == 0) break;
+        end = start - 1;
+    }
+    return {};
+}
 
 std::string track_chain(const AudioTrackExport& track, std::size_t position, double video_ms) {
     std::vector<std::string> filters;
@@ -147,11 +207,12 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
     if (cancelled && cancelled()) return EncoderResult::failure(kEncodingCancelled);
 
     auto started = ChildProcess::start(program, std::get<std::vector<std::string>>(arguments),
-                                       ChildProcess::Stream::Pipe, ChildProcess::Stream::Null);
+                                       ChildProcess::Stream::Pipe, ChildProcess::Stream::Pipe);
     if (auto* cause = std::get_if<std::string>(&started)) {
         return EncoderResult::failure("Failed to start FFmpeg at '" + program + "': " + *cause);
     }
     auto& child = *std::get<std::unique_ptr<ChildProcess>>(started);
+    ErrorTail errors(child.stderr_fd());
 
     bool stopped = false;
     CancelCheck stop;
@@ -177,7 +238,12 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
     }
     if (stopped) return EncoderResult::failure(kEncodingCancelled, elapsed);
     const ExitStatus status = std::get<ExitStatus>(waited);
-    if (!status.success()) return EncoderResult::failure("FFmpeg exited with status: " + status.describe(), elapsed);
+    if (!status.success()) {
+        // The exit status alone does not tell the user why; FFmpeg's last error line does.
+        std::string text = "FFmpeg exited with status: " + status.describe();
+        if (std::string reason = errors.last_line(); !reason.empty()) text += ": " + reason;
+        return EncoderResult::failure(text, elapsed);
+    }
 
     EncoderResult result;
     result.success = true;

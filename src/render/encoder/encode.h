@@ -48,6 +48,11 @@ private:
     std::string time_;
 };
 
+// The last non-empty line of a program's error output, trimmed and cut to
+// kMaxErrorLine bytes; empty when there is none.
+inline constexpr std::size_t kMaxErrorLine = 300;
+std::string last_error_line(std::string_view output);
+
 // Runs FFmpeg for the request. Every failure is a result with success false.
 EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback& on_progress,
                             const CancelCheck& cancelled = {});

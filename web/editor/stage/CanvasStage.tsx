@@ -21,6 +21,7 @@ import {
 } from './dragGeometry'
 import { renderStageNode } from './renderStageNode'
 import { SceneCards } from './SceneCards'
+import { SelectionLayer } from './SelectionLayer'
 import { modifiersOf, type SelectModifiers, type StageNodeHandlers } from './stageTypes'
 import { ZoomControl } from './ZoomControl'
 import './stage.css'
@@ -122,7 +123,14 @@ export function CanvasStage({
     if (!element) return
     const onWheel = (event: WheelEvent) => {
       event.preventDefault()
-      if (event.ctrlKey || event.metaKey) {
+      const zooming = event.ctrlKey || event.metaKey
+      // The scene-card strip scrolls sideways under the wheel (either axis) while it has more to show.
+      const strip = zooming ? null : (event.target as HTMLElement | null)?.closest?.('[data-scene-strip]')
+      if (strip && strip.scrollWidth > strip.clientWidth) {
+        strip.scrollLeft += Math.abs(event.deltaX) > Math.abs(event.deltaY) ? event.deltaX : event.deltaY
+        return
+      }
+      if (zooming) {
         setZoom((value) => wheelZoom(value, event.deltaY))
       } else {
         setPan((value) => ({ x: value.x - event.deltaX, y: value.y - event.deltaY }))
@@ -278,6 +286,12 @@ export function CanvasStage({
               renderStageNode(node, assets, selectedElementIds, handlers, { isPlaying, currentTimeMs }),
             )}
           </div>
+          <SelectionLayer
+            nodes={renderNodes}
+            selectedIds={selectedElementIds}
+            onStartResize={handlers.onStartResize}
+            onStartRotate={handlers.onStartRotate}
+          />
         </div>
       </div>
       <ZoomControl zoom={zoom} isInspectorOpen={isInspectorOpen} onZoomOut={onZoomOut} onZoomIn={onZoomIn} onReset={onZoomReset} />

@@ -1,5 +1,4 @@
 import type { CSSProperties, ReactNode } from 'react'
-import { SelectionOverlay } from './SelectionOverlay'
 import { effectsToStyle, transformToBoxStyle } from './stageStyles'
 import type { StageElementProps } from './stageTypes'
 
@@ -21,6 +20,7 @@ export interface ElementBoxProps {
   props: StageElementProps
   style: CSSProperties
   children?: ReactNode
+  /** Drawn last inside the box; the handles of a selected element live in the stage's selection layer. */
   overlay?: ReactNode
 }
 
@@ -35,11 +35,7 @@ export function ElementBox({ props, style, children, overlay }: ElementBoxProps)
       onDoubleClick={props.onDoubleClick}
     >
       {children}
-      {overlay !== undefined
-        ? overlay
-        : isSelected && (
-            <SelectionOverlay elementId={node.id} onStartResize={props.onStartResize} onStartRotate={props.onStartRotate} />
-          )}
+      {overlay}
     </div>
   )
 }

@@ -38,7 +38,7 @@ export const SceneCards = memo(function SceneCards({
           </button>
         </Tooltip>
       )}
-      <div className="no-scrollbar flex min-w-0 items-center gap-2 overflow-x-auto">
+      <div className="no-scrollbar flex min-w-0 items-center gap-2 overflow-x-auto" data-scene-strip>
         {scenes.map((scene, index) => {
           const active = scene.id === activeSceneId
           return (

@@ -13,12 +13,13 @@ export interface SelectionOverlayProps {
 }
 
 /**
- * Corner handles and the rotation knob; they turn and scale with the element's box.
- * Its inputs stay the same while a selected element plays, so it is memoised.
+ * Corner handles and the rotation knob of one element, placed over its box by the
+ * selection layer. Its inputs stay the same while a selected element plays, so it
+ * is memoised.
  */
 export const SelectionOverlay = memo(function SelectionOverlay({ elementId, onStartResize, onStartRotate }: SelectionOverlayProps) {
   return (
-    <div className="selection-outline">
+    <div className="selection-outline" data-selection-for={elementId}>
       {HANDLES.map((handle) => (
         <div
           key={handle}

@@ -1,6 +1,7 @@
 // One renderer per element kind. Each draws an outer box from the evaluated
-// transform with the effects, then the kind's content; a selected element carries
-// the selection overlay as its box's last child.
+// transform with the effects, then the kind's content. A selected element's box
+// carries the outline; its handles live in the stage's selection layer, where no
+// box clips them.
 
 import { memo, type CSSProperties, type ReactNode } from 'react'
 import type { ArrowElement, FrameElement, LineElement, PathElement, PolygonElement, ShapeElement, EllipseElement, TextElement } from '../../model/types'

@@ -72,16 +72,11 @@ describe('renderStageNode', () => {
     expect(view.box('A')!.style.cursor).toBe('move')
   })
 
-  it('gives selected elements handles and a knob whose presses neither select nor move', () => {
-    const { box, h } = draw([shape('S'), base('g', 'group', { children: [] })], ['S', 'g'])
+  it('marks selected boxes and leaves their handles to the selection layer', () => {
+    const { box } = draw([shape('S'), base('g', 'group', { children: [] })], ['S', 'g'])
     expect(box('S')!.className).toBe('canvas-element shape selected')
-    const handle = box('S')!.querySelector('.handle-ne')!
-    fireEvent.pointerDown(handle, { shiftKey: true })
-    fireEvent.pointerDown(box('S')!.querySelector('.rotation-handle')!)
-    expect(h.onStartResize.mock.calls[0].slice(2)).toEqual(['ne', true])
-    expect(h.onStartRotate.mock.calls[0][0]).toBe('S')
-    expect(h.onSelect).not.toHaveBeenCalled()
-    expect(h.onStartDrag).not.toHaveBeenCalled()
+    // Inside the box the handles would be clipped by it, by a clipping frame or by the scene.
+    expect(box('S')!.querySelector('.resize-handle, .rotation-handle')).toBeNull()
     // A selected group: outline only.
     expect(box('g')!.querySelector('.selection-outline')).not.toBeNull()
     expect(box('g')!.querySelectorAll('.resize-handle')).toHaveLength(0)
@@ -98,6 +93,17 @@ describe('renderStageNode', () => {
     const text = box('T')!.querySelector('.element-text') as HTMLElement
     expect(text.style.color).toBe('rgb(255, 255, 255)')
     expect(text.style.fontFamily).toBe('"Source Sans 3"')
+  })
+
+  it('paints a colour animation without a target on the fill, or on the text colour of a text', () => {
+    const { colorTarget: _none, ...untargeted } = colorAnimation('fill')
+    const filled = shape('S', { stroke: '#00ff00', strokeWidth: 2, animations: [untargeted] })
+    const text = base('T', 'text', { text: 'Hi', font: { family: 'Inter', size: 20, weight: 400, color: '#ffffff', align: 'left' }, animations: [untargeted] })
+    const { box } = draw([filled, text])
+    const content = box('S')!.querySelector('.element-shape') as HTMLElement
+    expect(content.style.background).toBe('rgb(255, 0, 0)')
+    expect(content.style.border).toBe('2px solid rgb(0, 255, 0)')
+    expect((box('T')!.querySelector('.element-text') as HTMLElement).style.color).toBe('rgb(255, 0, 0)')
   })
 
   it('clips text by its reveal and draws arrows with the head style', () => {

@@ -3,7 +3,8 @@
 
 import type { CSSProperties } from 'react'
 import type { RenderTransform } from '../../model/animation'
-import type { ColorTarget, Effect, Element } from '../../model/types'
+import { hasColorTarget } from '../../model/sceneEvaluation'
+import type { ColorTarget, Effect } from '../../model/types'
 
 /**
  * The outer box: one preview unit is one CSS pixel; scale and rotation act about the
@@ -95,18 +96,6 @@ export function isCssColor(value: string): boolean {
   return known
 }
 
-// Which of a kind's colours each colour target may replace.
-const OVERRIDE_TARGETS: Partial<Record<Element['type'], readonly ColorTarget[]>> = {
-  text: ['textColor'],
-  shape: ['fill', 'stroke'],
-  ellipse: ['fill', 'stroke'],
-  polygon: ['fill', 'stroke'],
-  path: ['fill', 'stroke'],
-  line: ['stroke'],
-  arrow: ['stroke'],
-  frame: ['fill'],
-}
-
 /**
  * The colour an animation puts in place of the element's own colour for `target`,
  * or null when the node carries none for it.
@@ -117,8 +106,6 @@ export function overrideColor(
   animated: string | null | undefined,
   colorTarget: ColorTarget | undefined,
 ): string | null {
-  if (!animated || colorTarget !== target) return null
-  const targets = OVERRIDE_TARGETS[type as Element['type']]
-  if (!targets || !targets.includes(target)) return null
+  if (!animated || colorTarget !== target || !hasColorTarget(type, target)) return null
   return isCssColor(animated) ? animated : null
 }

@@ -48,7 +48,7 @@ describe('TimecodeInput', () => {
     expect(onChange.mock.calls).toEqual([[0], [504]])
   })
 
-  it('commits a typed time code with Enter or on blur, and an unreadable one as 0', () => {
+  it('commits a typed time code with Enter or on blur, and keeps the value for an unreadable one', () => {
     function Harness({ onChange }: { onChange: (v: number) => void }) {
       const [value, setValue] = useState(1000)
       return (
@@ -78,8 +78,15 @@ describe('TimecodeInput', () => {
     const again = screen.getByRole('textbox')
     fireEvent.change(again, { target: { value: '1:2.3456' } })
     act(() => again.blur())
+    expect(onChange.mock.calls).toEqual([[2500]])
+    expect(box(container).textContent).toBe('00:02.50')
+
+    // A readable zero still commits.
+    fireEvent.doubleClick(box(container))
+    const zero = screen.getByRole('textbox')
+    fireEvent.change(zero, { target: { value: '0:00' } })
+    fireEvent.keyDown(zero, { key: 'Enter' })
     expect(onChange.mock.calls).toEqual([[2500], [0]])
-    expect(box(container).textContent).toBe('00:00.00')
   })
 
   it('leaves the value untouched on Escape, even as the field loses focus', () => {

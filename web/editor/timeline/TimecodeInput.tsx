@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react'
-import { formatTimecode, parseTimecode } from './timeModel'
+import { formatTimecode, readTimecode } from './timeModel'
 
 export interface TimecodeInputProps {
   /** Milliseconds. */
@@ -49,7 +49,9 @@ export function TimecodeInput({ value, onChange, className = '' }: TimecodeInput
   const finish = (commit: boolean) => {
     if (!open.current) return
     open.current = false
-    if (commit) onChange(parseTimecode(text))
+    // Text that is no time code keeps the current value rather than zeroing it.
+    const typed = commit ? readTimecode(text) : null
+    if (typed !== null) onChange(typed)
     else setText(formatTimecode(value))
     setEditing(false)
   }

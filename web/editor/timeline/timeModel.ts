@@ -69,8 +69,13 @@ const TIMECODE = /^(\d+):(\d{1,2})(?:\.(\d{1,3}))?$/
 
 /** Milliseconds of "M:SS[.fff]"; 0 for any text that is not exactly that. */
 export function parseTimecode(text: string): number {
+  return readTimecode(text) ?? 0
+}
+
+/** Milliseconds of "M:SS[.fff]", or null for text that is not a time code. */
+export function readTimecode(text: string): number | null {
   const match = TIMECODE.exec(text)
-  if (!match) return 0
+  if (!match) return null
   const minutes = Number(match[1])
   const seconds = Number(match[2])
   const fraction = match[3] === undefined ? 0 : Number(match[3].padEnd(3, '0'))

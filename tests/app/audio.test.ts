@@ -1,0 +1,104 @@
+// Preview audio in the real app: the engine decodes a short WAV through the web
+// view's GStreamer-backed Web Audio and plays it to its end, also on a machine
+// without a sound card (Xvfb here), where it must play silently without errors.
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
+import ts from 'typescript'
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
+import { AppSession, binary, binaryExists, newProfile, removeProfiles, repoRoot } from './harness'
+
+let session: AppSession | undefined
+
+beforeAll(() => {
+  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
+})
+
+afterEach(async () => {
+  await session?.close()
+  session = undefined
+})
+
+afterAll(removeProfiles)
+
+/** A mono 16-bit WAV of a 440 Hz tone: 0.3 s at 8 kHz, under 5 KB. */
+function toneWav(seconds = 0.3, rate = 8000): Buffer {
+  const samples = Math.round(seconds * rate)
+  const wav = Buffer.alloc(44 + samples * 2)
+  wav.write('RIFF', 0)
+  wav.writeUInt32LE(36 + samples * 2, 4)
+  wav.write('WAVEfmt ', 8)
+  wav.writeUInt32LE(16, 16)
+  wav.writeUInt16LE(1, 20)
+  wav.writeUInt16LE(1, 22)
+  wav.writeUInt32LE(rate, 24)
+  wav.writeUInt32LE(rate * 2, 28)
+  wav.writeUInt16LE(2, 32)
+  wav.writeUInt16LE(16, 34)
+  wav.write('data', 36)
+  wav.writeUInt32LE(samples * 2, 40)
+  for (let i = 0; i < samples; i++) wav.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 12000), 44 + i * 2)
+  return wav
+}
+
+/** The engine's own module as a script body that hands back its exports. */
+function engineScript(): string {
+  const source = readFileSync(join(repoRoot, 'web/editor/audio/audioEngine.ts'), 'utf8')
+  const { outputText } = ts.transpileModule(source, {
+    compilerOptions: { module: ts.ModuleKind.CommonJS, target: ts.ScriptTarget.ES2020 },
+  })
+  return `const exports = {}; const module = { exports };\n${outputText}\nreturn exports;`
+}
+
+describe('preview audio in the app', () => {
+  it('decodes a WAV and plays it to its end', async () => {
+    session = await AppSession.launch(await newProfile())
+    const dataUrl = `data:audio/wav;base64,${toneWav().toString('base64')}`
+    const result = await session.execute<Record<string, unknown>>(
+      `const [engineSource, dataUrl] = arguments;
+       const engine = new Function(engineSource)();
+       const errors = [];
+       window.addEventListener('error', (event) => errors.push(String(event.message)));
+       window.addEventListener('unhandledrejection', (event) => errors.push(String(event.reason)));
+       return (async () => {
+         const state = engine.createAudioPlaybackState();
+         const buffer = await engine.loadAudioBuffer(state, dataUrl, 'asset_tone');
+         await engine.resumeAudioContext(state);
+         const context = state.audioContext;
+         const before = context.currentTime;
+         engine.playAudioTrack(state, 'track_tone', 'asset_tone', {
+           startTimeMs: 0, trimStartMs: 0, trimEndMs: 0, volume: 0.5, muted: false,
+           fadeInMs: 50, fadeOutMs: 50, currentGlobalTimeMs: 0,
+         });
+         const started = state.activeSources.has('track_tone');
+         const ended = await new Promise((done) => {
+           const deadline = performance.now() + 5000;
+           (function poll() {
+             if (!state.activeSources.has('track_tone')) done(true);
+             else if (performance.now() > deadline) done(false);
+             else setTimeout(poll, 20);
+           })();
+         });
+         const result = {
+           durationMs: Math.round(buffer.duration * 1000),
+           peaks: engine.computeWaveformPeaks(state, 'asset_tone', 10),
+           state: context.state,
+           advancedMs: Math.round((context.currentTime - before) * 1000),
+           started,
+           ended,
+           errors,
+         };
+         engine.disposeAudioPlayback(state);
+         return result;
+       })();`,
+      engineScript(),
+      dataUrl,
+    )
+    expect(result.durationMs).toBe(300)
+    expect((result.peaks as number[]).every((peak) => peak > 0.5)).toBe(true)
+    expect(result.state).toBe('running')
+    expect(result.started).toBe(true)
+    expect(result.ended).toBe(true)
+    expect(result.advancedMs as number).toBeGreaterThanOrEqual(250)
+    expect(result.errors).toEqual([])
+  })
+})

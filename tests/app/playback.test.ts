@@ -1,0 +1,79 @@
+// Playback and the keyboard in the real binary under Xvfb: key presses travel
+// through WebKitWebDriver into the window like a user's.
+import { writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
+import { createEditorStateFromDocument } from '../../web/model/editorState'
+import { createDefaultDocument } from '../../web/model/factories'
+import { serializeProject } from '../../web/model/projectFile'
+import { rect, scene } from '../../web/testing/stageFixtures'
+import { AppSession, binary, binaryExists, newProfile, removeProfiles, sleep, waitUntil } from './harness'
+
+const SPACE = '\uE00D'
+const CONTROL = '\uE009'
+let session: AppSession | undefined
+
+beforeAll(() => {
+  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
+})
+
+afterEach(async () => {
+  await session?.close()
+  session = undefined
+})
+
+afterAll(removeProfiles)
+
+/** One 20 s scene whose "mover" slides 2000 units across it, so every playback frame moves it. */
+function projectText(): string {
+  const easing = { type: 'preset' as const, preset: 'linear' as const }
+  const mover = rect('mover', 100, 100, 80, 80, '#1D4ED8', [
+    { id: 'slide', property: 'position', easing, keyframes: [{ id: 'k1', timeMs: 0, value: { x: 0, y: 0 } }, { id: 'k2', timeMs: 20_000, value: { x: 2000, y: 0 } }] },
+  ])
+  const document = { ...createDefaultDocument('Playback'), scenes: [scene('long', '#0B1220', [{ ...mover, timing: { startMs: 0, durationMs: 20_000 } }], 20_000)] }
+  return serializeProject(createEditorStateFromDocument(document))
+}
+
+const moverStyle = (app: AppSession) =>
+  app.execute<string | null>('const el = document.querySelector("[data-testid=stage-area] [data-element-id=mover]"); return el && el.getAttribute("style")')
+const stageCount = (app: AppSession) => app.execute<number>('return document.querySelectorAll("[data-testid=stage-area] [data-element-id]").length')
+
+describe('playback and keys in the desktop app', () => {
+  it('plays and pauses with Space, and Ctrl+D then Ctrl+Z duplicates and undoes', async () => {
+    const profile = await newProfile()
+    // Under Xvfb, WebKitGTK's DMA-BUF renderer hands out about one animation frame
+    // a second (it waits for a frame completion that never comes); the shared-memory
+    // path draws at the display's rate, as a desktop with a GPU does.
+    profile.env.WEBKIT_DISABLE_DMABUF_RENDERER = '1'
+    const project = join(profile.root, 'playback.vln')
+    writeFileSync(project, projectText())
+    const app = (session = await AppSession.launch(profile, { args: [project] }))
+    await app.waitForText('[data-testid=status-line]', 'Opened playback')
+    const still = await moverStyle(app)
+    expect(still).not.toBeNull()
+    await sleep(300)
+    expect(await moverStyle(app)).toBe(still)
+
+    await app.pressKey(SPACE)
+    const moving = await waitUntil(async () => {
+      const style = await moverStyle(app)
+      return style !== still ? style : undefined
+    }, 'the element to move')
+    await sleep(300)
+    expect(await moverStyle(app)).not.toBe(moving)
+
+    await app.pressKey(SPACE)
+    await sleep(200)
+    const paused = await moverStyle(app)
+    await sleep(500)
+    expect(await moverStyle(app)).toBe(paused)
+
+    // The opened project selects its first element: duplicate it, then undo.
+    expect(await stageCount(app)).toBe(1)
+    await app.pressKey('d', [CONTROL])
+    await waitUntil(async () => (await stageCount(app)) === 2 || undefined, 'the duplicate')
+    await app.pressKey('z', [CONTROL])
+    await waitUntil(async () => (await stageCount(app)) === 1 || undefined, 'the undo')
+    expect(await app.execute('return document.querySelector("[data-testid=stage-area] [data-element-id=mover]") !== null')).toBe(true)
+  })
+})

@@ -1,0 +1,113 @@
+// The timeline in the real editor shell under Xvfb: both views drawn from an
+// opened project, a real pointer drag of a scene's duration handle in the
+// global view, and a picture of each view.
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
+import { AppSession, binary, binaryExists, dragPointer, findWindow, newProfile, removeProfiles, repoRoot, run, sleep, waitUntil } from './harness'
+
+const outDir = join(repoRoot, 'tests/out')
+let session: AppSession | undefined
+
+beforeAll(() => {
+  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
+  mkdirSync(outDir, { recursive: true })
+})
+
+afterEach(async () => {
+  await session?.close()
+  session = undefined
+})
+
+afterAll(removeProfiles)
+
+/** The launch demo with a marker and an audio track whose content is not stored (its length stays unknown). */
+function timelineProject(path: string) {
+  const project = JSON.parse(readFileSync(join(repoRoot, 'tests/fixtures/launch-demo.vln'), 'utf8'))
+  const document = project.document
+  document.name = 'Timeline Demo'
+  document.assets.push({
+    id: 'asset_0badf00d',
+    name: 'theme.wav',
+    kind: 'audio',
+    source: 'asset://0badf00d',
+    hash: '0badf00d',
+    mimeType: 'audio/wav',
+    size: 4844,
+  })
+  document.globalTimeline = {
+    markers: [{ id: 'marker_fixture_1', globalTimeMs: 7000, name: 'Reveal', color: '#FBBF24' }],
+    audioTracks: [
+      {
+        id: 'audio_fixture_1',
+        name: 'Theme',
+        assetId: 'asset_0badf00d',
+        startTimeMs: 1000,
+        trimStartMs: 0,
+        trimEndMs: 6000,
+        volume: 0.8,
+        muted: false,
+        fadeInMs: 500,
+        fadeOutMs: 1000,
+      },
+    ],
+  }
+  document.scenes[1].transition = { type: 'fade', durationMs: 500, easing: { type: 'preset', preset: 'linear' } }
+  writeFileSync(path, JSON.stringify(project, null, 2))
+}
+
+/** The centre of a page element in screen coordinates (the window has no decorations). */
+async function onScreen(app: AppSession, selector: string): Promise<[number, number]> {
+  const window = await findWindow('Vorlane')
+  const rect = await app.execute<{ x: number; y: number; width: number; height: number }>(
+    'const r = document.querySelector(arguments[0]).getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }',
+    selector,
+  )
+  return [Math.round(window.x + rect.x + rect.width / 2), Math.round(window.y + rect.y + rect.height / 2)]
+}
+
+const view = (app: AppSession) => app.execute<string | null>('return document.querySelector("[data-testid=timeline]")?.getAttribute("data-view") ?? null')
+const click = (app: AppSession, selector: string) => app.execute('document.querySelector(arguments[0]).click(); return null', selector)
+const clickButton = (app: AppSession, name: string) =>
+  app.execute('[...document.querySelectorAll("[data-testid=timeline] button")].find((b) => b.textContent.trim() === arguments[0]).click(); return null', name)
+
+async function picture(app: AppSession, name: string) {
+  await app.execute('return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(null))))')
+  await sleep(400)
+  await run('import', ['-window', 'root', join(outDir, name)])
+}
+
+describe('the timeline in the editor shell', () => {
+  it('shows both views of an opened project and changes a scene duration with a real drag', async () => {
+    const profile = await newProfile()
+    const path = join(profile.root, 'timeline-demo.vln')
+    timelineProject(path)
+    const app = (session = await AppSession.launch(profile, { args: [path] }))
+    await app.waitForText('[data-testid=status-line]', 'Opened timeline-demo')
+
+    // The scene view of an element with animations.
+    await click(app, '[data-testid=scene-strip] [data-scene-id=scene_fixture_2]')
+    await dragPointer(await onScreen(app, '[data-element-id=el_fixture_closing_1]'), await onScreen(app, '[data-element-id=el_fixture_closing_1]'))
+    await waitUntil(async () => ((await view(app)) === 'layer') || undefined, 'the scene view')
+    expect(await app.execute<number>('return document.querySelectorAll("[data-testid=animation-bar]").length')).toBe(2)
+    await picture(app, 'timeline-scene-view.png')
+
+    // The global view: two scene blocks with the fade badge, the marker, the audio row.
+    await clickButton(app, 'Global')
+    await waitUntil(async () => ((await view(app)) === 'global') || undefined, 'the global view')
+    const blocks = await app.execute<string[]>('return [...document.querySelectorAll("[data-testid=scene-block]")].map((b) => b.innerText.replace(/\\s+/g, " ").trim())')
+    expect(blocks).toEqual(['Opening 5.0s', 'Closing 5.0s'])
+    expect(await app.execute<string>('return document.querySelector("[data-testid=transition-badge]").title')).toBe('fade transition')
+    expect(await app.text('[data-testid=audio-track-row]')).toContain('Theme')
+    await picture(app, 'timeline-global-view.png')
+
+    // A real pointer drags the first scene's duration handle; 10 % of the 10 s track is 1 s.
+    const track = await app.execute<number>('return document.querySelector("[data-testid=global-track]").getBoundingClientRect().width')
+    const [x, y] = await onScreen(app, '[data-testid=scene-duration-handle][data-scene-id=scene_fixture_1]')
+    await dragPointer([x, y], [x + Math.round(track / 10), y])
+    await waitUntil(
+      async () => ((await app.execute<string>('return document.querySelector("[data-testid=scene-block]").innerText')).includes('6.0s') || undefined),
+      'the first scene to last 6 s',
+    )
+  })
+})

@@ -1,0 +1,110 @@
+// The export's frame renderer in Chromium: golden frames of every element kind,
+// effect and transition, the blur fallback for web views without a canvas
+// `filter`, and an exported frame against a screenshot of the stage.
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import type { Page } from 'playwright-core'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { repoRoot, usePageFixture } from './harness'
+
+const fixture = usePageFixture('testing/export.html')
+const goldenDir = join(repoRoot, 'tests/browser/golden')
+const outDir = join(repoRoot, 'tests/out')
+
+let page: Page
+
+beforeAll(async () => {
+  page = await fixture.browser.newPage({ viewport: { width: 1280, height: 720 } })
+  await page.goto(`${fixture.url}/testing/export.html`)
+  await page.getByTestId('ready').waitFor()
+  mkdirSync(outDir, { recursive: true })
+})
+
+afterAll(async () => {
+  await page?.close()
+})
+
+const toBuffer = (url: string) => Buffer.from(url.slice(url.indexOf(',') + 1), 'base64')
+const toUrl = (buffer: Buffer) => `data:image/png;base64,${buffer.toString('base64')}`
+
+/**
+ * Compares a frame with its golden PNG; a missing golden is written from the
+ * frame (check it by eye, then commit it). Anti-aliasing may move a few pixels.
+ */
+async function expectGolden(name: string, frame: string) {
+  writeFileSync(join(outDir, `export-${name}.png`), toBuffer(frame))
+  const file = join(goldenDir, `${name}.png`)
+  if (!existsSync(file)) {
+    writeFileSync(file, toBuffer(frame))
+    return
+  }
+  const difference = await page.evaluate(([a, b]) => window.__export.compare(a, b, 24), [frame, toUrl(readFileSync(file))])
+  expect(difference.differing, name).toBeLessThan(0.002)
+}
+
+describe('frame renderer goldens', () => {
+  it.each(['kinds', 'effects'])('draws the %s scene', async (name) => {
+    const frame = await page.evaluate((scene) => window.__export.renderScene(scene, { width: 1280, height: 720 }), name)
+    await expectGolden(name, frame)
+  })
+
+  it.each([
+    ['fade', 0.5, undefined],
+    ['slide', 0.3, undefined],
+    ['slide', 0.3, 'up'],
+    ['diffuse', 0.4, undefined],
+  ])('draws a %s transition at %s %s', async (type, progress, direction) => {
+    const frame = await page.evaluate(([t, p, d]) => window.__export.renderTransition(t as string, p as number, d as string | undefined), [
+      type,
+      progress,
+      direction,
+    ] as const)
+    await expectGolden(`transition-${type}${direction ? `-${direction}` : ''}`, frame)
+  })
+
+  it('shows each scene alone at a diffuse’s ends', async () => {
+    const [start, end, from, to] = await page.evaluate(async () => [
+      await window.__export.renderTransition('diffuse', 0),
+      await window.__export.renderTransition('diffuse', 1),
+      await window.__export.renderTransition('slide', 0),
+      await window.__export.renderTransition('slide', 1),
+    ])
+    expect((await page.evaluate(([a, b]) => window.__export.compare(a, b, 2), [start, from])).differing).toBe(0)
+    expect((await page.evaluate(([a, b]) => window.__export.compare(a, b, 2), [end, to])).differing).toBe(0)
+  })
+
+  it('draws blur without the canvas filter much as with it', async () => {
+    const [filtered, fallback] = await page.evaluate(async () => [
+      await window.__export.renderScene('effects', { width: 1280, height: 720 }),
+      await window.__export.renderScene('effects', { width: 1280, height: 720 }, { blurFallback: true }),
+    ])
+    writeFileSync(join(outDir, 'export-effects-blur-fallback.png'), toBuffer(fallback))
+    const difference = await page.evaluate(([a, b]) => window.__export.compare(a, b, 24), [filtered, fallback])
+    expect(difference.differing).toBeLessThan(0.003)
+    expect(difference.mean).toBeLessThan(1)
+  })
+
+  it('encodes the same frame in workers as on the page', async () => {
+    const [page1, workers] = await page.evaluate(async () => [
+      await window.__export.renderScene('kinds', { width: 640, height: 360 }),
+      await window.__export.renderScene('kinds', { width: 640, height: 360 }, { workers: true }),
+    ])
+    expect((await page.evaluate(([a, b]) => window.__export.compare(a, b, 0), [page1, workers])).differing).toBe(0)
+  })
+})
+
+describe('stage and export', () => {
+  it('export a frame that looks like the stage: hidden elements left out, a group’s opacity on its children', async () => {
+    const stage = await fixture.browser.newPage({ viewport: { width: 1280, height: 720 } })
+    await stage.goto(`${fixture.url}/testing/export.html?view=stage&scene=comparison`)
+    await stage.locator('[data-element-id="rotated"]').waitFor()
+    await stage.waitForTimeout(300)
+    const shot = await stage.screenshot({ clip: { x: 0, y: 0, width: 1280, height: 720 } })
+    await stage.close()
+    writeFileSync(join(outDir, 'stage-comparison.png'), shot)
+    const frame = await page.evaluate(() => window.__export.renderScene('comparison', { width: 1280, height: 720 }))
+    writeFileSync(join(outDir, 'export-comparison.png'), toBuffer(frame))
+    const difference = await page.evaluate(([a, b]) => window.__export.compare(a, b, 40), [frame, toUrl(shot)])
+    expect(difference.differing).toBeLessThan(0.005)
+  })
+})

@@ -1,0 +1,371 @@
+import { describe, expect, it } from 'vitest'
+import { join } from 'node:path'
+import type { Page } from 'playwright-core'
+import { repoRoot, usePageFixture } from './harness'
+
+const fixture = usePageFixture('testing/panels.html')
+
+interface Call {
+  name: string
+  args: any[]
+}
+
+async function openPanels(): Promise<Page> {
+  const page = await fixture.browser.newPage({ viewport: { width: 1200, height: 800 } })
+  await page.goto(`${fixture.url}/testing/panels.html`)
+  await page.locator('[data-layer-id="A"]').waitFor()
+  return page
+}
+
+const calls = (page: Page, name?: string): Promise<Call[]> =>
+  page.evaluate((wanted) => window.__panels.calls.filter((call) => !wanted || call.name === wanted), name)
+const topLevel = (page: Page): Promise<string[]> =>
+  page.evaluate(() => window.__panels.state().document.scenes[0].elements.map((e) => e.id))
+const selection = (page: Page): Promise<string[]> => page.evaluate(() => window.__panels.state().selection.elementIds)
+const element = (page: Page, id: string): Promise<any> =>
+  page.evaluate((wanted) => {
+    const find = (list: any[]): any => {
+      for (const item of list) {
+        if (item.id === wanted) return item
+        const inner = item.children && find(item.children)
+        if (inner) return inner
+      }
+      return null
+    }
+    return find(window.__panels.state().document.scenes[0].elements)
+  }, id)
+const row = (page: Page, id: string) => page.locator(`[data-layer-id="${id}"]`)
+
+async function dragGrip(page: Page, id: string, to: { id: string; fraction: number }, hold?: (page: Page) => Promise<void>) {
+  const grip = await row(page, id).locator('[data-grip]').boundingBox()
+  const target = await row(page, to.id).boundingBox()
+  await page.mouse.move(grip!.x + grip!.width / 2, grip!.y + grip!.height / 2)
+  await page.mouse.down()
+  await page.mouse.move(target!.x + 100, target!.y + target!.height * to.fraction, { steps: 8 })
+  if (hold) await hold(page)
+  await page.mouse.up()
+}
+
+const reorders = async (page: Page) => (await calls(page, 'reorder')).map((call) => call.args)
+
+async function shiftClick(page: Page, ...ids: string[]) {
+  await page.keyboard.down('Shift')
+  for (const id of ids) await row(page, id).click()
+  await page.keyboard.up('Shift')
+}
+
+describe('layers panel', () => {
+  it('reorders by dragging a grip above or below a row, and into a group', async () => {
+    const page = await openPanels()
+    await dragGrip(page, 'A', { id: 'B', fraction: 0.85 }, async () => {
+      expect(await row(page, 'B').locator('[data-drop-line]').getAttribute('data-drop-line')).toBe('after')
+      expect(await page.getByTestId('layer-drag-image').textContent()).toBe('A')
+    })
+    expect(await reorders(page)).toEqual([['A', 1, null]])
+    expect(await topLevel(page)).toEqual(['B', 'A', 'C', 'D', 'G', 'T', 'I'])
+    // A release without a target moves nothing; a drop on the middle of a group row goes inside.
+    await dragGrip(page, 'D', { id: 'G', fraction: 0.5 }, async () => {
+      await expect.poll(() => row(page, 'G').getAttribute('class')).toContain('ring-2')
+    })
+    expect((await reorders(page)).at(-1)).toEqual(['D', 0, 'G'])
+    expect((await element(page, 'G')).children.map((child: any) => child.id)).toEqual(['D', 'G1', 'G2'])
+    // The drag's release does not select the row it lands on.
+    expect(await selection(page)).toEqual([])
+    await page.close()
+  })
+
+  it('drags the whole selection together, last first, and ignores short travel', async () => {
+    const page = await openPanels()
+    // Five pixels of travel or less is no drag; released on the same row it is a click.
+    const grip = await row(page, 'C').locator('[data-grip]').boundingBox()
+    await page.mouse.move(grip!.x + 4, grip!.y + 4)
+    await page.mouse.down()
+    await page.mouse.move(grip!.x + 4, grip!.y + 9, { steps: 3 })
+    await page.mouse.up()
+    expect(await reorders(page)).toEqual([])
+    expect(await selection(page)).toEqual(['C'])
+
+    await row(page, 'A').click()
+    await shiftClick(page, 'B')
+
+    await dragGrip(page, 'A', { id: 'D', fraction: 0.85 }, async () => {
+      expect(await page.getByTestId('layer-drag-image').textContent()).toBe('2 items')
+    })
+    expect(await reorders(page)).toEqual([
+      ['B', 3, null],
+      ['A', 2, null],
+    ])
+    expect(await topLevel(page)).toEqual(['C', 'D', 'A', 'B', 'G', 'T', 'I'])
+    await page.close()
+  })
+
+  it('offers the context menu for the selection, with counts, and deletes in selection order', async () => {
+    const page = await openPanels()
+    await row(page, 'B').click({ button: 'right' })
+    const items = page.getByTestId('layer-menu').getByRole('menuitem')
+    expect(await items.allTextContents()).toEqual(['Paste⌘V', 'Group⌘G', 'Ungroup⇧⌘G'])
+    await page.getByRole('menuitem', { name: /Group/ }).first().click({ force: true })
+    expect(await calls(page, 'group')).toEqual([])
+    await page.getByTestId('layer-menu-backdrop').click()
+
+    await row(page, 'C').click()
+    await shiftClick(page, 'A', 'B')
+    await row(page, 'D').click({ button: 'right' })
+    expect(await selection(page)).toEqual(['C', 'A', 'B'])
+    expect(await items.allTextContents()).toEqual([
+      'Copy (3 items)⌘C',
+      'Cut (3 items)⌘X',
+      'Paste⌘V',
+      'Duplicate⌘D',
+      'Group⌘G',
+      'Ungroup⇧⌘G',
+      'Delete (3 items)⌫',
+    ])
+    expect(await page.getByRole('menuitem', { name: /Ungroup/ }).getAttribute('aria-disabled')).toBe('true')
+    await page.getByRole('menuitem', { name: /Paste/ }).click({ force: true })
+    expect(await calls(page, 'paste')).toEqual([])
+    await page.getByRole('menuitem', { name: /Copy/ }).click()
+    expect(await page.getByTestId('layer-menu').count()).toBe(0)
+    expect(await calls(page, 'copy')).toHaveLength(1)
+
+    await row(page, 'D').click({ button: 'right' })
+    await page.getByRole('menuitem', { name: /Delete/ }).click()
+    expect((await calls(page, 'remove')).map((call) => call.args[0])).toEqual(['C', 'A', 'B'])
+    expect(await topLevel(page)).toEqual(['D', 'G', 'T', 'I'])
+    await page.close()
+  })
+
+  it('commits a rename once, trimmed, and never after Escape', async () => {
+    const page = await openPanels()
+    await row(page, 'B').locator('span', { hasText: /^B$/ }).dblclick()
+    const field = page.getByLabel('Layer name')
+    await field.fill('  Backdrop  ')
+    await field.press('Enter')
+    await page.mouse.click(600, 400)
+    expect((await calls(page, 'rename')).map((call) => call.args)).toEqual([['B', 'Backdrop']])
+    expect((await element(page, 'B')).name).toBe('Backdrop')
+
+    // Enter on the single selected row starts renaming; Escape and then leaving the field report nothing.
+    await row(page, 'C').click()
+    await page.getByTestId('layer-tree').press('Enter')
+    await field.fill('Changed')
+    await field.press('Escape')
+    await row(page, 'A').click()
+    await row(page, 'A').locator('span', { hasText: /^A$/ }).dblclick()
+    await field.fill('   ')
+    await field.blur()
+    expect((await calls(page, 'rename')).map((call) => call.args)).toEqual([['B', 'Backdrop']])
+    expect((await element(page, 'C')).name).toBe('C')
+    await page.close()
+  })
+
+  it('moves the selection with the arrow keys, wrapping, and skips collapsed children', async () => {
+    const page = await openPanels()
+    const tree = page.getByTestId('layer-tree')
+    await tree.focus()
+    await tree.press('ArrowUp')
+    expect(await selection(page)).toEqual(['I'])
+    await tree.press('ArrowDown')
+    expect(await selection(page)).toEqual(['A'])
+    await row(page, 'G').getByLabel('Expand group').click()
+    await row(page, 'G2').click()
+    await row(page, 'G').getByLabel('Collapse group').click()
+    await tree.press('ArrowDown')
+    expect(await selection(page)).toEqual(['A'])
+    await page.close()
+  })
+})
+
+async function numberBox(page: Page, label: string) {
+  return page.locator(`[data-testid="inspector-panel"] [data-number-field="${label}"]`).first()
+}
+
+async function typeNumber(page: Page, label: string, text: string) {
+  await (await numberBox(page, label)).dblclick()
+  const input = page.locator('.draggable-input-field')
+  await input.fill(text)
+  await input.press('Enter')
+}
+
+const lastUpdate = async (page: Page) => (await calls(page, 'updateElement')).at(-1)?.args[0]
+
+describe('inspector', () => {
+  it('shows the scene, one element, or a multi-selection, and keeps its open sections through collapsing', async () => {
+    const page = await openPanels()
+    const panel = page.getByTestId('inspector-panel')
+    await expect.poll(() => panel.locator('h2 + div').innerText()).toContain('Scene')
+    await panel.getByRole('button', { name: 'Background' }).click()
+    await row(page, 'B').click()
+    expect(await panel.locator('h2 + div').innerText()).toContain('Shape')
+    // "Fill" shares its open state with the scene's "Background".
+    expect(await panel.getByRole('button', { name: 'Fill' }).getAttribute('aria-expanded')).toBe('false')
+    await panel.getByRole('button', { name: 'Close' }).click()
+    await page.getByRole('button', { name: 'Open Inspector' }).click()
+    expect(await panel.getByRole('button', { name: 'Fill' }).getAttribute('aria-expanded')).toBe('false')
+
+    await row(page, 'A').click()
+    await shiftClick(page, 'C', 'D', 'G', 'T', 'I', 'B')
+    const text = await panel.innerText()
+    expect(text).toContain('Multiple elements selected')
+    expect(text).toContain('7 items')
+    expect(text).toContain('+2 more')
+    expect(await panel.locator('span[title]').allTextContents()).toEqual(['A', 'C', 'D', 'G', 'T'])
+    await page.close()
+  })
+
+  it('keeps a locked image ratio, never below 1, and edits one side once unlocked', async () => {
+    const page = await openPanels()
+    await row(page, 'I').click()
+    await typeNumber(page, 'W', '640')
+    expect((await calls(page, 'updateElement')).map((call) => call.args[0].transform)).toEqual([
+      { x: 40, y: 40, width: 640, height: 360, rotation: 0 },
+    ])
+    await page.getByTitle('Unlock aspect ratio').click()
+    expect((await lastUpdate(page)).aspectRatioLocked).toBe(false)
+    await typeNumber(page, 'H', '200')
+    expect((await lastUpdate(page)).transform).toMatchObject({ width: 640, height: 200 })
+    await page.getByTitle('Lock aspect ratio').click()
+    await typeNumber(page, 'W', '1')
+    expect((await lastUpdate(page)).transform).toMatchObject({ width: 1, height: 1 })
+    await page.close()
+  })
+
+  it('scrubs numbers by the step of the held modifier, clamped, and refuses non-finite typing', async () => {
+    const page = await openPanels()
+    await row(page, 'B').click()
+    const box = await (await numberBox(page, 'X')).boundingBox()
+    const scrub = async (dx: number, modifier?: string) => {
+      const x = box!.x + box!.width / 2
+      const y = box!.y + box!.height / 2
+      await page.mouse.move(x, y)
+      await page.mouse.down()
+      if (modifier) await page.keyboard.down(modifier)
+      await page.mouse.move(x + dx, y, { steps: 4 })
+      if (modifier) await page.keyboard.up(modifier)
+      await page.mouse.up()
+      return (await lastUpdate(page))?.transform.x
+    }
+    const count = async () => (await calls(page, 'updateElement')).length
+    expect(await scrub(2)).toBeUndefined()
+    expect(await scrub(7)).toBe(7)
+    const steps = await count()
+    expect(steps).toBeGreaterThanOrEqual(2)
+    expect(await scrub(7, 'Shift')).toBeCloseTo(7.7)
+    expect(await scrub(7, 'Alt')).toBe(77.7)
+    expect(await page.evaluate(() => window.__panels.state().history.length)).toBe(1 + (await count()))
+
+    await typeNumber(page, 'R', '500')
+    expect((await lastUpdate(page)).transform.rotation).toBe(360)
+    const before = await count()
+    for (const text of ['Infinity', '1e400', 'abc']) await typeNumber(page, 'X', text)
+    expect(await count()).toBe(before)
+    expect(await (await numberBox(page, 'X')).textContent()).toBe('X77.70')
+    await page.close()
+  })
+
+  it('changes the transition type with the whole transition, and the scene duration', async () => {
+    const page = await openPanels()
+    await expect.poll(() => page.getByTestId('inspector-panel').textContent()).toContain('Scene Properties')
+    await page.getByLabel('Type').selectOption('fade')
+    const fade = (await calls(page, 'updateScene')).at(-1)!.args[0].transition
+    expect(fade).toEqual({ type: 'fade', durationMs: 500, easing: { type: 'preset', preset: 'ease-in-out' } })
+    expect(await page.getByLabel('Direction').count()).toBe(0)
+    await page.getByLabel('Type').selectOption('slide')
+    expect((await calls(page, 'updateScene')).at(-1)!.args[0].transition).toMatchObject({ type: 'slide', direction: 'left' })
+    await typeNumber(page, 'Duration', '0.2')
+    expect((await calls(page, 'updateScene')).at(-1)!.args[0].durationMs).toBe(500)
+    await page.getByRole('button', { name: '10s' }).click()
+    expect((await calls(page, 'updateScene')).at(-1)!.args[0].durationMs).toBe(10000)
+    await page.close()
+  })
+
+  it('picks colours on the wheel and by hex entry; the opening click keeps the picker, the next outside click closes it', async () => {
+    const page = await openPanels()
+    await row(page, 'B').click()
+    const fill = page.locator('[data-section="Fill"]')
+    await fill.getByLabel('Color hex').fill('3b82f6')
+    expect((await lastUpdate(page)).fill).toBe('#3B82F6')
+    await fill.getByLabel('Open color picker').click()
+    const picker = page.getByTestId('color-picker')
+    await expect.poll(() => picker.evaluate((node) => getComputedStyle(node).visibility)).toBe('visible')
+    // Placed 8 px left of the swatch, level with it, and inside the window.
+    const swatch = (await fill.getByLabel('Open color picker').boundingBox())!
+    const placed = (await picker.boundingBox())!
+    expect(Math.abs(placed.x + placed.width - (swatch.x - 8))).toBeLessThan(1.5)
+    expect(Math.abs(placed.y - Math.min(swatch.y, 800 - 400 - 8))).toBeLessThan(1.5)
+    await picker.getByRole('tab', { name: 'Wheel' }).click()
+    const wheel = await picker.getByTestId('color-wheel').boundingBox()
+    await page.mouse.click(wheel!.x + 90 + 78, wheel!.y + 90)
+    expect((await lastUpdate(page)).fill).toBe('#99F63B')
+    // A press in the dark gap between ring and disc picks nothing.
+    const count = (await calls(page, 'updateElement')).length
+    await page.mouse.click(wheel!.x + 90 + 64, wheel!.y + 90)
+    expect((await calls(page, 'updateElement')).length).toBe(count)
+
+    const hex = picker.getByLabel('Hex color')
+    await hex.fill('12ab')
+    expect((await calls(page, 'updateElement')).length).toBe(count)
+    await hex.press('End')
+    await hex.pressSequentially('34')
+    expect((await lastUpdate(page)).fill).toBe('#12AB34')
+    await page.mouse.click(600, 400)
+    expect(await picker.count()).toBe(0)
+    await page.close()
+  })
+
+  it('searches fonts and changes family and weight in one update that one undo takes back', async () => {
+    const page = await openPanels()
+    await row(page, 'T').click()
+    // Helvetica has no 800: the select shows Bold without writing anything back.
+    expect(await page.getByLabel('Font weight').inputValue()).toBe('700')
+    await page.waitForTimeout(50)
+    expect(await calls(page, 'updateElement')).toEqual([])
+    const history = await page.evaluate(() => window.__panels.state().history.length)
+
+    await page.getByLabel('Font family').click()
+    const search = page.getByLabel('Search fonts')
+    await search.fill('mono')
+    const picker = page.getByTestId('font-picker')
+    expect(await picker.locator('[data-font-category="display"] [data-font-family]').allTextContents()).toEqual(['Monoton'])
+    expect(await picker.locator('[data-font-category="monospace"] [data-font-family]').count()).toBe(7)
+    await page.keyboard.press('Escape')
+    await page.getByLabel('Font family').click()
+    expect(await search.inputValue()).toBe('mono')
+    await page.screenshot({ path: join(repoRoot, 'tests/out/panels-font-picker.png') })
+    await search.fill('anton')
+    await picker.locator('[data-font-family="Anton"]').click()
+    expect(await picker.count()).toBe(0)
+
+    const updates = await calls(page, 'updateElement')
+    expect(updates).toHaveLength(1)
+    expect(updates[0].args[0].font).toMatchObject({ family: 'Anton', weight: 400 })
+    await page.waitForTimeout(50)
+    expect(await page.evaluate(() => window.__panels.state().history.length)).toBe(history + 1)
+    expect(await page.getByLabel('Font weight').locator('option').allTextContents()).toEqual(['Regular'])
+
+    await page.evaluate(() => window.__panels.undo())
+    expect((await element(page, 'T')).font).toMatchObject({ family: 'Helvetica', weight: 800 })
+    await page.waitForTimeout(50)
+    expect(await page.evaluate(() => window.__panels.state().future.length)).toBe(1)
+    await page.close()
+  })
+
+  it('adds, switches off and removes effects as whole element updates', async () => {
+    const page = await openPanels()
+    await row(page, 'B').click()
+    await page.getByRole('button', { name: 'Add Effect' }).click()
+    await page.getByRole('menuitem', { name: 'Blur' }).click()
+    expect((await lastUpdate(page)).effects).toMatchObject([{ type: 'blur', amount: 4, enabled: true }])
+    await page.getByRole('button', { name: 'Add Effect' }).click()
+    await page.getByRole('menuitem', { name: 'Drop Shadow' }).click()
+    await page.getByTitle('Disable effect').first().click()
+    expect((await lastUpdate(page)).effects.map((e: any) => [e.type, e.enabled])).toEqual([
+      ['blur', false],
+      ['dropShadow', true],
+    ])
+    expect(await page.getByTitle('Enable effect').count()).toBe(1)
+    await page.getByTitle('Remove effect').first().click()
+    expect((await lastUpdate(page)).effects.map((e: any) => e.type)).toEqual(['dropShadow'])
+    await page.close()
+  })
+})

@@ -1,0 +1,78 @@
+// The layers panel and the inspector mounted in the real editor shell over the fake
+// desktop host: their reports reach the editor store through the shell's handlers.
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { describe, expect, it } from 'vitest'
+import type { Page } from 'playwright-core'
+import { repoRoot, usePageFixture } from './harness'
+
+const fixture = usePageFixture('testing/shell.html')
+
+async function openShell(): Promise<{ page: Page; errors: string[] }> {
+  const page = await fixture.browser.newPage({ viewport: { width: 1400, height: 900 } })
+  const errors: string[] = []
+  page.on('pageerror', (error) => errors.push(error.message))
+  await page.goto(`${fixture.url}/testing/shell.html`)
+  await page.locator('[data-shell-ready=true]').waitFor()
+  return { page, errors }
+}
+
+const rowNames = (page: Page) => page.locator('[data-testid=layers-panel] [data-layer-name]').allInnerTexts()
+const layerRow = (page: Page, name: string) => page.locator('[data-testid=layers-panel] [data-layer-id]', { hasText: name })
+const inspector = (page: Page) => page.getByTestId('inspector-panel')
+
+describe('panels in the editor shell', () => {
+  it('select, reorder, rename and edit a text element through the shell', async () => {
+    const { page, errors } = await openShell()
+    expect(await rowNames(page)).toEqual(['Accent Block', 'Headline'])
+
+    // Drag the headline's grip onto the upper half of the first row: it moves to the back.
+    const grip = (await layerRow(page, 'Headline').locator('[data-grip]').boundingBox())!
+    const first = (await layerRow(page, 'Accent Block').boundingBox())!
+    await page.mouse.move(grip.x + grip.width / 2, grip.y + grip.height / 2)
+    await page.mouse.down()
+    await page.mouse.move(grip.x + 40, first.y + first.height * 0.2, { steps: 8 })
+    await page.mouse.up()
+    await expect.poll(async () => await rowNames(page)).toEqual(['Headline', 'Accent Block'])
+
+    await layerRow(page, 'Headline').click()
+    await expect.poll(() => inspector(page).locator('h2 + div').innerText()).toContain('Text')
+
+    await page.getByLabel('Font family').click()
+    await page.getByLabel('Search fonts').fill('roboto')
+    await page.locator('[data-font-family="Roboto"]').click()
+    await expect.poll(() => page.getByLabel('Font family').innerText()).toBe('Roboto')
+    expect(await page.getByLabel('Font weight').inputValue()).toBe('400')
+
+    const x = inspector(page).locator('[data-number-field="X"]')
+    await x.dblclick()
+    await page.locator('.draggable-input-field').fill('200')
+    await page.locator('.draggable-input-field').press('Enter')
+    await expect.poll(() => x.innerText()).toContain('200')
+
+    await layerRow(page, 'Headline').locator('[data-layer-name]').dblclick()
+    await page.getByLabel('Layer name').fill('Title')
+    await page.getByLabel('Layer name').press('Enter')
+    await expect.poll(async () => await rowNames(page)).toEqual(['Title', 'Accent Block'])
+
+    expect(errors).toEqual([])
+    await page.close()
+  })
+
+  it('shows a selected text element of an opened project, drawn in the family chosen in the inspector', async () => {
+    const { page, errors } = await openShell()
+    const project = readFileSync(join(repoRoot, 'tests/fixtures/launch-demo.vln'), 'utf8')
+    await page.evaluate((text) => window.fakeDesktop.files.set('/home/u/launch-demo.vln', text), project)
+    await page.evaluate(() => window.fakeHost.emit('open-project-file', '/home/u/launch-demo.vln'))
+    await expect.poll(() => rowNames(page)).toEqual(['Hero Block', 'Launch Title', 'Status Dot'])
+    await layerRow(page, 'Launch Title').click()
+    await page.getByLabel('Font family').click()
+    await page.getByLabel('Search fonts').fill('comf')
+    await page.locator('[data-font-family="Comfortaa"]').click()
+    const stageText = page.locator('[data-testid=stage-area] [data-element-id=el_fixture_title]')
+    await expect.poll(() => stageText.evaluate((node) => getComputedStyle(node.querySelector('*') ?? node).fontFamily)).toContain('Comfortaa')
+    await page.screenshot({ path: join(repoRoot, 'tests/out/editor-panels-text.png') })
+    expect(errors).toEqual([])
+    await page.close()
+  })
+})

@@ -1,0 +1,387 @@
+import { describe, expect, it } from 'vitest'
+import type { Page } from 'playwright-core'
+import { usePageFixture } from './harness'
+
+const fixture = usePageFixture('testing/timeline.html')
+
+interface Call {
+  name: string
+  args: any[]
+}
+
+async function openTimeline(query = '', width = 1200): Promise<Page> {
+  const page = await fixture.browser.newPage({ viewport: { width, height: 700 } })
+  await page.goto(`${fixture.url}/testing/timeline.html?${query}`)
+  await page.locator('[data-testid=timeline], [data-testid=timeline-pill]').first().waitFor()
+  return page
+}
+
+const calls = (page: Page, name?: string): Promise<Call[]> =>
+  page.evaluate((wanted) => window.__timeline.calls.filter((call) => !wanted || call.name === wanted), name)
+const clearCalls = (page: Page) => page.evaluate(() => void (window.__timeline.calls.length = 0))
+const harness = (page: Page) => page.evaluate(() => window.__timeline.state())
+
+async function box(page: Page, selector: string) {
+  const found = await page.locator(selector).first().boundingBox()
+  if (!found) throw new Error(`no box for ${selector}`)
+  return found
+}
+
+const centre = (b: { x: number; y: number; width: number; height: number }) => ({ x: b.x + b.width / 2, y: b.y + b.height / 2 })
+
+async function drag(page: Page, from: { x: number; y: number }, dx: number, options: { steps?: number; shift?: boolean } = {}) {
+  await page.mouse.move(from.x, from.y)
+  await page.mouse.down()
+  if (options.shift) await page.keyboard.down('Shift')
+  await page.mouse.move(from.x + dx, from.y, { steps: options.steps ?? 5 })
+  if (options.shift) await page.keyboard.up('Shift')
+  await page.mouse.up()
+}
+
+/** Pixel moves land on whole pixels: allow the time of one pixel either way. */
+const near = (actual: number, expected: number, msPerPx: number) => expect(Math.abs(actual - expected)).toBeLessThanOrEqual(msPerPx + 1e-9)
+
+describe('timeline panel frame', () => {
+  it('picks the view from the selection and lets the user switch it', async () => {
+    const page = await openTimeline()
+    const timeline = page.getByTestId('timeline')
+    await expect.poll(() => timeline.getAttribute('data-view')).toBe('global')
+    expect(await page.getByRole('button', { name: 'Layer' }).count()).toBe(0)
+    await page.evaluate(() => window.__timeline.set({ elementId: 'title' }))
+    await expect.poll(() => timeline.getAttribute('data-view')).toBe('layer')
+    await page.getByRole('button', { name: 'Global' }).click()
+    await expect.poll(() => timeline.getAttribute('data-view')).toBe('global')
+    await page.evaluate(() => window.__timeline.set({ elementId: null }))
+    await page.evaluate(() => window.__timeline.set({ elementId: 'other' }))
+    await expect.poll(() => timeline.getAttribute('data-view')).toBe('layer')
+    await page.close()
+  })
+
+  it('zooms with Meta + wheel within its limits and scrolls with the plain wheel once zoomed', async () => {
+    const page = await openTimeline('select=title')
+    const view = centre(await box(page, '[data-testid=scene-view]'))
+    await page.mouse.move(view.x, view.y)
+    expect(await page.getByRole('button', { name: 'Zoom out' }).isDisabled()).toBe(true)
+    await page.keyboard.down('Meta')
+    await page.mouse.wheel(0, 50)
+    await page.keyboard.up('Meta')
+    await expect.poll(async () => (await calls(page, 'zoom')).map((call) => call.args[0])).toEqual([100])
+    await page.evaluate(() => window.__timeline.set({ zoomLevel: 150 }))
+    await page.keyboard.down('Meta')
+    await page.mouse.wheel(0, -100)
+    await page.keyboard.up('Meta')
+    await expect.poll(async () => (await calls(page, 'zoom')).at(-1)?.args[0]).toBeCloseTo(165, 6)
+
+    // Zoom 200 on a 5000 ms scene shows 2500 ms; a wheel of 300 scrolls 1500 ms.
+    await page.evaluate(() => window.__timeline.set({ zoomLevel: 200, currentTimeMs: 0 }))
+    await page.mouse.wheel(0, 300)
+    const bar = await box(page, '[data-testid=scrub-bar]')
+    await clearCalls(page)
+    await page.mouse.click(bar.x + bar.width * 0.2, bar.y + bar.height / 2)
+    const [scrub] = await calls(page, 'scrub')
+    near(scrub.args[0], 1500 + 0.2 * 2500, 2500 / bar.width)
+    await page.close()
+  })
+
+  it('follows the playhead while playing zoomed in, and a double-click on the slider resets zoom and offset', async () => {
+    const page = await openTimeline('select=title')
+    // Zoom 400 on the 5000 ms scene shows 1250 ms; a playhead at 2000 ms is recentred: offset 1375.
+    await page.evaluate(() => window.__timeline.set({ zoomLevel: 400, isPlaying: true, currentTimeMs: 2000 }))
+    const bar = await box(page, '[data-testid=scrub-bar]')
+    await page.mouse.click(bar.x + 1, bar.y + 20)
+    near((await calls(page, 'scrub')).at(-1)?.args[0], 1375, 1250 / bar.width)
+    await page.getByRole('slider', { name: 'Zoom' }).dblclick()
+    expect((await calls(page, 'zoom')).at(-1)?.args[0]).toBe(100)
+    await page.mouse.click(bar.x + 1, bar.y + 20)
+    near((await calls(page, 'scrub')).at(-1)?.args[0], 0, 5000 / bar.width)
+    await page.close()
+  })
+
+  it('collapses to a pill whose scrubber scrubs the global timeline', async () => {
+    const page = await openTimeline()
+    await page.getByRole('button', { name: 'Collapse timeline' }).click()
+    const scrubber = await box(page, '[data-testid=pill-scrubber]')
+    await page.mouse.click(scrubber.x + scrubber.width * 0.75, scrubber.y + scrubber.height / 2)
+    const [scrub] = await calls(page, 'globalScrub')
+    near(scrub.args[0], 6000, 8000 / scrubber.width)
+    expect((await harness(page)).sceneId).toBe('scene-2')
+    await page.getByRole('button', { name: 'Expand timeline' }).click()
+    await page.getByTestId('timeline').waitFor()
+    await page.close()
+  })
+})
+
+describe('global view', () => {
+  it('scrubs across scenes, selecting the scene under the pointer without a global scrub', async () => {
+    const page = await openTimeline('noGlobalScrub')
+    const track = await box(page, '[data-testid=global-track]')
+    await page.mouse.click(track.x + (track.width * 5500) / 8000, track.y + 10)
+    expect((await calls(page)).filter((call) => call.name !== 'mode').map((call) => call.name)).toEqual(['selectScene', 'scrub'])
+    expect((await calls(page, 'selectScene'))[0].args).toEqual(['scene-2'])
+    near((await calls(page, 'scrub'))[0].args[0], 500, 8000 / track.width)
+    await page.close()
+  })
+
+  it('rounds a dragged scene duration to 100 ms and never goes below 500 ms', async () => {
+    const page = await openTimeline()
+    // Make the track exactly 800 px wide: 10 ms per pixel over the 8000 ms total.
+    const first = await box(page, '[data-testid=global-track]')
+    await page.setViewportSize({ width: 1200 + 800 - Math.round(first.width), height: 700 })
+    const track = await box(page, '[data-testid=global-track]')
+    expect(track.width).toBe(800)
+    const handle = centre(await box(page, '[data-testid=scene-duration-handle][data-scene-id=scene-1]'))
+    await drag(page, handle, 25, { steps: 1 })
+    // 25 px = 250 ms: 5250 goes to the nearest 100, halves up.
+    expect((await calls(page, 'updateSceneDuration')).map((call) => call.args)).toEqual([['scene-1', 5300]])
+
+    await clearCalls(page)
+    const again = centre(await box(page, '[data-testid=scene-duration-handle][data-scene-id=scene-1]'))
+    await drag(page, again, -700, { steps: 3 })
+    expect((await calls(page, 'updateSceneDuration')).at(-1)?.args).toEqual(['scene-1', 500])
+    await page.close()
+  })
+
+  it('keeps a duration drag of ten track widths finite, converting at the total of the press', async () => {
+    const page = await openTimeline()
+    const track = await box(page, '[data-testid=global-track]')
+    const handle = centre(await box(page, '[data-testid=scene-duration-handle][data-scene-id=scene-1]'))
+    await drag(page, handle, track.width * 10, { steps: 40 })
+    const durations = (await calls(page, 'updateSceneDuration')).map((call) => call.args[1] as number)
+    expect(durations.length).toBe(40)
+    for (const duration of durations) expect(Number.isFinite(duration)).toBe(true)
+    // Ten widths at 8000 ms each, on top of the 5000 ms at the press.
+    near(durations.at(-1)!, 5000 + 10 * 8000, 100 + 8000 / track.width)
+    await page.close()
+  })
+
+  it('adds a marker at the playhead with a trimmed name, and ignores a blank one', async () => {
+    const page = await openTimeline('scene=scene-2&time=2000')
+    await page.getByRole('button', { name: '+ Marker' }).click()
+    const field = page.getByPlaceholder('Enter marker name...')
+    await field.fill('   ')
+    expect(await page.getByRole('button', { name: 'Add Marker', exact: true }).isDisabled()).toBe(true)
+    await field.press('Enter')
+    expect(await calls(page, 'addMarker')).toEqual([])
+    await field.fill('  Drop  ')
+    await expect.poll(() => page.getByTestId('marker-form').innerText()).toContain('Time: 0:07.0')
+    await field.press('Enter')
+    expect((await calls(page, 'addMarker')).map((call) => call.args)).toEqual([[7000, 'Drop']])
+    expect(await page.getByTestId('marker-form').count()).toBe(0)
+    // A click on a marker line navigates to it, after the scrub of its press.
+    const line = centre(await box(page, '[data-testid=marker-line]'))
+    await clearCalls(page)
+    await page.mouse.click(line.x, line.y)
+    expect((await calls(page)).map((call) => call.name)).toEqual(['globalScrub', 'navigateToMarker'])
+    expect((await calls(page, 'navigateToMarker'))[0].args).toEqual([6000])
+    await page.close()
+  })
+})
+
+describe('scene view', () => {
+  it('scrubs to the scene time under the pointer on the scrub bar', async () => {
+    const page = await openTimeline('select=title')
+    const bar = await box(page, '[data-testid=scrub-bar]')
+    await drag(page, { x: bar.x + bar.width * 0.2, y: bar.y + 20 }, bar.width * 0.25, { steps: 3 })
+    const times = (await calls(page, 'scrub')).map((call) => call.args[0] as number)
+    expect(times.length).toBe(4)
+    near(times[0], 1000, 5000 / bar.width)
+    near(times.at(-1)!, 2250, 5000 / bar.width)
+    expect((await harness(page)).currentTimeMs).toBe(times.at(-1))
+    await page.close()
+  })
+
+  it('grows the scene first when an element bar is moved past its end', async () => {
+    const page = await openTimeline('select=title&snap=0')
+    const track = await box(page, '[data-testid=element-track]')
+    const bar = centre(await box(page, '[data-testid=element-bar]'))
+    await drag(page, bar, (track.width * 2500) / 5000, { steps: 1 })
+    const made = (await calls(page)).filter((call) => call.name === 'updateSceneDuration' || call.name === 'updateElementTiming')
+    expect(made.map((call) => call.name)).toEqual(['updateSceneDuration', 'updateElementTiming'])
+    const timing = made[1].args[1]
+    near(timing.startMs, 3500, 5000 / track.width)
+    expect(timing.durationMs).toBe(2000)
+    expect(made[0].args).toEqual(['scene-1', timing.startMs + 2000 + 500])
+    const state = await harness(page)
+    expect(state.document.scenes[0].durationMs).toBe(timing.startMs + 2500)
+    await page.close()
+  })
+
+  it('keeps an element drag of ten track widths finite while the scene grows', async () => {
+    const page = await openTimeline('select=title&snap=0')
+    const track = await box(page, '[data-testid=element-track]')
+    await drag(page, centre(await box(page, '[data-testid=element-resize-end]')), track.width * 10, { steps: 40 })
+    const timings = (await calls(page, 'updateElementTiming')).map((call) => call.args[1])
+    const scenes = (await calls(page, 'updateSceneDuration')).map((call) => call.args[1] as number)
+    expect(timings.length).toBe(40)
+    for (const value of [...timings.map((timing) => timing.durationMs), ...scenes]) expect(Number.isFinite(value)).toBe(true)
+    // Converted at the 5000 ms span of the press: ten widths add 50 s to the 2000 ms element.
+    near(timings.at(-1).durationMs, 2000 + 10 * 5000, 5000 / track.width)
+    await page.close()
+  })
+
+  it('snaps an element bar to the playhead unless Shift is held', async () => {
+    const page = await openTimeline('select=title&time=2000')
+    const track = await box(page, '[data-testid=element-track]')
+    const msPerPx = 5000 / track.width
+    // 1000 + 980 ms lands 20 ms before the playhead: within the 10 px threshold.
+    await drag(page, centre(await box(page, '[data-testid=element-bar]')), 980 / msPerPx, { steps: 2 })
+    expect((await calls(page, 'updateElementTiming')).at(-1)?.args[1].startMs).toBe(2000)
+    await page.evaluate(() => window.__timeline.set({ currentTimeMs: 4000 }))
+    await clearCalls(page)
+    await drag(page, centre(await box(page, '[data-testid=element-bar]')), 1980 / msPerPx, { steps: 2, shift: true })
+    near((await calls(page, 'updateElementTiming')).at(-1)?.args[1].startMs, 3980, msPerPx)
+    expect(await page.getByTestId('snap-indicator').count()).toBe(0)
+    await page.close()
+  })
+
+  it('stretches an animation bar without changing the order of its keyframes', async () => {
+    const page = await openTimeline('select=title&snap=0')
+    const boxOf = await box(page, '[data-testid=animation-tracks]')
+    const msPerPx = 5000 / boxOf.width
+    const bar = '[data-animation-id=anim-opacity]'
+    const times = async () => ((await calls(page, 'updateAnimation')).at(-1)?.args[1].keyframes as { id: string; timeMs: number }[])
+
+    // Right strip +300 ms: 0, 4, 600 -> 0, 6, 900.
+    await drag(page, centre(await box(page, `${bar} [data-testid=animation-resize-end]`)), 300 / msPerPx, { steps: 1 })
+    let keyframes = await times()
+    expect(keyframes.map((keyframe) => keyframe.id)).toEqual(['anim-opacity-kf0', 'anim-opacity-kf1', 'anim-opacity-kf2'])
+    near(keyframes[2].timeMs, 900, msPerPx)
+
+    // The left strip dragged far right stops 50 ms before the last keyframe, in order.
+    await drag(page, centre(await box(page, `${bar} [data-testid=animation-resize-start]`)), 3000 / msPerPx, { steps: 3 })
+    keyframes = await times()
+    const last = keyframes[2].timeMs
+    expect(keyframes[0].timeMs).toBe(last - 50)
+    expect(keyframes[1].timeMs).toBeGreaterThanOrEqual(keyframes[0].timeMs)
+    expect(keyframes[1].timeMs).toBeLessThanOrEqual(last)
+
+    // A drag that moved ends with its bar selected, which opens the panel; a
+    // press and release without travel then toggles the selection.
+    await expect.poll(async () => (await harness(page)).selectedAnimationId).toBe('anim-opacity')
+    expect(await page.getByTestId('animation-panel').getAttribute('data-expanded')).toBe('true')
+    await page.locator(bar).click()
+    await expect.poll(async () => (await harness(page)).selectedAnimationId).toBe(null)
+    await page.locator(bar).click()
+    await expect.poll(async () => (await harness(page)).selectedAnimationId).toBe('anim-opacity')
+    await page.close()
+  })
+
+  it('moves loop edges on the 100 ms grid inside the region', async () => {
+    const page = await openTimeline('select=title&loop={"startMs":1000,"endMs":3000}')
+    const bar = await box(page, '[data-testid=scrub-bar]')
+    await drag(page, centre(await box(page, '[data-testid=loop-start]')), bar.width, { steps: 2 })
+    expect((await calls(page, 'setLoopRegion')).at(-1)?.args[0]).toEqual({ startMs: 2900, endMs: 3000 })
+    await drag(page, centre(await box(page, '[data-testid=loop-end]')), bar.width, { steps: 2 })
+    expect((await calls(page, 'setLoopRegion')).at(-1)?.args[0]).toEqual({ startMs: 2900, endMs: 5000 })
+    await page.close()
+  })
+})
+
+describe('animation panel', () => {
+  it('rescales from the keyframes at the start of typing, so "900" keeps three distinct times', async () => {
+    const page = await openTimeline('select=title')
+    await page.evaluate(() => window.__timeline.set({ selectedAnimationId: 'anim-opacity' }))
+    const duration = page.getByRole('spinbutton', { name: 'Duration' })
+    await duration.click()
+    await page.keyboard.press('ControlOrMeta+A')
+    await page.keyboard.type('900')
+    const reports = (await calls(page, 'updateAnimation')).map((call) => call.args[1].keyframes.map((keyframe: { timeMs: number }) => keyframe.timeMs))
+    // "9" asks for the 50 ms minimum, where 0 and 4 round together; "900" starts again from 0, 4, 600.
+    expect(reports).toEqual([
+      [0, 0, 50],
+      [0, 1, 90],
+      [0, 6, 900],
+    ])
+    await expect.poll(() => duration.inputValue()).toBe('900')
+    await duration.blur()
+    await page.close()
+  })
+
+  it('adds a preset, removes and deselects the selected animation', async () => {
+    const page = await openTimeline('select=title')
+    await page.getByRole('button', { name: 'Expand animation panel' }).click()
+    await page.getByRole('button', { name: 'Add animation' }).click()
+    const entries = await page.getByRole('menuitem').allInnerTexts()
+    expect(entries.map((entry) => entry.trim())).toEqual(['Fade', 'Slide', 'Scale', 'Rotate', 'Color', 'Typewriter'])
+    await page.getByRole('menuitem', { name: 'Scale' }).click()
+    expect((await calls(page, 'addAnimation')).map((call) => call.args)).toEqual([['scale']])
+    expect(await page.getByRole('menu').count()).toBe(0)
+
+    await page.evaluate(() => window.__timeline.set({ selectedAnimationId: 'anim-color' }))
+    await page.getByRole('button', { name: 'Current', exact: true }).click()
+    expect((await calls(page, 'updateAnimation')).at(-1)?.args[1].keyframes[0].value).toBe('#3B82F6')
+    await page.getByRole('button', { name: 'Remove Animation' }).click()
+    const last = (await calls(page)).filter((call) => call.name !== 'mode').slice(-2)
+    expect(last.map((call) => [call.name, call.args[0]])).toEqual([
+      ['removeAnimation', 'anim-color'],
+      ['selectAnimation', null],
+    ])
+    await expect.poll(() => page.getByText('No animation selected').count()).toBe(1)
+    await page.close()
+  })
+})
+
+describe('audio track row', () => {
+  // Track: 1000 ms in, 4000 ms of audio, in a document of 8000 ms (scene ends at 5000, marker at 6000).
+  async function row(page: Page) {
+    const rowBox = await box(page, '[data-testid=audio-track-row]')
+    return { rowBox, msPerPx: 8000 / rowBox.width }
+  }
+  const lastTrack = async (page: Page) => (await calls(page, 'updateAudioTrack')).at(-1)?.args[0]
+
+  it('moves a clip with its end snapping to a marker, and freely with Shift', async () => {
+    const page = await openTimeline()
+    const { msPerPx } = await row(page)
+    const move = centre(await box(page, '[data-testid=audio-move]'))
+    // +1040 ms puts the end at 6040, within 80 ms of the marker at 6000.
+    await drag(page, move, 1040 / msPerPx, { steps: 2 })
+    expect((await lastTrack(page)).startTimeMs).toBe(2000)
+    // With Shift the same travel is not snapped; start at 2000 + 1040.
+    await drag(page, centre(await box(page, '[data-testid=audio-move]')), 1040 / msPerPx, { steps: 2, shift: true })
+    near((await lastTrack(page)).startTimeMs, 3040, msPerPx)
+    // Far to the right the clip stops at the document's end.
+    await drag(page, centre(await box(page, '[data-testid=audio-move]')), 5000 / msPerPx, { steps: 2 })
+    expect((await lastTrack(page)).startTimeMs).toBe(4000)
+    await page.close()
+  })
+
+  it('trims the start together with the start time and the end with snapping', async () => {
+    const page = await openTimeline()
+    const { msPerPx } = await row(page)
+    await drag(page, centre(await box(page, '[data-testid=audio-trim-start]')), 1000 / msPerPx, { steps: 2, shift: true })
+    let track = await lastTrack(page)
+    near(track.trimStartMs, 1000, msPerPx)
+    expect(track.startTimeMs - track.trimStartMs).toBe(1000)
+
+    // The clip ends at 5000 (the scene boundary); 40 ms left snaps back, with Shift it stays.
+    await clearCalls(page)
+    await page.evaluate(() => window.__timeline.set({ document: { ...window.__timeline.state().document } }))
+    await drag(page, centre(await box(page, '[data-testid=audio-trim-end]')), -40 / msPerPx, { steps: 1 })
+    expect((await lastTrack(page)).trimEndMs).toBe(4000)
+    await drag(page, centre(await box(page, '[data-testid=audio-trim-end]')), -400 / msPerPx, { steps: 1, shift: true })
+    track = await lastTrack(page)
+    near(track.trimEndMs, 3600, msPerPx)
+    await page.close()
+  })
+
+  it('adds a fade-in of 100 ms at the press and drags it over the clip', async () => {
+    const page = await openTimeline()
+    const clip = await box(page, '[data-testid=audio-clip]')
+    const handle = centre(await box(page, '[data-testid=audio-fade-in]'))
+    await drag(page, handle, clip.width / 4, { steps: 2 })
+    const updates = (await calls(page, 'updateAudioTrack')).map((call) => call.args[0].fadeInMs)
+    expect(updates[0]).toBe(100)
+    // A quarter of the clip's width is a quarter of its 4000 ms, from 0 at the press.
+    near(updates.at(-1), 1000, 4000 / clip.width)
+    await page.close()
+  })
+
+  it('refuses trims and fades while the audio length is unknown', async () => {
+    const page = await openTimeline('audioMs=0')
+    for (const handle of ['audio-trim-start', 'audio-trim-end', 'audio-fade-in', 'audio-fade-out']) {
+      await drag(page, centre(await box(page, `[data-testid=${handle}]`)), -30, { steps: 2 })
+    }
+    expect(await calls(page, 'updateAudioTrack')).toEqual([])
+    await page.close()
+  })
+})

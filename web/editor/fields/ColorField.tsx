@@ -1,0 +1,80 @@
+import { useRef, useState } from 'react'
+import { ColorPicker } from '../color/ColorPicker'
+
+export interface ColorFieldProps {
+  value: string
+  onChange: (color: string) => void
+  label?: string
+  showOpacity?: boolean
+}
+
+const HEX8 = /^#[0-9a-fA-F]{8}$/
+
+/** Opacity in whole per cent: the alpha pair of "#RRGGBBAA", else 100. */
+export function colorOpacity(value: string): number {
+  if (!HEX8.test(value)) return 100
+  return Math.floor((parseInt(value.slice(7, 9), 16) * 100) / 255 + 0.5)
+}
+
+/** "#RRGGBB" as given, followed by the alpha pair when the opacity is below 100. */
+export function withOpacity(color: string, opacity: number): string {
+  if (opacity >= 100) return color
+  const alpha = Math.floor((opacity * 255) / 100 + 0.5)
+  return color + alpha.toString(16).padStart(2, '0').toUpperCase()
+}
+
+/** A swatch that opens the colour picker, beside a hexadecimal field; translucent colours keep their alpha. */
+export function ColorField({ value, onChange, label, showOpacity = false }: ColorFieldProps) {
+  const [open, setOpen] = useState(false)
+  const swatch = useRef<HTMLButtonElement>(null)
+  const colorPart = value.slice(0, 7).toUpperCase()
+  const opacity = colorOpacity(value)
+  const emit = (color: string) => onChange(withOpacity(color, opacity))
+
+  return (
+    <div className="flex flex-col" data-color-field={label ?? ''}>
+      {label && <span className="mb-1 text-[10px] font-medium uppercase tracking-wider text-panel-muted">{label}</span>}
+      <div className="flex items-center gap-1.5">
+        <button
+          ref={swatch}
+          type="button"
+          aria-label="Open color picker"
+          onMouseDown={(event) => {
+            event.stopPropagation()
+            event.nativeEvent.stopImmediatePropagation()
+          }}
+          onClick={() => setOpen((current) => !current)}
+          style={{ backgroundColor: value }}
+          className="h-6 w-6 shrink-0 cursor-pointer rounded-md border border-panel-border shadow-sm transition-transform hover:scale-105"
+        />
+        <div className="flex min-w-0 flex-1">
+          <span className="flex items-center rounded-l-md border border-r-0 border-panel-border bg-surface px-1.5 text-xs text-panel-muted">
+            #
+          </span>
+          <input
+            type="text"
+            aria-label={label ? `${label} hex` : 'Hex color'}
+            placeholder="000000"
+            value={colorPart.slice(1)}
+            onChange={(event) => {
+              const digits = event.target.value.replace(/[^0-9a-fA-F]/g, '').slice(0, 6)
+              if (digits.length === 6) emit('#' + digits.toUpperCase())
+            }}
+            className="min-w-0 flex-1 rounded-r-md border border-panel-border bg-surface-2 px-2 py-1 font-mono text-xs uppercase text-text-primary outline-none focus:border-accent"
+          />
+        </div>
+      </div>
+      {open && (
+        <ColorPicker
+          value={colorPart}
+          onChange={emit}
+          onClose={() => setOpen(false)}
+          showOpacity={showOpacity}
+          opacity={opacity}
+          onOpacityChange={(next) => onChange(withOpacity(colorPart, next))}
+          anchorRef={swatch}
+        />
+      )}
+    </div>
+  )
+}

@@ -1,0 +1,140 @@
+import { useEffect, useRef, useState, type PointerEvent } from 'react'
+import { clampNumber, formatNumber, parseTypedNumber } from './numberFormat'
+
+/** Horizontal travel before a press on a number box becomes a scrub. */
+export const SCRUB_THRESHOLD_PX = 3
+
+export interface DraggableNumberInputProps {
+  label: string
+  value: number
+  onChange: (value: number) => void
+  onChangeComplete?: (value: number) => void
+  min?: number
+  max?: number
+  step?: number
+  fineStep?: number
+  coarseStep?: number
+  suffix?: string
+  precision?: number
+  className?: string
+}
+
+/** A labelled number changed by dragging sideways, or by typing after a double-click. */
+export function DraggableNumberInput({
+  label,
+  value,
+  onChange,
+  onChangeComplete,
+  min,
+  max,
+  step = 1,
+  fineStep = 0.1,
+  coarseStep = 10,
+  suffix,
+  precision = 2,
+  className = '',
+}: DraggableNumberInputProps) {
+  const [typing, setTyping] = useState(false)
+  const [text, setText] = useState('')
+  const [scrubbing, setScrubbing] = useState(false)
+  const press = useRef<{ x: number; value: number; started: boolean } | null>(null)
+  const input = useRef<HTMLInputElement>(null)
+  // The value as last rendered, for the report at the end of a scrub.
+  const latestValue = useRef(value)
+  latestValue.current = value
+  // Enter ends typing and unmounts the input, which also blurs it: one edit commits once.
+  const editing = useRef(false)
+
+  useEffect(() => {
+    if (typing && input.current) {
+      input.current.focus()
+      input.current.select()
+    }
+  }, [typing])
+
+  const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
+    if (typing) return
+    event.preventDefault()
+    press.current = { x: event.clientX, value, started: false }
+    event.currentTarget.setPointerCapture?.(event.pointerId)
+  }
+
+  const onPointerMove = (event: PointerEvent<HTMLDivElement>) => {
+    const current = press.current
+    if (!current) return
+    const dx = event.clientX - current.x
+    if (!current.started && Math.abs(dx) < SCRUB_THRESHOLD_PX) return
+    if (!current.started) {
+      current.started = true
+      setScrubbing(true)
+    }
+    const perPixel = event.shiftKey ? fineStep : event.altKey ? coarseStep : step
+    const next = clampNumber(current.value + dx * perPixel, min, max)
+    onChange(Number(formatNumber(next, precision)))
+  }
+
+  const onPointerUp = (event: PointerEvent<HTMLDivElement>) => {
+    const current = press.current
+    if (!current) return
+    if (current.started) onChangeComplete?.(latestValue.current)
+    press.current = null
+    setScrubbing(false)
+    if (event.currentTarget.hasPointerCapture?.(event.pointerId)) event.currentTarget.releasePointerCapture(event.pointerId)
+  }
+
+  const finishTyping = (commit: boolean) => {
+    if (!editing.current) return
+    editing.current = false
+    setTyping(false)
+    if (!commit) return
+    const typed = parseTypedNumber(text)
+    if (typed === null) return
+    const next = clampNumber(typed, min, max)
+    onChange(next)
+    onChangeComplete?.(next)
+  }
+
+  return (
+    <div
+      data-number-field={label}
+      onPointerDown={onPointerDown}
+      onPointerMove={onPointerMove}
+      onPointerUp={onPointerUp}
+      onPointerCancel={onPointerUp}
+      onDoubleClick={() => {
+        if (typing) return
+        editing.current = true
+        setText(formatNumber(value, precision))
+        setTyping(true)
+      }}
+      className={`flex items-center gap-1 rounded-md border border-panel-border bg-surface-2 px-1.5 py-1 ${scrubbing ? 'cursor-ew-resize' : ''} ${className}`}
+    >
+      <span className="min-w-3 select-none text-[11px] text-panel-muted">{label}</span>
+      {typing ? (
+        <input
+          ref={input}
+          type="text"
+          aria-label={label || 'Value'}
+          value={text}
+          onChange={(event) => setText(event.target.value)}
+          onBlur={() => finishTyping(true)}
+          onKeyDown={(event) => {
+            if (event.key === 'Enter') {
+              event.preventDefault()
+              finishTyping(true)
+            } else if (event.key === 'Escape') {
+              event.preventDefault()
+              finishTyping(false)
+            }
+          }}
+          className="draggable-input-field min-w-0 flex-1 border-0 bg-transparent text-right text-xs text-text-primary outline-none"
+        />
+      ) : (
+        <span className="min-w-0 flex-1 cursor-ew-resize select-none truncate text-right text-xs text-text-primary">
+          {formatNumber(value, precision)}
+        </span>
+      )}
+      {suffix && <span className="text-[11px] text-panel-muted">{suffix}</span>}
+    </div>
+  )
+}

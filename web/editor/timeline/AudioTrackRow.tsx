@@ -1,0 +1,283 @@
+import { useRef, useState, type PointerEvent as ReactPointerEvent } from 'react'
+import { SpeakerWaveIcon, SpeakerXMarkIcon } from '@heroicons/react/24/outline'
+import { XMarkIcon } from '@heroicons/react/24/solid'
+import type { AudioTrack, Marker, Scene } from '../../model/types'
+import { resampleWaveform } from '../audio/audioEngine'
+import {
+  applyAudioDrag,
+  audioSnapPoints,
+  beginAudioDrag,
+  effectiveTrimEnd,
+  type AudioDragKind,
+  type AudioDragStart,
+} from './audioTrackDrag'
+import { formatPlaybackTime } from './timelineFormat'
+
+export interface AudioTrackRowProps {
+  track: AudioTrack
+  /** Length of the decoded audio in ms; 0 until it is known. */
+  audioDurationMs: number
+  /** Peaks of the whole file, each 0..1. */
+  waveformData?: readonly number[]
+  /** The document's total duration: the row's width. */
+  totalDuration: number
+  globalPlayheadPercent: number
+  onUpdate: (track: AudioTrack) => void
+  onRemove?: (trackId: string) => void
+  onToggleMute: (trackId: string) => void
+  isSnapping?: boolean
+  scenes?: readonly Scene[]
+  markers?: readonly Marker[]
+}
+
+interface RowDrag extends AudioDragStart {
+  pointerId: number
+  pointerX: number
+  /** Width of the reference (row or clip) at the press, in px. */
+  referencePx: number
+}
+
+const CLIP_GREEN = 'oklch(62.7% 0.194 149.214)'
+const BORDER_GREEN = 'oklch(72.3% 0.219 149.579)'
+const WAVE_GREEN = 'oklch(87.1% 0.15 154.449)'
+const CLIP_GRAY = 'oklch(44.6% 0.03 256.802)'
+const BORDER_GRAY = 'oklch(55.1% 0.027 264.364)'
+const WAVE_GRAY = 'oklch(70.7% 0.022 261.325)'
+
+const mix = (color: string, percent: number) => `color-mix(in oklab, ${color} ${percent}%, transparent)`
+
+const seconds = (ms: number) => `${(ms / 1000).toFixed(1)}s`
+
+/** One audio track as a clip on the global timeline: move, trims, fades, mute and remove. */
+export function AudioTrackRow({
+  track,
+  audioDurationMs,
+  waveformData = [],
+  totalDuration,
+  globalPlayheadPercent,
+  onUpdate,
+  onRemove,
+  onToggleMute,
+  isSnapping = true,
+  scenes = [],
+  markers = [],
+}: AudioTrackRowProps) {
+  const rowRef = useRef<HTMLDivElement>(null)
+  const clipRef = useRef<HTMLDivElement>(null)
+  const drag = useRef<RowDrag | null>(null)
+  const [moving, setMoving] = useState(false)
+
+  const trimEnd = effectiveTrimEnd(track, audioDurationMs)
+  const length = trimEnd - track.trimStartMs
+  // Trims and fades need the file's length; until it is decoded they would write made-up values.
+  const lengthKnown = audioDurationMs > 0
+  const fadeInShare = length > 0 ? (track.fadeInMs / length) * 100 : 0
+  const fadeOutShare = length > 0 ? (track.fadeOutMs / length) * 100 : 0
+  const clipLeft = totalDuration > 0 ? (track.startTimeMs / totalDuration) * 100 : 0
+  const clipWidth = totalDuration > 0 ? (length / totalDuration) * 100 : 0
+  const muted = track.muted
+
+  const bars =
+    waveformData.length > 0 && audioDurationMs > 0
+      ? resampleWaveform(waveformData, audioDurationMs, track.trimStartMs, trimEnd, Math.max(10, Math.round((length / 1000) * 20)))
+      : []
+
+  const press = (kind: AudioDragKind) => (event: ReactPointerEvent<HTMLDivElement>) => {
+    if (event.button !== 0) return
+    event.stopPropagation()
+    if (kind !== 'move' && !lengthKnown) return
+    const reference = kind === 'fade-in' || kind === 'fade-out' ? clipRef.current : rowRef.current
+    if (kind === 'fade-in' && track.fadeInMs === 0) onUpdate({ ...track, fadeInMs: 100 })
+    else if (kind === 'fade-out' && track.fadeOutMs === 0) onUpdate({ ...track, fadeOutMs: 100 })
+    const start = beginAudioDrag(kind, track, audioDurationMs)
+    drag.current = {
+      ...start,
+      pointerId: event.pointerId,
+      pointerX: event.clientX,
+      referencePx: reference?.getBoundingClientRect().width ?? 0,
+    }
+    event.currentTarget.setPointerCapture?.(event.pointerId)
+    if (kind === 'move') setMoving(true)
+  }
+
+  const move = (event: ReactPointerEvent<HTMLDivElement>) => {
+    const current = drag.current
+    if (current === null || event.pointerId !== current.pointerId) return
+    if (current.referencePx <= 0) return
+    const fade = current.kind === 'fade-in' || current.kind === 'fade-out'
+    const deltaMs = ((event.clientX - current.pointerX) / current.referencePx) * (fade ? length : totalDuration)
+    onUpdate(
+      applyAudioDrag(track, audioDurationMs, current, deltaMs, {
+        totalDuration,
+        snapping: isSnapping && !event.shiftKey,
+        points: audioSnapPoints(totalDuration, scenes, markers),
+      }),
+    )
+  }
+
+  const release = (event: ReactPointerEvent<HTMLDivElement>) => {
+    const current = drag.current
+    if (current === null || event.pointerId !== current.pointerId) return
+    drag.current = null
+    setMoving(false)
+    if (event.currentTarget.hasPointerCapture?.(event.pointerId)) event.currentTarget.releasePointerCapture(event.pointerId)
+  }
+
+  const dragHandlers = (kind: AudioDragKind) => ({
+    onPointerDown: press(kind),
+    onPointerMove: move,
+    onPointerUp: release,
+    onPointerCancel: release,
+  })
+
+  const handleTone = lengthKnown ? 'cursor-ew-resize' : 'cursor-not-allowed opacity-40'
+  const fadeInTitle = track.fadeInMs > 0 ? `Fade in: ${seconds(track.fadeInMs)}` : 'Drag to add fade in'
+  const fadeOutTitle = track.fadeOutMs > 0 ? `Fade out: ${seconds(track.fadeOutMs)}` : 'Drag to add fade out'
+
+  return (
+    <div
+      ref={rowRef}
+      data-testid="audio-track-row"
+      data-track-id={track.id}
+      className="relative h-10 overflow-hidden rounded-lg border border-panel-border bg-surface-2"
+      onPointerDown={(event) => event.stopPropagation()}
+    >
+      <div
+        ref={clipRef}
+        data-testid="audio-clip"
+        className="group/clip absolute top-1 bottom-1 rounded-md border"
+        title={`${track.name}\nStart: ${formatPlaybackTime(track.startTimeMs)}\nDuration: ${formatPlaybackTime(length)}`}
+        style={{
+          left: `${clipLeft}%`,
+          width: `${Math.max(clipWidth, 2)}%`,
+          minWidth: 60,
+          background: mix(muted ? CLIP_GRAY : CLIP_GREEN, muted ? 50 : 70),
+          borderColor: mix(muted ? BORDER_GRAY : BORDER_GREEN, 50),
+          cursor: moving ? 'grabbing' : undefined,
+        }}
+      >
+        {bars.length > 0 && (
+          <div className="pointer-events-none absolute inset-0 flex items-center justify-between gap-px px-1" data-testid="audio-waveform">
+            {bars.map((value, index) => (
+              <div
+                key={index}
+                className="w-px shrink-0"
+                style={{ height: `${Math.max(value * 90, 2)}%`, background: mix(muted ? WAVE_GRAY : WAVE_GREEN, muted ? 60 : 70) }}
+              />
+            ))}
+          </div>
+        )}
+        {track.fadeInMs > 0 && (
+          <div
+            className="pointer-events-none absolute inset-y-0 left-0"
+            style={{
+              width: `${fadeInShare}%`,
+              background: `linear-gradient(to right, ${muted ? 'rgba(75, 85, 99, 0.7)' : 'rgba(16, 185, 129, 0.8)'}, transparent)`,
+            }}
+          />
+        )}
+        {track.fadeOutMs > 0 && (
+          <div
+            className="pointer-events-none absolute inset-y-0 right-0"
+            style={{
+              width: `${fadeOutShare}%`,
+              background: `linear-gradient(to left, ${muted ? 'rgba(75, 85, 99, 0.7)' : 'rgba(16, 185, 129, 0.8)'}, transparent)`,
+            }}
+          />
+        )}
+
+        <div
+          data-testid="audio-move"
+          className={`absolute inset-y-0 left-2 right-2 z-10 flex items-center gap-1 px-3 ${moving ? 'cursor-grabbing' : 'cursor-grab'}`}
+          {...dragHandlers('move')}
+        >
+          <button
+            type="button"
+            title={muted ? 'Unmute' : 'Mute'}
+            aria-label={muted ? 'Unmute' : 'Mute'}
+            className={`rounded-sm p-0.5 ${muted ? 'text-[oklch(70.7%_0.022_261.325)] hover:text-[oklch(87.2%_0.01_258.338)]' : 'text-[oklch(87.1%_0.15_154.449)] hover:text-[oklch(92.5%_0.084_155.995)]'}`}
+            onPointerDown={(event) => event.stopPropagation()}
+            onClick={(event) => {
+              event.stopPropagation()
+              onToggleMute(track.id)
+            }}
+          >
+            {muted ? <SpeakerXMarkIcon className="h-3 w-3" /> : <SpeakerWaveIcon className="h-3 w-3" />}
+          </button>
+          <span
+            className={`min-w-0 flex-1 truncate text-[10px] ${muted ? 'text-[oklch(70.7%_0.022_261.325)]' : 'text-[oklch(92.5%_0.084_155.995)]'}`}
+          >
+            {track.name}
+          </span>
+          <span className="shrink-0 text-[10px]" style={{ color: muted ? BORDER_GRAY : mix(WAVE_GREEN, 70) }}>
+            {Math.round(track.volume * 100)}%
+          </span>
+          {onRemove && (
+            <button
+              type="button"
+              title="Remove track"
+              aria-label="Remove track"
+              className="rounded-sm p-0.5 text-[oklch(70.4%_0.191_22.216)] hover:bg-[oklch(63.7%_0.237_25.331)]/20 hover:text-[oklch(80.8%_0.114_19.571)]"
+              onPointerDown={(event) => event.stopPropagation()}
+              onClick={(event) => {
+                event.stopPropagation()
+                onRemove(track.id)
+              }}
+            >
+              <XMarkIcon className="h-3 w-3" />
+            </button>
+          )}
+        </div>
+
+        <div
+          title="Trim start"
+          data-testid="audio-trim-start"
+          className={`group/trim absolute inset-y-0 left-0 z-20 flex w-2 items-center justify-center hover:bg-[oklch(79.2%_0.209_151.711)]/30 ${handleTone}`}
+          {...dragHandlers('trim-start')}
+        >
+          <div className="h-4 w-0.5 rounded-full bg-[oklch(87.1%_0.15_154.449)]/50 group-hover/trim:bg-[oklch(87.1%_0.15_154.449)]" />
+        </div>
+        <div
+          title="Trim end"
+          data-testid="audio-trim-end"
+          className={`group/trim absolute inset-y-0 right-0 z-20 flex w-2 items-center justify-center hover:bg-[oklch(79.2%_0.209_151.711)]/30 ${handleTone}`}
+          {...dragHandlers('trim-end')}
+        >
+          <div className="h-4 w-0.5 rounded-full bg-[oklch(87.1%_0.15_154.449)]/50 group-hover/trim:bg-[oklch(87.1%_0.15_154.449)]" />
+        </div>
+
+        <div
+          title={fadeInTitle}
+          data-testid="audio-fade-in"
+          className={`group/fade absolute inset-y-0 z-30 flex w-3 items-center justify-center hover:bg-[oklch(85.2%_0.199_91.936)]/40 ${handleTone} ${track.fadeInMs > 0 ? '' : 'opacity-0 hover:opacity-100'}`}
+          style={track.fadeInMs > 0 ? { left: `calc(${fadeInShare}% - 6px)` } : { left: 8 }}
+          {...dragHandlers('fade-in')}
+        >
+          <div
+            className={`h-3 w-0.5 rounded-full group-hover/fade:bg-[oklch(85.2%_0.199_91.936)] ${track.fadeInMs > 0 ? 'bg-[oklch(85.2%_0.199_91.936)]/70' : 'bg-[oklch(85.2%_0.199_91.936)]/50'}`}
+          />
+        </div>
+        <div
+          title={fadeOutTitle}
+          data-testid="audio-fade-out"
+          className={`group/fade absolute inset-y-0 z-30 flex w-3 items-center justify-center hover:bg-[oklch(85.2%_0.199_91.936)]/40 ${handleTone} ${track.fadeOutMs > 0 ? '' : 'opacity-0 hover:opacity-100'}`}
+          style={track.fadeOutMs > 0 ? { right: `calc(${fadeOutShare}% - 6px)` } : { right: 8 }}
+          {...dragHandlers('fade-out')}
+        >
+          <div
+            className={`h-3 w-0.5 rounded-full group-hover/fade:bg-[oklch(85.2%_0.199_91.936)] ${track.fadeOutMs > 0 ? 'bg-[oklch(85.2%_0.199_91.936)]/70' : 'bg-[oklch(85.2%_0.199_91.936)]/50'}`}
+          />
+        </div>
+      </div>
+
+      {totalDuration > 0 && (
+        <div
+          className="pointer-events-none absolute inset-y-0 z-40 w-0.5 bg-white/50"
+          style={{ left: `${globalPlayheadPercent}%` }}
+          data-testid="audio-row-playhead"
+        />
+      )}
+    </div>
+  )
+}
+

@@ -1,0 +1,125 @@
+// What each drag on an audio track row makes of the track: move, trim start,
+// trim end (converted over the row's width) and the two fades (over the clip's).
+
+import type { AudioTrack, Marker, Scene } from '../../model/types'
+import { clamp } from './timelineFormat'
+
+export type AudioDragKind = 'move' | 'trim-start' | 'trim-end' | 'fade-in' | 'fade-out'
+
+/** The track's values at the press. */
+export interface AudioDragStart {
+  kind: AudioDragKind
+  startTimeMs: number
+  trimStartMs: number
+  /** `trimEndMs` when set, else the audio's duration. */
+  trimEndMs: number
+  fadeInMs: number
+  fadeOutMs: number
+}
+
+export interface AudioSnapContext {
+  totalDuration: number
+  /** Snapping on and Shift not held. */
+  snapping: boolean
+  points: readonly number[]
+}
+
+/** Shortest clip that a trim leaves, and the gap that the two fades always keep. */
+const MIN_CLIP_MS = 100
+const FADE_GAP_MS = 50
+
+export function effectiveTrimEnd(track: AudioTrack, audioDurationMs: number): number {
+  return track.trimEndMs > 0 ? track.trimEndMs : audioDurationMs
+}
+
+export function clipLength(track: AudioTrack, audioDurationMs: number): number {
+  return effectiveTrimEnd(track, audioDurationMs) - track.trimStartMs
+}
+
+/** Document start, document end, each scene end before it, then each marker. */
+export function audioSnapPoints(totalDuration: number, scenes: readonly Scene[], markers: readonly Marker[]): number[] {
+  const points = [0, totalDuration]
+  let end = 0
+  for (const scene of scenes) {
+    end += scene.durationMs
+    if (end < totalDuration) points.push(end)
+  }
+  for (const marker of markers) points.push(marker.globalTimeMs)
+  return points
+}
+
+/** The point strictly nearer than 1 % of the total (first in order on a tie), or t itself. */
+export function snapAudioTime(timeMs: number, context: AudioSnapContext): number {
+  if (!context.snapping) return timeMs
+  let best = timeMs
+  let bestDistance = context.totalDuration * 0.01
+  for (const point of context.points) {
+    const distance = Math.abs(point - timeMs)
+    if (distance < bestDistance) {
+      best = point
+      bestDistance = distance
+    }
+  }
+  return best
+}
+
+export function beginAudioDrag(kind: AudioDragKind, track: AudioTrack, audioDurationMs: number): AudioDragStart {
+  return {
+    kind,
+    startTimeMs: track.startTimeMs,
+    trimStartMs: track.trimStartMs,
+    trimEndMs: effectiveTrimEnd(track, audioDurationMs),
+    fadeInMs: track.fadeInMs,
+    fadeOutMs: track.fadeOutMs,
+  }
+}
+
+/**
+ * The whole track after the pointer has travelled `deltaMs` since the press
+ * (row reference for move and trims, clip reference for fades).
+ */
+export function applyAudioDrag(
+  track: AudioTrack,
+  audioDurationMs: number,
+  start: AudioDragStart,
+  deltaMs: number,
+  context: AudioSnapContext,
+): AudioTrack {
+  const d = Number.isFinite(deltaMs) ? deltaMs : 0
+  const total = context.totalDuration
+  const length = clipLength(track, audioDurationMs)
+  const snap = (t: number) => snapAudioTime(t, context)
+  switch (start.kind) {
+    case 'move': {
+      const limit = (t: number) => (length > total ? 0 : clamp(t, 0, total - length))
+      let startMs = snap(limit(start.startTimeMs + d))
+      const snappedEnd = snap(startMs + length)
+      if (snappedEnd !== startMs + length) startMs = snappedEnd - length
+      return { ...track, startTimeMs: Math.round(limit(startMs)) }
+    }
+    case 'trim-start': {
+      const largest = start.trimEndMs - MIN_CLIP_MS
+      const shift = clamp(start.trimStartMs + d, 0, largest) - start.trimStartMs
+      const startMs = snap(Math.max(0, start.startTimeMs + shift))
+      const trimStart = clamp(start.trimStartMs + (startMs - start.startTimeMs), 0, largest)
+      return { ...track, trimStartMs: Math.round(trimStart), startTimeMs: Math.round(startMs) }
+    }
+    case 'trim-end': {
+      const smallest = track.trimStartMs + MIN_CLIP_MS
+      const limit = (t: number) => Math.max(smallest, Math.min(t, audioDurationMs))
+      let trimEnd = limit(start.trimEndMs + d)
+      const end = track.startTimeMs + (trimEnd - track.trimStartMs)
+      const snappedEnd = snap(end)
+      if (snappedEnd !== end) trimEnd = limit(track.trimStartMs + (snappedEnd - track.startTimeMs))
+      return { ...track, trimEndMs: Math.round(trimEnd) }
+    }
+    case 'fade-in': {
+      const fade = clamp(start.fadeInMs + d, 0, Math.max(0, length - track.fadeOutMs - FADE_GAP_MS))
+      return { ...track, fadeInMs: Math.round(fade) }
+    }
+    case 'fade-out': {
+      const fade = clamp(start.fadeOutMs - d, 0, Math.max(0, length - track.fadeInMs - FADE_GAP_MS))
+      return { ...track, fadeOutMs: Math.round(fade) }
+    }
+  }
+}

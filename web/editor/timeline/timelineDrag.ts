@@ -1,0 +1,156 @@
+// The arithmetic of the timeline's drags, kept apart from the views so each
+// rule reads in one place. Travel is converted with the scale taken at the
+// press: a drag that grows the scene (and with it the total or the visible
+// span) would otherwise be worth more the further it goes, without end.
+
+import type { Keyframe, Timing } from '../../model/types'
+import { MIN_SCENE_DURATION_MS } from './timeModel'
+
+export const MIN_ELEMENT_DURATION_MS = 100
+export const MIN_ANIMATION_SPAN_MS = 50
+/** Room left after an element that a drag carries past the scene's end. */
+const SCENE_GROWTH_MARGIN_MS = 500
+
+const finite = (value: number, fallback = 0) => (Number.isFinite(value) ? value : fallback)
+
+/** Pointer travel in px as ms, at the scale of the press. */
+export function travelMs(dxPx: number, trackWidthPx: number, spanMs: number): number {
+  if (!(trackWidthPx > 0) || !(spanMs > 0)) return 0
+  return finite((dxPx / trackWidthPx) * spanMs)
+}
+
+/** Nearest multiple of 100 ms, halves up. */
+export function toHundred(ms: number): number {
+  return Math.round(ms / 100) * 100
+}
+
+/** A scene duration dragged by its handle: whole ms, at least the minimum, then on the 100 ms grid. */
+export function draggedSceneDuration(pressDurationMs: number, deltaMs: number): number {
+  const duration = Math.max(MIN_SCENE_DURATION_MS, Math.round(finite(pressDurationMs + deltaMs, pressDurationMs)))
+  return toHundred(duration)
+}
+
+export type BarDragKind = 'move' | 'resize-start' | 'resize-end'
+
+export interface ElementDragStart {
+  kind: BarDragKind
+  startMs: number
+  durationMs: number
+}
+
+export interface ElementDragReport {
+  /** When set, the scene must first grow to this duration. */
+  sceneDurationMs: number | null
+  timing: Timing
+}
+
+/** `snap(t, sceneEnd)`: the snapped scene time (or t when snapping is off). */
+export type SceneSnap = (timeMs: number, sceneEndMs: number) => number
+
+export function elementDragReport(
+  start: ElementDragStart,
+  deltaMs: number,
+  sceneDurationMs: number,
+  snap: SceneSnap,
+): ElementDragReport {
+  const pressEnd = start.startMs + start.durationMs
+  const grow = (end: number) => (end > sceneDurationMs ? Math.round(end + SCENE_GROWTH_MARGIN_MS) : null)
+  switch (start.kind) {
+    case 'move': {
+      let startMs = Math.max(start.startMs + deltaMs, 0)
+      const end = startMs + start.durationMs
+      const sceneGrowth = grow(end)
+      startMs = Math.max(snap(startMs, Math.max(sceneDurationMs, end)), 0)
+      return { sceneDurationMs: sceneGrowth, timing: { startMs: Math.round(startMs), durationMs: start.durationMs } }
+    }
+    case 'resize-start': {
+      // The upper limit wins, so an element ending before 100 ms gets a start below 0.
+      const limit = (t: number) => Math.min(Math.max(t, 0), pressEnd - MIN_ELEMENT_DURATION_MS)
+      const startMs = limit(snap(limit(start.startMs + deltaMs), sceneDurationMs))
+      return {
+        sceneDurationMs: null,
+        timing: { startMs: Math.round(startMs), durationMs: Math.round(pressEnd - startMs) },
+      }
+    }
+    case 'resize-end': {
+      const least = start.startMs + MIN_ELEMENT_DURATION_MS
+      let end = Math.max(pressEnd + deltaMs, least)
+      const sceneGrowth = grow(end)
+      end = Math.max(snap(end, Math.max(sceneDurationMs, end)), least)
+      return {
+        sceneDurationMs: sceneGrowth,
+        timing: { startMs: start.startMs, durationMs: Math.round(end - start.startMs) },
+      }
+    }
+  }
+}
+
+/**
+ * Keyframes after an animation-bar drag of `deltaMs`; `snapElementTime` snaps an
+ * element time (or returns it when snapping is off). Null when nothing changes
+ * (a resize of keyframes that span no time).
+ */
+export function animationDragKeyframes(
+  pressKeyframes: readonly Keyframe[],
+  kind: BarDragKind,
+  deltaMs: number,
+  snapElementTime: (timeMs: number) => number,
+): Keyframe[] | null {
+  const times = pressKeyframes.map((keyframe) => keyframe.timeMs)
+  const first = times.length > 0 ? Math.min(...times) : 0
+  const last = times.length > 0 ? Math.max(...times) : 0
+  const length = last - first
+  let next: number[]
+  if (kind === 'move') {
+    const d = snapElementTime(first + deltaMs) - first
+    next = times.map((t) => Math.max(0, t + d))
+  } else {
+    if (!(length > 0)) return null
+    if (kind === 'resize-start') {
+      const s = Math.min(Math.max(snapElementTime(first + deltaMs), 0), last - MIN_ANIMATION_SPAN_MS)
+      next = times.map((t) => s + ((t - first) / length) * (last - s))
+    } else {
+      const e = Math.max(snapElementTime(last + deltaMs), first + MIN_ANIMATION_SPAN_MS)
+      next = times.map((t) => first + ((t - first) / length) * (e - first))
+    }
+  }
+  return pressKeyframes.map((keyframe, index) => ({ ...keyframe, timeMs: Math.round(finite(next[index], keyframe.timeMs)) }))
+}
+
+/** The whole number a field's text begins with, or null. */
+export function leadingInteger(text: string): number | null {
+  const match = /^\s*([+-]?\d+)/.exec(text)
+  return match ? Number(match[1]) : null
+}
+
+function spanOf(keyframes: readonly Keyframe[]): { startMs: number; durationMs: number } {
+  if (keyframes.length === 0) return { startMs: 0, durationMs: 0 }
+  const times = keyframes.map((keyframe) => keyframe.timeMs)
+  const startMs = Math.min(...times)
+  return { startMs, durationMs: Math.max(...times) - startMs }
+}
+
+/** The start field: every keyframe shifted so the earliest sits at the typed start. */
+export function shiftKeyframesTo(keyframes: readonly Keyframe[], text: string): Keyframe[] {
+  const shift = (leadingInteger(text) ?? 0) - spanOf(keyframes).startMs
+  return keyframes.map((keyframe) => ({ ...keyframe, timeMs: Math.max(0, keyframe.timeMs + shift) }))
+}
+
+/**
+ * The duration field: keyframes stretched about the earliest to the typed
+ * duration (at least 50 ms). Null with fewer than two keyframes. Callers pass the
+ * keyframes as they were when editing began, so that passing through a short
+ * duration on the way to a long one merges nothing.
+ */
+export function stretchKeyframesTo(keyframes: readonly Keyframe[], text: string): Keyframe[] | null {
+  if (keyframes.length < 2) return null
+  const typed = leadingInteger(text)
+  const duration = Math.max(MIN_ANIMATION_SPAN_MS, typed === null || typed === 0 ? MIN_ANIMATION_SPAN_MS : typed)
+  const span = spanOf(keyframes)
+  const factor = duration / (span.durationMs === 0 ? 1 : span.durationMs)
+  if (span.durationMs === 0) return keyframes.map((keyframe) => ({ ...keyframe }))
+  return keyframes.map((keyframe) => ({
+    ...keyframe,
+    timeMs: Math.round((keyframe.timeMs - span.startMs) * factor + span.startMs),
+  }))
+}

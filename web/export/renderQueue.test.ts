@@ -1,0 +1,187 @@
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { documentWith, scene } from '../model/testing/fixtures'
+import type { Scene, VideoDocument } from '../model/types'
+import type { JobSettings } from './exportTypes'
+import { NO_FRAMES_ERROR, RenderQueue, type FrameSink, type QueueRenderer, type RenderEvent } from './renderQueue'
+
+const settings: JobSettings = { resolution: 'preview', framerate: 10, codec: 'h264', outputPath: '/out/video.mp4' }
+
+function timed(id: string, durationMs: number): Scene {
+  return { ...scene(id, []), durationMs }
+}
+
+/** A renderer whose frames finish when the test says so (or at once). */
+class FakeRenderer implements QueueRenderer {
+  parallelism = 2
+  drawn: string[] = []
+  pending: (() => void)[] = []
+  disposed = false
+  constructor(private readonly manual = false, private readonly failAt = -1) {}
+  async initialize() {}
+  async dispose() {
+    this.disposed = true
+  }
+  private frame(label: string, index: number): Promise<Blob> {
+    this.drawn.push(label)
+    if (index === this.failAt) return Promise.reject(new Error('draw failed'))
+    const blob = new Blob([label])
+    if (!this.manual) return Promise.resolve(blob)
+    return new Promise((resolve) => this.pending.push(() => resolve(blob)))
+  }
+  renderFrameToBlob(request: { scene: Scene; timeMs: number; frameIndex: number }) {
+    return this.frame(`${request.scene.id}@${request.timeMs}`, request.frameIndex)
+  }
+  renderTransitionFrameToBlob(request: { fromScene: Scene; toScene: Scene; progress: number; frameIndex: number }) {
+    return this.frame(`${request.fromScene.id}>${request.toScene.id}`, request.frameIndex)
+  }
+}
+
+function setup(renderers: FakeRenderer[] = []) {
+  const made: FakeRenderer[] = []
+  const queue = new RenderQueue(() => {
+    const renderer = renderers.shift() ?? new FakeRenderer()
+    made.push(renderer)
+    return renderer
+  })
+  const events: RenderEvent[] = []
+  queue.on((event) => events.push(event))
+  return { queue, events, made }
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0))
+const until = async (check: () => boolean) => {
+  for (let i = 0; i < 200 && !check(); i++) await settle()
+  expect(check()).toBe(true)
+}
+const types = (events: RenderEvent[], jobId: string) => events.filter((e) => 'jobId' in e && e.jobId === jobId).map((e) => e.type)
+
+afterEach(() => vi.restoreAllMocks())
+
+describe('RenderQueue', () => {
+  it('renders a job into frames in order and leaves it encoding', async () => {
+    const { queue, events, made } = setup()
+    const doc = documentWith([timed('a', 300), timed('b', 200)])
+    const job = queue.addJob(doc, settings, new Map())
+    expect(events[0]).toEqual({ type: 'job:queued', job: expect.objectContaining({ id: job.id, status: 'queued' }) })
+    // Processing began before addJob returned.
+    expect(queue.getJob(job.id)?.status).toBe('rendering')
+    await until(() => queue.getJob(job.id)?.status === 'encoding')
+    expect(made[0].drawn).toEqual(['a@0', 'a@100', 'a@200', 'b@0', 'b@100'])
+    expect(await Promise.all(queue.getFrameBlobs(job.id)!.map((b) => b.text()))).toEqual(made[0].drawn)
+    const phases = events.filter((e) => e.type === 'job:progress').map((e) => (e.type === 'job:progress' ? e.progress.phase : ''))
+    // The first frame is reported however soon it comes; so is the last.
+    expect(phases.slice(0, 2)).toEqual(['rendering', 'rendering'])
+    expect(phases.slice(-2)).toEqual(['encoding', 'finalizing'])
+    expect(made[0].disposed).toBe(true)
+    queue.completeJob(job.id, '/out/video.mp4')
+    expect(queue.getJob(job.id)).toMatchObject({ status: 'completed', outputPath: '/out/video.mp4' })
+    expect(queue.getFrameBlobs(job.id)).toBeUndefined()
+  })
+
+  it('reports the first frame even when the page’s clock is near zero', async () => {
+    vi.spyOn(performance, 'now').mockReturnValue(0)
+    const { queue, events } = setup()
+    const job = queue.addJob(documentWith([timed('a', 500)]), settings, new Map())
+    await until(() => queue.getJob(job.id)?.status === 'encoding')
+    const first = events.find((e) => e.type === 'job:progress' && e.progress.currentFrame === 1)
+    expect(first).toMatchObject({ progress: { currentFrame: 1, totalFrames: 5, percentage: 20 } })
+  })
+
+  it('fails a job without frames instead of leaving it encoding', async () => {
+    const { queue, events } = setup()
+    const job = queue.addJob(documentWith([]), settings, new Map())
+    await until(() => queue.getJob(job.id)?.status === 'failed')
+    expect(events.at(-1)).toEqual({ type: 'job:failed', jobId: job.id, error: NO_FRAMES_ERROR })
+  })
+
+  it('sends frames to the sink as they render, never more than a few at once, and keeps none', async () => {
+    const renderer = new FakeRenderer(true)
+    const { queue } = setup([renderer])
+    const written: number[] = []
+    const sink: FrameSink = { write: async (index) => void written.push(index), discard: vi.fn(async () => {}) }
+    const job = queue.addJob(documentWith([timed('a', 2000)]), settings, new Map(), { frameSink: sink })
+    await settle()
+    // With two encoders, four frames may be in flight before the loop waits.
+    expect(renderer.drawn).toHaveLength(4)
+    while (renderer.pending.length > 0) {
+      renderer.pending.shift()!()
+      await settle()
+      expect(renderer.drawn.length - written.length).toBeLessThanOrEqual(4)
+    }
+    await until(() => queue.getJob(job.id)?.status === 'encoding')
+    expect(written.sort((a, b) => a - b)).toEqual(Array.from({ length: 20 }, (_, i) => i))
+    expect(queue.getFrameBlobs(job.id)).toBeUndefined()
+    expect(sink.discard).not.toHaveBeenCalled()
+  })
+
+  it('fails the job with a frame’s error and drops its sink', async () => {
+    const { queue, events } = setup([new FakeRenderer(false, 2)])
+    const sink: FrameSink = { write: async () => {}, discard: vi.fn(async () => {}) }
+    const job = queue.addJob(documentWith([timed('a', 1000)]), settings, new Map(), { frameSink: sink })
+    await until(() => queue.getJob(job.id)?.status === 'failed')
+    expect(events.at(-1)).toEqual({ type: 'job:failed', jobId: job.id, error: 'draw failed' })
+    expect(sink.discard).toHaveBeenCalledOnce()
+  })
+
+  it('renders one job at a time: a second waits until the first reaches encoding', async () => {
+    const first = new FakeRenderer(true)
+    const { queue, events } = setup([first])
+    const a = queue.addJob(documentWith([timed('a', 200)]), settings, new Map())
+    const b = queue.addJob(documentWith([timed('b', 200)]), settings, new Map())
+    expect(queue.getJob(b.id)?.status).toBe('queued')
+    expect(types(events, b.id)).toEqual([])
+    await settle()
+    first.pending.splice(0).forEach((finish) => finish())
+    await until(() => queue.getJob(b.id)?.status === 'encoding')
+    expect(queue.getJob(a.id)?.status).toBe('encoding')
+    const started = events.findIndex((e) => e.type === 'job:started' && e.jobId === b.id)
+    const aEncoding = events.findIndex((e) => e.type === 'job:progress' && e.jobId === a.id && e.progress.phase === 'finalizing')
+    expect(started).toBeGreaterThan(aEncoding)
+  })
+
+  it('cancels a waiting job and the rendering one before its next frame, with no failure after', async () => {
+    const renderer = new FakeRenderer(true)
+    const { queue, events } = setup([renderer])
+    const sink: FrameSink = { write: async () => {}, discard: vi.fn(async () => {}) }
+    const a = queue.addJob(documentWith([timed('a', 2000)]), settings, new Map(), { frameSink: sink })
+    const b = queue.addJob(documentWith([timed('b', 200)]), settings, new Map())
+    expect(queue.cancelJob(b.id)).toBe(true)
+    await settle()
+    const drawn = renderer.drawn.length
+    expect(queue.cancelJob(a.id)).toBe(true)
+    renderer.pending.splice(0).forEach((finish) => finish())
+    await until(() => (sink.discard as ReturnType<typeof vi.fn>).mock.calls.length === 1)
+    expect(renderer.drawn).toHaveLength(drawn)
+    expect(types(events, a.id).filter((t) => t === 'job:failed' || t === 'job:cancelled')).toEqual(['job:cancelled'])
+    expect(types(events, b.id)).toEqual(['job:cancelled'])
+    expect(queue.getJob(a.id)?.status).toBe('cancelled')
+    expect(queue.getJob(a.id)?.completedAt).toBeUndefined()
+    expect(queue.cancelJob(a.id)).toBe(false)
+  })
+
+  it('refuses to cancel a completed job and emits nothing', async () => {
+    const { queue, events } = setup()
+    const job = queue.addJob(documentWith([timed('a', 100)]), settings, new Map())
+    await until(() => queue.getJob(job.id)?.status === 'encoding')
+    queue.completeJob(job.id, '/x.mp4')
+    const count = events.length
+    expect(queue.cancelJob(job.id)).toBe(false)
+    expect(queue.cancelJob('nope')).toBe(false)
+    expect(events).toHaveLength(count)
+  })
+
+  it('calls the other listeners when one throws', () => {
+    const { queue, events } = setup()
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {})
+    const unsubscribe = queue.on(() => {
+      throw new Error('listener broke')
+    })
+    const seen: string[] = []
+    queue.on((event) => seen.push(event.type))
+    queue.addJob(documentWith([timed('a', 100)]) as VideoDocument, settings, new Map())
+    expect(seen[0]).toBe('job:queued')
+    expect(events[0].type).toBe('job:queued')
+    expect(error).toHaveBeenCalledWith('Error in render event listener:', expect.any(Error))
+    unsubscribe()
+  })
+})

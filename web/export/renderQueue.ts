@@ -1,0 +1,324 @@
+// Turns export jobs into PNG frames, one job at a time in the order added. A job
+// given a frame sink hands each frame on as soon as it is encoded, with a small
+// bounded number in flight, so page memory does not grow with the video's
+// length; a job without one keeps its frames for getFrameBlobs.
+import { generateId } from '../model/ids'
+import type { VideoDocument } from '../model/types'
+import { getExportDimensions } from './exportSettings'
+import type { AssetPayloadMap, JobSettings, RenderJob, RenderProgress } from './exportTypes'
+import { CanvasFrameRenderer } from './frameRenderer'
+import { applyEasing, createRenderPlan, findSceneAtTime, frameTimeMs, getTransitionInfo, type RenderPlan } from './renderPlan'
+
+export type RenderEvent =
+  | { type: 'job:queued'; job: RenderJob }
+  | { type: 'job:started'; jobId: string }
+  | { type: 'job:progress'; jobId: string; progress: RenderProgress }
+  | { type: 'job:completed'; jobId: string; outputPath: string }
+  | { type: 'job:failed'; jobId: string; error: string }
+  | { type: 'job:cancelled'; jobId: string }
+
+export type RenderListener = (event: RenderEvent) => void
+
+/** Where a job's frames go as they are rendered (the video exporter's frame directory). */
+export interface FrameSink {
+  /** Takes frame `index` (0-based); resolves once it is stored. */
+  write(index: number, png: Blob): Promise<void>
+  /** Rendering stopped for good (failure or cancel): drop what was stored. */
+  discard(): Promise<void>
+}
+
+export interface AddJobOptions {
+  frameSink?: FrameSink
+}
+
+/** Frames drawn but not yet stored, per job; bounds page memory whatever the video's length. */
+export const MAX_FRAMES_IN_FLIGHT = 8
+
+export const NO_FRAMES_ERROR = 'Nothing to export: the project has no frames'
+
+interface JobData {
+  assets: AssetPayloadMap
+  plan: RenderPlan
+  sink?: FrameSink
+}
+
+/** What the queue needs of a frame renderer (tests hand in their own). */
+export type QueueRenderer = Pick<
+  CanvasFrameRenderer,
+  'initialize' | 'dispose' | 'renderFrameToBlob' | 'renderTransitionFrameToBlob' | 'parallelism'
+>
+
+type RendererFactory = () => QueueRenderer
+
+function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error)
+}
+
+export class RenderQueue {
+  private jobs = new Map<string, RenderJob>()
+  private data = new Map<string, JobData>()
+  private queue: string[] = []
+  private currentJobId: string | null = null
+  private isProcessing = false
+  private listeners = new Set<RenderListener>()
+  private abortController: AbortController | null = null
+  private frameBlobs = new Map<string, Blob[]>()
+
+  constructor(private readonly createRenderer: RendererFactory = () => new CanvasFrameRenderer()) {}
+
+  on(listener: RenderListener): () => void {
+    // A wrapper per subscription, so one listener subscribed twice is called twice.
+    const entry: RenderListener = (event) => listener(event)
+    this.listeners.add(entry)
+    return () => {
+      this.listeners.delete(entry)
+    }
+  }
+
+  private emit(event: RenderEvent) {
+    for (const listener of Array.from(this.listeners)) {
+      try {
+        listener(event)
+      } catch (error) {
+        console.error('Error in render event listener:', error)
+      }
+    }
+  }
+
+  addJob(document: VideoDocument, settings: JobSettings, assets: AssetPayloadMap, options: AddJobOptions = {}): RenderJob {
+    const plan = createRenderPlan(document, settings)
+    const job: RenderJob = {
+      id: generateId('job'),
+      documentId: document.id,
+      documentName: document.name,
+      status: 'queued',
+      progress: { currentFrame: 0, totalFrames: plan.totalFrames, phase: 'queued', percentage: 0, elapsedMs: 0 },
+      settings,
+      createdAt: Date.now(),
+    }
+    this.jobs.set(job.id, job)
+    this.queue.push(job.id)
+    this.data.set(job.id, { assets, plan, sink: options.frameSink })
+    this.emit({ type: 'job:queued', job })
+    void this.processQueue()
+    return job
+  }
+
+  getJob(jobId: string): RenderJob | undefined {
+    return this.jobs.get(jobId)
+  }
+
+  getFrameBlobs(jobId: string): Blob[] | undefined {
+    return this.frameBlobs.get(jobId)
+  }
+
+  clearFrameBlobs(jobId: string) {
+    this.frameBlobs.delete(jobId)
+  }
+
+  cancelJob(jobId: string): boolean {
+    const job = this.jobs.get(jobId)
+    if (!job || job.status === 'completed' || job.status === 'failed' || job.status === 'cancelled') return false
+    if (this.currentJobId === jobId) this.abortController?.abort()
+    const wasWaiting = this.queue.includes(jobId)
+    this.update(jobId, { status: 'cancelled' })
+    this.queue = this.queue.filter((id) => id !== jobId)
+    this.frameBlobs.delete(jobId)
+    // A waiting job's sink holds nothing yet; a rendering job's is discarded when its loop stops.
+    if (wasWaiting) void this.data.get(jobId)?.sink?.discard()
+    this.emit({ type: 'job:cancelled', jobId })
+    return true
+  }
+
+  completeJob(jobId: string, outputPath: string) {
+    const job = this.jobs.get(jobId)
+    if (job) {
+      this.update(jobId, {
+        status: 'completed',
+        outputPath,
+        completedAt: Date.now(),
+        progress: { ...job.progress, phase: 'finalizing', percentage: 100 },
+      })
+    }
+    this.frameBlobs.delete(jobId)
+    this.emit({ type: 'job:completed', jobId, outputPath })
+  }
+
+  private failJob(jobId: string, error: string) {
+    if (this.jobs.has(jobId)) this.update(jobId, { status: 'failed', error, completedAt: Date.now() })
+    this.frameBlobs.delete(jobId)
+    this.emit({ type: 'job:failed', jobId, error })
+  }
+
+  private update(jobId: string, updates: Partial<RenderJob>) {
+    const job = this.jobs.get(jobId)
+    if (job) this.jobs.set(jobId, { ...job, ...updates })
+  }
+
+  private updateProgress(jobId: string, progress: RenderProgress) {
+    this.update(jobId, { progress })
+    this.emit({ type: 'job:progress', jobId, progress })
+  }
+
+  private async processQueue() {
+    if (this.isProcessing || this.queue.length === 0) return
+    this.isProcessing = true
+    try {
+      while (this.queue.length > 0) {
+        const jobId = this.queue.shift()!
+        const job = this.jobs.get(jobId)
+        if (!job || job.status === 'cancelled') continue
+        await this.processJob(jobId)
+      }
+    } finally {
+      this.isProcessing = false
+    }
+  }
+
+  private async processJob(jobId: string) {
+    this.currentJobId = jobId
+    const abort = new AbortController()
+    this.abortController = abort
+    const data = this.data.get(jobId)
+    let renderer: QueueRenderer | null = null
+    let failed = false
+    try {
+      if (!data) {
+        this.failJob(jobId, 'Missing job data')
+        return
+      }
+      const { plan } = data
+      const startedAt = Date.now()
+      this.update(jobId, {
+        status: 'rendering',
+        startedAt,
+        progress: { ...this.jobs.get(jobId)!.progress, phase: 'initializing' },
+      })
+      this.emit({ type: 'job:started', jobId })
+      // Nothing to draw would leave an empty video job waiting forever.
+      if (plan.totalFrames === 0) throw new Error(NO_FRAMES_ERROR)
+      const size = getExportDimensions(plan.document.canvas, plan.settings.resolution)
+      renderer = this.createRenderer()
+      await renderer.initialize({ document: plan.document, assets: data.assets, resolution: size })
+      if (abort.signal.aborted) return
+      this.updateProgress(jobId, { ...this.jobs.get(jobId)!.progress, phase: 'rendering' })
+      const blobs = await this.renderAllFrames(jobId, plan, renderer, abort.signal, data.sink)
+      if (abort.signal.aborted) return
+      if (!data.sink) this.frameBlobs.set(jobId, blobs)
+      const progress = this.jobs.get(jobId)!.progress
+      this.update(jobId, { status: 'encoding' })
+      this.updateProgress(jobId, { ...progress, phase: 'encoding' })
+      this.updateProgress(jobId, { ...progress, phase: 'finalizing' })
+    } catch (error) {
+      failed = true
+      // A cancelled job's own stop is not reported again: "job:cancelled" went out already.
+      if (!abort.signal.aborted) this.failJob(jobId, errorText(error))
+    } finally {
+      if ((failed || abort.signal.aborted) && data?.sink) await data.sink.discard().catch(() => {})
+      if (renderer) await renderer.dispose().catch((error) => console.warn('Failed to dispose renderer:', error))
+      this.currentJobId = null
+      this.abortController = null
+    }
+  }
+
+  /**
+   * Draws every frame in order. Drawing is synchronous and each PNG encodes in
+   * the background; at most MAX_FRAMES_IN_FLIGHT frames are encoding or being
+   * stored at once, so the loop waits for the oldest before it draws further.
+   */
+  private async renderAllFrames(
+    jobId: string,
+    plan: RenderPlan,
+    renderer: QueueRenderer,
+    signal: AbortSignal,
+    sink?: FrameSink,
+  ): Promise<Blob[]> {
+    const blobs: Blob[] = []
+    const inFlight = new Set<Promise<void>>()
+    let failure: { error: unknown } | null = null
+    const limit = Math.max(1, Math.min(MAX_FRAMES_IN_FLIGHT, renderer.parallelism * 2))
+
+    try {
+      await this.drawFrames(jobId, plan, renderer, signal, inFlight, limit, (index, png) =>
+        png
+          .then((blob) => {
+            if (sink) return sink.write(index, blob)
+            blobs[index] = blob
+          })
+          .catch((error) => {
+            failure ??= { error }
+          }),
+        () => failure,
+      )
+    } finally {
+      // Nothing is left writing once the job's loop has ended, whatever ended it.
+      await Promise.all(inFlight)
+    }
+    if (failure) throw (failure as { error: unknown }).error
+    if (signal.aborted) throw new Error('Render cancelled')
+    return blobs
+  }
+
+  private async drawFrames(
+    jobId: string,
+    plan: RenderPlan,
+    renderer: QueueRenderer,
+    signal: AbortSignal,
+    inFlight: Set<Promise<void>>,
+    limit: number,
+    store: (index: number, png: Promise<Blob>) => Promise<void>,
+    failed: () => { error: unknown } | null,
+  ) {
+    const start = performance.now()
+    // The first frame is always reported, however early in the page's life it comes.
+    let lastReport = -Infinity
+    const fps = plan.settings.framerate
+    for (let index = 0; index < plan.totalFrames; index++) {
+      if (signal.aborted) throw new Error('Render cancelled')
+      const failure = failed()
+      if (failure) throw failure.error
+      const t = frameTimeMs(index, fps)
+      const range = findSceneAtTime(plan.scenes, t)
+      if (!range) continue
+      const transition = getTransitionInfo(plan.scenes, t)
+      const png = transition
+        ? renderer.renderTransitionFrameToBlob({
+            fromScene: transition.fromScene,
+            toScene: transition.toScene,
+            fromTimeMs: transition.fromTimeMs,
+            toTimeMs: transition.toTimeMs,
+            progress: applyEasing(transition.progress, transition.transition.easing),
+            transitionType: transition.transition.type,
+            slideDirection: transition.transition.direction,
+            frameIndex: index,
+          })
+        : renderer.renderFrameToBlob({ scene: range.scene, timeMs: t - range.startTimeMs, frameIndex: index })
+      const task = store(index, png)
+      inFlight.add(task)
+      void task.finally(() => inFlight.delete(task))
+      if (inFlight.size >= limit) await Promise.race(inFlight)
+
+      const now = performance.now()
+      if (now - lastReport > 100 || index === plan.totalFrames - 1) {
+        const done = index + 1
+        const elapsed = now - start
+        this.updateProgress(jobId, {
+          currentFrame: done,
+          totalFrames: plan.totalFrames,
+          phase: 'rendering',
+          percentage: (done / plan.totalFrames) * 100,
+          elapsedMs: elapsed,
+          estimatedRemainingMs: (plan.totalFrames - done) * (elapsed / done),
+        })
+        lastReport = now
+      }
+    }
+  }
+}
+
+let shared: RenderQueue | null = null
+
+export function getRenderQueue(): RenderQueue {
+  shared ??= new RenderQueue()
+  return shared
+}

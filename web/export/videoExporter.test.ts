@@ -1,0 +1,221 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { installFakeHost, type FakeHost } from '../host/fakeHost'
+import type { InvokeArgs, InvokeOptions } from '../host'
+import { audioExtension, FrameDirectory, MAX_WRITES_IN_FLIGHT, VideoExporter, type ExportAudioSource } from './videoExporter'
+
+let host: FakeHost
+let files: Map<string, Uint8Array>
+let dirs: string[]
+let removed: string[]
+
+const OK = { success: true, output_path: '/out/v.mp4', error: null, duration_ms: 5, file_size_bytes: 10 }
+
+function argsOf(options?: InvokeOptions): Record<string, unknown> {
+  return JSON.parse(decodeURIComponent(options!.headers!.args))
+}
+
+beforeEach(() => {
+  host = installFakeHost()
+  files = new Map()
+  dirs = []
+  removed = []
+  host.handle('create_temp_dir', () => {
+    const dir = `/tmp/.tmpdir${dirs.length}`
+    dirs.push(dir)
+    return dir
+  })
+  host.handle('write_frame', (args: InvokeArgs, options?: InvokeOptions) => {
+    files.set(argsOf(options).path as string, args as Uint8Array)
+    return null
+  })
+  host.handle('cleanup_temp_dir', (args) => {
+    removed.push((args as { path: string }).path)
+    return null
+  })
+  host.handle('encode_frames', () => OK)
+  host.handle('cancel_encoding', () => true)
+})
+
+afterEach(() => vi.restoreAllMocks())
+
+const frames = (n: number) => Array.from({ length: n }, (_, i) => new Blob([`png${i}`]))
+const request = (overrides: Partial<Parameters<VideoExporter['export']>[0]> = {}) => ({
+  frames: frames(3),
+  outputPath: '/out/v.mp4',
+  framerate: 30,
+  codec: 'h264',
+  jobId: 'job_1',
+  audioTracks: [] as ExportAudioSource[],
+  ...overrides,
+})
+const calls = (command: string) => host.calls.filter((call) => call.command === command)
+const audio = (dataUrl: string): ExportAudioSource => ({
+  id: 'audio_1',
+  dataUrl,
+  startTimeMs: 250,
+  trimStartMs: 0,
+  trimEndMs: 0,
+  volume: 0.5,
+  fadeInMs: 0,
+  fadeOutMs: 100,
+})
+
+describe('VideoExporter', () => {
+  it('writes numbered frames as raw bytes, encodes them and removes the directory', async () => {
+    const result = await new VideoExporter().export(request())
+    expect(result).toEqual(OK)
+    expect([...files.keys()].sort()).toEqual(['/tmp/.tmpdir0/frame_0001.png', '/tmp/.tmpdir0/frame_0002.png', '/tmp/.tmpdir0/frame_0003.png'])
+    expect(new TextDecoder().decode(files.get('/tmp/.tmpdir0/frame_0002.png'))).toBe('png1')
+    expect(calls('encode_frames')[0].args).toEqual({
+      inputDir: '/tmp/.tmpdir0',
+      outputPath: '/out/v.mp4',
+      framerate: 30,
+      codec: 'h264',
+      totalFrames: 3,
+      jobId: 'job_1',
+      audioTracks: [],
+    })
+    expect(removed).toEqual(['/tmp/.tmpdir0'])
+  })
+
+  it('writes audio files by position with their extensions and skips empty ones', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    await new VideoExporter().export(
+      request({
+        audioTracks: [
+          audio('data:audio/mpeg;base64,SUQz'),
+          audio(''),
+          audio('data:audio/wav;base64,UklG'),
+          audio('data:audio/ogg;base64,!!!not base64'),
+        ],
+      }),
+    )
+    expect(files.has('/tmp/.tmpdir0/audio_0.mp3')).toBe(true)
+    expect([...files.get('/tmp/.tmpdir0/audio_0.mp3')!]).toEqual([0x49, 0x44, 0x33])
+    expect(files.has('/tmp/.tmpdir0/audio_2.wav')).toBe(true)
+    const tracks = (calls('encode_frames')[0].args as { audioTracks: unknown[] }).audioTracks
+    expect(tracks).toEqual([
+      { filePath: '/tmp/.tmpdir0/audio_0.mp3', startTimeMs: 250, trimStartMs: 0, trimEndMs: 0, volume: 0.5, fadeInMs: 0, fadeOutMs: 100 },
+      expect.objectContaining({ filePath: '/tmp/.tmpdir0/audio_2.wav' }),
+    ])
+    expect(warn).toHaveBeenCalledWith('Failed to write audio track 3:', expect.anything())
+  })
+
+  it.each([
+    ['data:audio/mpeg;base64,AA', 'mp3'],
+    ['data:audio/wav;base64,AA', 'wav'],
+    ['data:audio/x-m4a;base64,AA', 'x-m4a'],
+    ['data:audio/mpeg,AA', 'mp3'],
+    ['data:video/mp4;base64,AA', 'mp3'],
+  ])('names %s with the extension %s', (url, extension) => {
+    expect(audioExtension(url)).toBe(extension)
+  })
+
+  it.each([
+    ['a refused frame write', 'write_frame', 'Failed to write frame: disk full'],
+    ['a refused encoding', 'encode_frames', 'An encoding job is already in progress'],
+  ])('ends with %s as its error, removes the directory and takes the next export', async (_, command, text) => {
+    host.handle(command, () => {
+      throw text
+    })
+    const exporter = new VideoExporter()
+    expect(await exporter.export(request())).toEqual({ success: false, error: text })
+    expect(removed).toEqual(['/tmp/.tmpdir0'])
+    expect(exporter.isExporting).toBe(false)
+    host.handle(command, command === 'write_frame' ? () => null : () => OK)
+    expect((await exporter.export(request())).success).toBe(true)
+    expect(removed).toEqual(['/tmp/.tmpdir0', '/tmp/.tmpdir1'])
+  })
+
+  it('returns a failed encoding unchanged and still cleans up', async () => {
+    const failed = { success: false, output_path: null, error: 'FFmpeg exited with status: exit status: 1: Invalid argument', duration_ms: 3, file_size_bytes: null }
+    host.handle('encode_frames', () => failed)
+    expect(await new VideoExporter().export(request())).toEqual(failed)
+    expect(removed).toEqual(['/tmp/.tmpdir0'])
+  })
+
+  it('fails when no directory can be made, touching nothing else', async () => {
+    host.handle('create_temp_dir', () => {
+      throw 'Failed to create temp directory: no space'
+    })
+    expect(await new VideoExporter().export(request())).toEqual({ success: false, error: 'Failed to create temp directory: no space' })
+    expect(calls('encode_frames')).toEqual([])
+    expect(removed).toEqual([])
+  })
+
+  it('lets a second export wait for the first instead of refusing it', async () => {
+    let finish!: (value: unknown) => void
+    host.handle('encode_frames', () => new Promise((resolve) => (finish = resolve)))
+    const exporter = new VideoExporter()
+    const first = exporter.export(request({ jobId: 'job_1' }))
+    const second = exporter.export(request({ jobId: 'job_2' }))
+    await vi.waitFor(() => expect(calls('encode_frames')).toHaveLength(1))
+    await new Promise((resolve) => setTimeout(resolve, 10))
+    expect(calls('encode_frames')).toHaveLength(1)
+    finish(OK)
+    expect(await first).toEqual(OK)
+    await vi.waitFor(() => expect(calls('encode_frames')).toHaveLength(2))
+    finish(OK)
+    expect((await second).success).toBe(true)
+    expect((calls('encode_frames')[1].args as { jobId: string }).jobId).toBe('job_2')
+  })
+
+  it('forwards only its own job’s progress, and subscribes only when asked', async () => {
+    const seen: unknown[] = []
+    host.handle('encode_frames', () => {
+      host.emit('render:encoder-progress', { job_id: 'job_other', progress: { frames_encoded: 1 } })
+      host.emit('render:encoder-progress', { job_id: 'job_1', progress: { frames_encoded: 2 } })
+      return OK
+    })
+    await new VideoExporter().export(request({ onProgress: (progress) => seen.push(progress) }))
+    expect(seen).toEqual([{ frames_encoded: 2 }])
+    expect(host.listenerCount('render:encoder-progress')).toBe(0)
+    await new VideoExporter().export(request())
+    expect(host.listenerCount('render:encoder-progress')).toBe(0)
+  })
+
+  it('stops FFmpeg when the export is cancelled during encoding, and skips a cancelled one that waits', async () => {
+    const abort = new AbortController()
+    host.handle('encode_frames', () => {
+      abort.abort()
+      return { success: false, error: 'Encoding cancelled' }
+    })
+    await new VideoExporter().export(request({ signal: abort.signal }))
+    expect(calls('cancel_encoding')).toHaveLength(1)
+    expect(removed).toEqual(['/tmp/.tmpdir0'])
+
+    const directory = new FrameDirectory()
+    await directory.write(0, new Blob(['x']))
+    const result = await new VideoExporter().export(request({ frames: directory, signal: abort.signal }))
+    expect(result).toEqual({ success: false, error: 'Export cancelled' })
+    expect(calls('encode_frames')).toHaveLength(1)
+    expect(removed).toEqual(['/tmp/.tmpdir0', '/tmp/.tmpdir1'])
+  })
+})
+
+describe('FrameDirectory', () => {
+  it('keeps a few writes in flight at most and counts the frames written', async () => {
+    const release: (() => void)[] = []
+    let active = 0
+    let peak = 0
+    host.handle('write_frame', () => {
+      active += 1
+      peak = Math.max(peak, active)
+      return new Promise((resolve) =>
+        release.push(() => {
+          active -= 1
+          resolve(null)
+        }),
+      )
+    })
+    const directory = new FrameDirectory()
+    const writes = Array.from({ length: 10 }, (_, i) => directory.write(i, new Blob([String(i)])))
+    while (directory.frameCount < 10) {
+      await new Promise((resolve) => setTimeout(resolve, 0))
+      release.shift()?.()
+    }
+    await Promise.all(writes)
+    expect(peak).toBe(MAX_WRITES_IN_FLIGHT)
+    expect(calls('create_temp_dir')).toHaveLength(1)
+  })
+})

@@ -1,0 +1,243 @@
+// Hands a job's frames and audio to the native side and has FFmpeg encode them.
+// Frames go into a scratch directory (a FrameDirectory) as soon as they are
+// rendered; exports take turns at the encoder, and the directory never outlives
+// its export, whatever the outcome.
+import type { Unlisten } from '../host'
+import type { EncoderProgress, EncoderResult } from './exportTypes'
+import {
+  cancelEncoding,
+  cleanupTempDir,
+  createTempDir,
+  encodeFrames,
+  onEncoderProgress,
+  writeFrame,
+  type AudioTrackExport,
+} from './nativeCommands'
+import type { FrameSink } from './renderQueue'
+
+export interface ExportAudioSource {
+  id: string
+  dataUrl: string
+  startTimeMs: number
+  trimStartMs: number
+  trimEndMs: number
+  volume: number
+  fadeInMs: number
+  fadeOutMs: number
+}
+
+export interface ExportRequest {
+  /** The frames in order, or the directory the render queue already wrote them into. */
+  frames: Blob[] | FrameDirectory
+  outputPath: string
+  framerate: number
+  codec: string
+  jobId: string
+  audioTracks: ExportAudioSource[]
+  onProgress?: (progress: EncoderProgress) => void
+  /** Aborting it stops the export: before encoding it skips FFmpeg, during encoding it ends FFmpeg. */
+  signal?: AbortSignal
+}
+
+/** Frame writes waiting on the native side at once, per directory. */
+export const MAX_WRITES_IN_FLIGHT = 3
+
+export const EXPORT_CANCELLED = 'Export cancelled'
+
+export function frameFileName(frameNumber: number): string {
+  return `frame_${String(frameNumber).padStart(4, '0')}.png`
+}
+
+/** "mp3" for audio/mpeg, the subtype for other audio data URLs, "mp3" when there is none. */
+export function audioExtension(dataUrl: string): string {
+  const match = /^data:audio\/([^;,]*);/.exec(dataUrl)
+  return match ? match[1].replace('mpeg', 'mp3') : 'mp3'
+}
+
+export function dataUrlToBytes(dataUrl: string): Uint8Array {
+  const comma = dataUrl.indexOf(',')
+  if (!dataUrl.startsWith('data:') || comma === -1) throw new Error('Not a data URL')
+  const header = dataUrl.slice(0, comma)
+  const body = dataUrl.slice(comma + 1)
+  if (header.endsWith(';base64')) {
+    const text = atob(body)
+    const bytes = new Uint8Array(text.length)
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i)
+    return bytes
+  }
+  return new TextEncoder().encode(decodeURIComponent(body))
+}
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error)
+}
+
+/**
+ * An export's scratch directory, made on first use. Takes frames as they come,
+ * with at most MAX_WRITES_IN_FLIGHT writes waiting on the native side.
+ */
+export class FrameDirectory implements FrameSink {
+  private dir: Promise<string> | null = null
+  private removed = false
+  private readonly written = new Set<number>()
+  private active = 0
+  private readonly waiting: (() => void)[] = []
+
+  path(): Promise<string> {
+    this.dir ??= createTempDir()
+    return this.dir
+  }
+
+  get frameCount(): number {
+    return this.written.size
+  }
+
+  async write(index: number, png: Blob): Promise<void> {
+    await this.writeFile(frameFileName(index + 1), png)
+    this.written.add(index)
+  }
+
+  async writeFile(name: string, content: Blob | Uint8Array): Promise<void> {
+    if (this.removed) throw new Error('The export was stopped')
+    while (this.active >= MAX_WRITES_IN_FLIGHT) await new Promise<void>((resume) => this.waiting.push(resume))
+    this.active += 1
+    try {
+      const dir = await this.path()
+      const bytes = content instanceof Uint8Array ? content : new Uint8Array(await content.arrayBuffer())
+      await writeFrame(`${dir}/${name}`, bytes)
+    } finally {
+      this.active -= 1
+      this.waiting.shift()?.()
+    }
+  }
+
+  /** Removes the directory; a failure is only logged. */
+  async discard(): Promise<void> {
+    if (this.removed) return
+    this.removed = true
+    if (!this.dir) return
+    let path: string
+    try {
+      path = await this.dir
+    } catch {
+      return
+    }
+    try {
+      await cleanupTempDir(path)
+    } catch (error) {
+      console.warn('Failed to cleanup temp dir:', error)
+    }
+  }
+}
+
+export class VideoExporter {
+  tempDir: string | null = null
+  unlistenProgress: Unlisten | null = null
+  isExporting = false
+  private directory: FrameDirectory | null = null
+  private turn: Promise<unknown> = Promise.resolve()
+
+  /**
+   * Exports one job; never throws. A request that comes while another export
+   * runs waits for it instead of failing: with frames written as they render,
+   * the next job is often ready while the previous one still encodes.
+   */
+  export(request: ExportRequest): Promise<EncoderResult> {
+    const run = this.turn.then(() => this.run(request))
+    this.turn = run.catch(() => {})
+    return run
+  }
+
+  private async run(request: ExportRequest): Promise<EncoderResult> {
+    const directory = request.frames instanceof FrameDirectory ? request.frames : new FrameDirectory()
+    this.isExporting = true
+    this.directory = directory
+    try {
+      if (request.signal?.aborted) return { success: false, error: EXPORT_CANCELLED }
+      if (Array.isArray(request.frames)) await writeAll(directory, request.frames)
+      const tempDir = await directory.path()
+      this.tempDir = tempDir
+      if (request.onProgress) {
+        const forward = request.onProgress
+        this.unlistenProgress = await onEncoderProgress((event) => {
+          if (event.jobId === request.jobId) forward(event.progress)
+        })
+      }
+      const audio = await this.writeAudio(directory, tempDir, request.audioTracks)
+      if (request.signal?.aborted) return { success: false, error: EXPORT_CANCELLED }
+      const onAbort = () => {
+        cancelEncoding().catch((error) => console.warn('Failed to cancel encoding:', error))
+      }
+      request.signal?.addEventListener('abort', onAbort)
+      try {
+        return await encodeFrames(
+          tempDir,
+          request.outputPath,
+          request.framerate,
+          request.codec,
+          directory.frameCount,
+          request.jobId,
+          audio,
+        )
+      } finally {
+        request.signal?.removeEventListener('abort', onAbort)
+      }
+    } catch (error) {
+      return { success: false, error: messageOf(error) }
+    } finally {
+      await this.cleanup()
+      this.isExporting = false
+    }
+  }
+
+  private async writeAudio(directory: FrameDirectory, tempDir: string, sources: ExportAudioSource[]): Promise<AudioTrackExport[]> {
+    const tracks: AudioTrackExport[] = []
+    for (let k = 0; k < sources.length; k++) {
+      const source = sources[k]
+      if (!source.dataUrl) continue
+      const name = `audio_${k}.${audioExtension(source.dataUrl)}`
+      try {
+        await directory.writeFile(name, dataUrlToBytes(source.dataUrl))
+        tracks.push({
+          filePath: `${tempDir}/${name}`,
+          startTimeMs: source.startTimeMs,
+          trimStartMs: source.trimStartMs,
+          trimEndMs: source.trimEndMs,
+          volume: source.volume,
+          fadeInMs: source.fadeInMs,
+          fadeOutMs: source.fadeOutMs,
+        })
+      } catch (error) {
+        console.warn(`Failed to write audio track ${k}:`, error)
+      }
+    }
+    return tracks
+  }
+
+  async cleanup(): Promise<void> {
+    if (this.unlistenProgress) {
+      this.unlistenProgress()
+      this.unlistenProgress = null
+    }
+    if (this.directory) {
+      await this.directory.discard()
+      this.directory = null
+    }
+    this.tempDir = null
+  }
+}
+
+async function writeAll(directory: FrameDirectory, frames: Blob[]) {
+  const writes: Promise<void>[] = []
+  for (let i = 0; i < frames.length; i++) writes.push(directory.write(i, frames[i]))
+  // Every write has ended before the directory may be removed.
+  const failed = (await Promise.allSettled(writes)).find((outcome) => outcome.status === 'rejected')
+  if (failed) throw (failed as PromiseRejectedResult).reason
+}
+
+let shared: VideoExporter | null = null
+
+export function getVideoExporter(): VideoExporter {
+  shared ??= new VideoExporter()
+  return shared
+}

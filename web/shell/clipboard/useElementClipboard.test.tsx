@@ -1,0 +1,80 @@
+import { act, cleanup, renderHook } from '@testing-library/react'
+import { useReducer, useState } from 'react'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { findElementPath } from '../../model/commands'
+import { guardedEditorReducer } from '../../model/editorState'
+import { createHeadlineElement } from '../../model/factories'
+import { box, documentWith, scene, stateOf } from '../../model/testing/fixtures'
+import type { Element } from '../../model/types'
+import { useElementClipboard } from './useElementClipboard'
+
+afterEach(() => {
+  cleanup()
+  vi.restoreAllMocks()
+})
+
+function setup() {
+  const text = { ...createHeadlineElement('Hi'), id: 'txt' }
+  const document = documentWith([scene('s1', [box('a', 300, 200), text]), scene('s2', [])])
+  return renderHook(() => {
+    const [state, dispatch] = useReducer(guardedEditorReducer, stateOf(document))
+    const [selectedAnimationId, setSelectedAnimationId] = useState<string | null>(null)
+    const activeScene = state.document.scenes.find((s) => s.id === state.selection.sceneId) ?? null
+    const selectedElements = state.selection.elementIds
+      .map((id) => (activeScene ? findElementPath(activeScene.elements, id) : null))
+      .filter((e): e is Element => e !== null)
+    const clipboard = useElementClipboard({
+      activeScene,
+      selectedElements,
+      activeElement: selectedElements[0] ?? null,
+      selectedAnimationId,
+      setSelectedAnimationId,
+      dispatch,
+    })
+    const select = (sceneId: string, elementIds: string[]) =>
+      dispatch({ type: 'command', command: { type: 'selection.set', selection: { sceneId, elementIds } } })
+    return { state, clipboard, select, selectedAnimationId }
+  })
+}
+
+describe('useElementClipboard', () => {
+  it('pastes a cut once, without the offset, and then reports an empty clipboard', () => {
+    const { result } = setup()
+    act(() => result.current.select('s1', ['a']))
+    act(() => result.current.clipboard.onCut())
+    expect(result.current.state.document.scenes[0].elements.map((e) => e.id)).toEqual(['txt'])
+    expect(result.current.clipboard.hasClipboard).toBe(true)
+    act(() => result.current.clipboard.onPaste())
+    act(() => result.current.clipboard.onPaste())
+    const elements = result.current.state.document.scenes[0].elements
+    expect(elements).toHaveLength(2)
+    expect([elements[1].transform.x, elements[1].transform.y]).toEqual([300, 200])
+    expect(result.current.clipboard.hasClipboard).toBe(false)
+  })
+
+  it('copies in one scene and pastes at the same place in another', () => {
+    const { result } = setup()
+    act(() => result.current.select('s1', ['a']))
+    act(() => result.current.clipboard.onCopy())
+    act(() => result.current.select('s2', []))
+    act(() => result.current.clipboard.onPaste())
+    const [pasted] = result.current.state.document.scenes[1].elements
+    expect([pasted.transform.x, pasted.transform.y, pasted.name]).toEqual([300, 200, 'a'])
+    expect(result.current.clipboard.hasClipboard).toBe(true)
+  })
+
+  it('pastes an animation list twice with new animation ids and selects the last copy', () => {
+    const { result } = setup()
+    act(() => result.current.select('s1', ['txt']))
+    act(() => result.current.clipboard.onCopyAnimations())
+    expect(result.current.clipboard.hasAnimationClipboard).toBe(true)
+    act(() => result.current.clipboard.onPasteAnimations())
+    act(() => result.current.clipboard.onPasteAnimations())
+    const animations = result.current.state.document.scenes[0].elements[1].animations
+    expect(animations).toHaveLength(6)
+    expect(new Set(animations.map((a) => a.id)).size).toBe(6)
+    expect(animations[4].keyframes).toEqual(animations[0].keyframes)
+    expect(result.current.selectedAnimationId).toBe(animations[5].id)
+  })
+
+})

@@ -1,0 +1,116 @@
+// The shell's element and animation clipboards: their state for the run and
+// the handlers behind the layers panel's menu and the keyboard.
+import { useCallback, useState, type Dispatch } from 'react'
+import type { Animation, EditorAction, EditorCommand, Element, Scene } from '../../model/types'
+import {
+  copyElements,
+  cutCommand,
+  duplicateCommand,
+  pasteAnimationList,
+  pasteOneAnimation,
+  planPaste,
+  type ElementClipboard,
+} from './elementClipboard'
+
+export interface ElementClipboardOptions {
+  activeScene: Scene | null | undefined
+  selectedElements: readonly Element[]
+  activeElement: Element | null | undefined
+  selectedAnimationId: string | null
+  setSelectedAnimationId: (id: string | null) => void
+  dispatch: Dispatch<EditorAction>
+}
+
+export interface ElementClipboardApi {
+  elementClipboard: ElementClipboard | null
+  copiedAnimation: Animation | null
+  copiedAnimations: Animation[] | null
+  /** For the layers panel. */
+  hasClipboard: boolean
+  hasAnimationClipboard: boolean
+  canCopyAnimations: boolean
+  onCopy: () => void
+  onCut: () => void
+  onPaste: () => void
+  onDuplicate: () => void
+  onCopyAnimations: () => void
+  onPasteAnimations: () => void
+  /** Keyboard: copy the animation selected on the timeline. */
+  copySelectedAnimation: () => void
+  /** Keyboard: paste the copied list, else the one copied animation. */
+  pasteAnimationsOrOne: () => void
+}
+
+export function useElementClipboard(options: ElementClipboardOptions): ElementClipboardApi {
+  const { activeScene, selectedElements, activeElement, selectedAnimationId, setSelectedAnimationId, dispatch } = options
+  const [elementClipboard, setElementClipboard] = useState<ElementClipboard | null>(null)
+  const [copiedAnimation, setCopiedAnimation] = useState<Animation | null>(null)
+  const [copiedAnimations, setCopiedAnimations] = useState<Animation[] | null>(null)
+
+  const run = useCallback((command: EditorCommand) => dispatch({ type: 'command', command }), [dispatch])
+
+  const copyOrCut = (isCut: boolean) => {
+    if (!activeScene || selectedElements.length === 0) return
+    setElementClipboard(copyElements(selectedElements, activeScene.id, isCut))
+    if (isCut) run(cutCommand(selectedElements, activeScene.id))
+  }
+
+  const onPaste = () => {
+    if (!activeScene || !elementClipboard) return
+    const plan = planPaste(elementClipboard, activeScene, selectedElements)
+    plan.commands.forEach(run)
+    if (plan.clipboard !== elementClipboard) setElementClipboard(plan.clipboard)
+  }
+
+  const onDuplicate = () => {
+    if (!activeScene || selectedElements.length === 0) return
+    run(duplicateCommand(selectedElements, activeScene.id))
+  }
+
+  const onCopyAnimations = () => {
+    if (activeElement && activeElement.animations.length > 0) setCopiedAnimations(activeElement.animations)
+  }
+
+  const pasteList = (list: readonly Animation[]) => {
+    if (!activeElement || !activeScene || list.length === 0) return
+    const { warnings, result } = pasteAnimationList(list, activeElement, activeScene.id)
+    warnings.forEach((warning) => console.warn(warning))
+    if (!result) return
+    run(result.command)
+    setSelectedAnimationId(result.selectedAnimationId)
+  }
+
+  const pasteOne = (animation: Animation) => {
+    if (!activeElement || !activeScene) return
+    const result = pasteOneAnimation(animation, activeElement, activeScene.id)
+    if ('warning' in result) {
+      console.warn(result.warning)
+      return
+    }
+    run(result.command)
+    setSelectedAnimationId(result.selectedAnimationId)
+  }
+
+  return {
+    elementClipboard,
+    copiedAnimation,
+    copiedAnimations,
+    hasClipboard: elementClipboard !== null,
+    hasAnimationClipboard: copiedAnimations !== null && copiedAnimations.length > 0,
+    canCopyAnimations: !!activeElement && activeElement.animations.length > 0,
+    onCopy: () => copyOrCut(false),
+    onCut: () => copyOrCut(true),
+    onPaste,
+    onDuplicate,
+    onCopyAnimations,
+    onPasteAnimations: () => pasteList(copiedAnimations ?? []),
+    copySelectedAnimation: () => {
+      const animation = activeElement?.animations.find((a) => a.id === selectedAnimationId)
+      if (animation) setCopiedAnimation(animation)
+    },
+    pasteAnimationsOrOne: () => {
+      if (copiedAnimations && copiedAnimations.length > 0) pasteList(copiedAnimations)
+      else if (copiedAnimation) pasteOne(copiedAnimation)
+    },
+  }
+}

@@ -1,0 +1,253 @@
+// The export flow of the editor shell: the FFmpeg check at mount, the export
+// state and status text kept in step with the render queue, starting an export
+// from the dialog's choice, handing a job's frames to the video exporter once
+// they are rendered, and the render queue panel's Cancel and Clear completed.
+import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react'
+import { assetHashFromSource } from '../model/assetStore'
+import type { VideoDocument } from '../model/types'
+import { createExportState, exportReducer, type ExportAction, type ExportState } from '../export/exportState'
+import type { AssetPayloadMap, ExportSettings } from '../export/exportTypes'
+import { checkFfmpeg, chooseExportPath } from '../export/nativeCommands'
+import { getRenderQueue, type RenderEvent, type RenderQueue } from '../export/renderQueue'
+import { FrameDirectory, getVideoExporter, type ExportAudioSource, type VideoExporter } from '../export/videoExporter'
+
+/** Content hash -> payload data URL, as the shell caches loaded asset contents. */
+export type PayloadCache = ReadonlyMap<string, string> | Readonly<Record<string, string>>
+
+export interface ExportFlowDeps {
+  /** The document as the panels were last drawn with it. */
+  getDocument: () => VideoDocument
+  getPayloadCache: () => PayloadCache
+  dispatch: (action: ExportAction) => void
+  setStatusMessage: (text: string) => void
+  setShowExportDialog: (open: boolean) => void
+  queue?: RenderQueue
+  exporter?: VideoExporter
+  /** Timers of the job polls (tests run them by hand). */
+  schedule?: (run: () => void, ms: number) => void
+}
+
+interface JobContext {
+  frames: FrameDirectory
+  audioTracks: ExportAudioSource[]
+  abort: AbortController
+}
+
+function cached(cache: PayloadCache, key: string): string | undefined {
+  return cache instanceof Map ? cache.get(key) : (cache as Record<string, string>)[key]
+}
+
+function contentKey(asset: { hash?: string; source: string }): string | null {
+  return asset.hash ? asset.hash : assetHashFromSource(asset.source)
+}
+
+/** Asset id -> loaded content, for the assets whose content is in the cache. */
+export function buildAssetPayloadMap(document: VideoDocument, cache: PayloadCache): AssetPayloadMap {
+  const map: AssetPayloadMap = new Map()
+  for (const asset of document.assets) {
+    const key = contentKey(asset)
+    const payload = key ? cached(cache, key) : undefined
+    if (payload) map.set(asset.id, payload)
+  }
+  return map
+}
+
+/** The unmuted tracks whose asset exists and whose content is loaded, in order. */
+export function gatherExportAudio(document: VideoDocument, cache: PayloadCache): ExportAudioSource[] {
+  const sources: ExportAudioSource[] = []
+  for (const track of document.globalTimeline?.audioTracks ?? []) {
+    if (track.muted) continue
+    const asset = document.assets.find((item) => item.id === track.assetId)
+    if (!asset) continue
+    const key = contentKey(asset)
+    const dataUrl = key ? cached(cache, key) : undefined
+    if (!dataUrl) continue
+    sources.push({
+      id: track.id,
+      dataUrl,
+      startTimeMs: track.startTimeMs,
+      trimStartMs: track.trimStartMs,
+      trimEndMs: track.trimEndMs,
+      volume: track.volume,
+      fadeInMs: track.fadeInMs,
+      fadeOutMs: track.fadeOutMs,
+    })
+  }
+  return sources
+}
+
+function errorMessage(error: unknown): string {
+  return error instanceof Error ? error.message : String(error)
+}
+
+export class ExportFlow {
+  private readonly jobs = new Map<string, JobContext>()
+  private readonly queue: RenderQueue
+  private readonly exporter: VideoExporter
+  private readonly schedule: (run: () => void, ms: number) => void
+
+  constructor(private readonly deps: ExportFlowDeps) {
+    this.queue = deps.queue ?? getRenderQueue()
+    this.exporter = deps.exporter ?? getVideoExporter()
+    this.schedule = deps.schedule ?? ((run, ms) => void setTimeout(run, ms))
+  }
+
+  async checkFfmpeg(): Promise<void> {
+    const status = await checkFfmpeg()
+    this.deps.dispatch({ type: 'ffmpeg:set-status', available: status.available, version: status.version ?? null })
+  }
+
+  /** Follows the render queue; answers the end of the subscription. */
+  subscribe(): () => void {
+    return this.queue.on((event) => this.onRenderEvent(event))
+  }
+
+  private onRenderEvent(event: RenderEvent) {
+    const { dispatch, setStatusMessage } = this.deps
+    switch (event.type) {
+      case 'job:queued':
+        dispatch({ type: 'job:add', job: event.job })
+        break
+      case 'job:started': {
+        const progress = this.queue.getJob(event.jobId)?.progress
+        dispatch({ type: 'job:update', jobId: event.jobId, updates: progress ? { status: 'rendering', progress } : { status: 'rendering' } })
+        break
+      }
+      case 'job:progress':
+        dispatch({ type: 'job:progress', jobId: event.jobId, progress: event.progress })
+        break
+      case 'job:completed':
+        dispatch({ type: 'job:update', jobId: event.jobId, updates: { status: 'completed', outputPath: event.outputPath } })
+        setStatusMessage(`Export completed: ${event.outputPath}`)
+        break
+      case 'job:failed':
+        dispatch({ type: 'job:update', jobId: event.jobId, updates: { status: 'failed', error: event.error } })
+        setStatusMessage(`Export failed: ${event.error}`)
+        break
+      case 'job:cancelled':
+        dispatch({ type: 'job:update', jobId: event.jobId, updates: { status: 'cancelled' } })
+        setStatusMessage('Export cancelled')
+        break
+    }
+  }
+
+  async onExport(settings: ExportSettings): Promise<void> {
+    const { setStatusMessage, setShowExportDialog } = this.deps
+    setShowExportDialog(false)
+    try {
+      setStatusMessage('Selecting output location...')
+      // What is exported is the project as it is now; later edits do not reach the job.
+      const document = this.deps.getDocument()
+      const outputPath = await chooseExportPath(document.name, settings.codec)
+      if (!outputPath) {
+        setStatusMessage('Export cancelled - no output path selected')
+        return
+      }
+      const cache = this.deps.getPayloadCache()
+      const assets = buildAssetPayloadMap(document, cache)
+      const frames = new FrameDirectory()
+      const job = this.queue.addJob(document, { ...settings, outputPath }, assets, { frameSink: frames })
+      setStatusMessage(`Starting export: ${job.documentName}...`)
+      this.jobs.set(job.id, { frames, audioTracks: gatherExportAudio(document, cache), abort: new AbortController() })
+      this.schedule(() => void this.pollExportJob(job.id), 100)
+    } catch (error) {
+      setStatusMessage(`Export error: ${errorMessage(error)}`)
+      console.error('Export error:', error)
+    }
+  }
+
+  async pollExportJob(jobId: string): Promise<void> {
+    const job = this.queue.getJob(jobId)
+    const context = this.jobs.get(jobId)
+    if (!job || !context) return
+    if (job.status === 'queued' || job.status === 'rendering') {
+      this.schedule(() => void this.pollExportJob(jobId), 500)
+      return
+    }
+    if (job.status !== 'encoding') {
+      this.jobs.delete(jobId)
+      return
+    }
+    this.deps.dispatch({ type: 'job:update', jobId, updates: { status: 'encoding' } })
+    const result = await this.exporter.export({
+      frames: context.frames,
+      outputPath: job.settings.outputPath,
+      framerate: job.settings.framerate,
+      codec: job.settings.codec,
+      jobId,
+      audioTracks: context.audioTracks,
+      signal: context.abort.signal,
+      onProgress: (progress) =>
+        this.deps.dispatch({
+          type: 'job:progress',
+          jobId,
+          progress: {
+            currentFrame: progress.frames_encoded,
+            totalFrames: progress.total_frames,
+            phase: 'encoding',
+            percentage: progress.percentage ?? 0,
+            elapsedMs: 0,
+          },
+        }),
+    })
+    this.jobs.delete(jobId)
+    this.queue.clearFrameBlobs(jobId)
+    // A job cancelled meanwhile stays cancelled, whatever the encoder answers late.
+    if (this.queue.getJob(jobId)?.status === 'cancelled') return
+    if (result.success) {
+      this.queue.completeJob(jobId, result.output_path ?? job.settings.outputPath)
+    } else {
+      this.deps.dispatch({ type: 'job:update', jobId, updates: { status: 'failed', error: result.error ?? 'Export failed' } })
+    }
+  }
+
+  onCancelJob(jobId: string): void {
+    this.queue.cancelJob(jobId)
+    // Stops the export too: a waiting one never starts, a running FFmpeg is ended.
+    this.jobs.get(jobId)?.abort.abort()
+  }
+
+  onClearCompleted(): void {
+    this.deps.dispatch({ type: 'job:clear-completed' })
+  }
+}
+
+export interface UseExportFlowOptions {
+  getDocument: () => VideoDocument
+  getPayloadCache: () => PayloadCache
+  setStatusMessage: (text: string) => void
+  setShowExportDialog: (open: boolean) => void
+}
+
+export interface ExportFlowHandlers {
+  exportState: ExportState
+  onExport: (settings: ExportSettings) => void
+  onCancelJob: (jobId: string) => void
+  onClearCompleted: () => void
+}
+
+/** The shell's export state and handlers; checks FFmpeg and follows the queue while mounted. */
+export function useExportFlow(options: UseExportFlowOptions): ExportFlowHandlers {
+  const [exportState, dispatch] = useReducer(exportReducer, undefined, createExportState)
+  const latest = useRef(options)
+  latest.current = options
+  const flow = useMemo(
+    () =>
+      new ExportFlow({
+        getDocument: () => latest.current.getDocument(),
+        getPayloadCache: () => latest.current.getPayloadCache(),
+        setStatusMessage: (text) => latest.current.setStatusMessage(text),
+        setShowExportDialog: (open) => latest.current.setShowExportDialog(open),
+        dispatch,
+      }),
+    [],
+  )
+  useEffect(() => {
+    void flow.checkFfmpeg()
+  }, [flow])
+  useEffect(() => flow.subscribe(), [flow])
+  const onExport = useCallback((settings: ExportSettings) => void flow.onExport(settings), [flow])
+  const onCancelJob = useCallback((jobId: string) => flow.onCancelJob(jobId), [flow])
+  const onClearCompleted = useCallback(() => flow.onClearCompleted(), [flow])
+  return { exportState, onExport, onCancelJob, onClearCompleted }
+}

@@ -1,0 +1,101 @@
+import { act, cleanup, renderHook } from '@testing-library/react'
+import { useReducer } from 'react'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { createAudioTrack } from '../../model/factories'
+import { guardedEditorReducer } from '../../model/editorState'
+import { documentWith, scene, stateOf } from '../../model/testing/fixtures'
+import type { Asset, AudioTrack, VideoDocument } from '../../model/types'
+import { planAudioDrive, tracksToTrim } from './previewAudio'
+
+const engine = vi.hoisted(() => ({ loads: [] as { assetId: string; resolve: (buffer: unknown) => void }[] }))
+vi.mock('../../editor/audio/audioEngine', async (original) => ({
+  ...(await original<typeof import('../../editor/audio/audioEngine')>()),
+  loadAudioBuffer: vi.fn(
+    (_state: unknown, _url: string, assetId: string) => new Promise((resolve) => engine.loads.push({ assetId, resolve })),
+  ),
+  computeWaveformPeaks: vi.fn(() => [0.5]),
+}))
+const { usePreviewAudio } = await import('./usePreviewAudio')
+
+afterEach(() => {
+  cleanup()
+  engine.loads = []
+})
+
+const asset = (id: string, kind: Asset['kind'] = 'audio'): Asset => ({ id, name: id, kind, source: `asset://${id}`, hash: id, mimeType: 'audio/wav', size: 1 })
+const track = (id: string, assetId: string, changes: Partial<AudioTrack> = {}): AudioTrack => ({ ...createAudioTrack(assetId, id), id, ...changes })
+const scenesOf = (...durations: number[]) => durations.map((durationMs, i) => ({ ...scene(`s${i}`, []), durationMs }))
+
+describe('tracksToTrim', () => {
+  // track fields, asset length -> trimEndMs written, or null for none (document 10 000 ms)
+  it.each([
+    ['an untrimmed track running past the end', {}, 12_000, 10_000],
+    ['one starting later, trimmed at the start', { startTimeMs: 4000, trimStartMs: 1000.4 }, 12_000, 7000],
+    ['halves round upwards', { startTimeMs: 0.5 }, 12_000, 10_000],
+    ['a track that fits', { startTimeMs: 1000 }, 9000, null],
+    ['a track already trimmed', { trimEndMs: 11_000 }, 12_000, null],
+    ['a track starting at the end', { startTimeMs: 10_000 }, 12_000, null],
+    ['a track whose length is unknown', {}, undefined, null],
+  ])('%s', (_label, changes, length, trimEndMs) => {
+    const durations: Record<string, number> = length === undefined ? {} : { a1: length }
+    const result = tracksToTrim([track('t', 'a1', changes)], durations, scenesOf(4000, 6000))
+    expect(result[0]?.trimEndMs ?? null).toBe(trimEndMs)
+  })
+})
+
+describe('planAudioDrive', () => {
+  it('starts audible loaded tracks without a source, stops inaudible ones, and leaves playing ones alone', () => {
+    const tracks = [
+      track('playing', 'a1'),
+      track('new', 'a1'),
+      track('unloaded', 'a2'),
+      track('muted', 'a1', { muted: true }),
+      track('later', 'a1', { startTimeMs: 5000 }),
+      track('orphan', 'gone'),
+    ]
+    const steps = planAudioDrive(tracks, [asset('a1'), asset('a2')], { a1: 8000 }, 1000, (a) => a.id === 'a1', (id) => id === 'playing')
+    expect(steps.map((step) => (step.kind === 'play' ? `play ${step.track.id}` : `stop ${step.trackId}`))).toEqual([
+      'play new',
+      'stop muted',
+      'stop later',
+    ])
+  })
+})
+
+describe('usePreviewAudio', () => {
+  function setup(document: VideoDocument) {
+    const payloadCache = new Map([['a1', 'data:audio/wav;base64,AAAA']])
+    return renderHook(() => {
+      const [state, dispatch] = useReducer(guardedEditorReducer, stateOf(document))
+      const audio = usePreviewAudio({ document: state.document, isPlaying: false, currentGlobalTimeMs: 0, payloadCache, setIsPlaying: () => {}, dispatch })
+      return { state, dispatch, audio }
+    })
+  }
+
+  it('decodes an asset once while edits come in, then trims against the latest tracks in one undo step', async () => {
+    const document = documentWith(scenesOf(4000, 6000))
+    document.assets = [asset('a1')]
+    document.globalTimeline = { ...document.globalTimeline, audioTracks: [track('t', 'a1')] }
+    const { result } = setup(document)
+    expect(engine.loads.map((load) => load.assetId)).toEqual(['a1'])
+
+    // Edits while the decode runs re-run the decoding step; none starts a second decode.
+    const moved = { ...result.current.state.document.globalTimeline.audioTracks[0], startTimeMs: 2000 }
+    act(() => result.current.dispatch({ type: 'command', command: { type: 'audioTrack.update', audioTrack: moved } }))
+    act(() => result.current.dispatch({ type: 'command', command: { type: 'scene.replace', scene: { ...result.current.state.document.scenes[1], durationMs: 7000 } } }))
+    expect(engine.loads).toHaveLength(1)
+
+    await act(async () => engine.loads[0].resolve({ duration: 12 }))
+    const [trimmed] = result.current.state.document.globalTimeline.audioTracks
+    // Document 11 000 ms, track from 2000: the cut keeps the move and the new length.
+    expect([trimmed.startTimeMs, trimmed.trimEndMs]).toEqual([2000, 9000])
+    expect(result.current.audio.audioDurations).toEqual({ a1: 12_000 })
+    expect(result.current.audio.audioWaveforms).toEqual({ a1: [0.5] })
+    expect(result.current.state.history).toHaveLength(3)
+
+    // Undoing the trim brings back an untrimmed track, which is cut again at once.
+    act(() => result.current.dispatch({ type: 'undo' }))
+    expect(result.current.state.document.globalTimeline.audioTracks[0].trimEndMs).toBe(9000)
+    expect(engine.loads).toHaveLength(1)
+  })
+})

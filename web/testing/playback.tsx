@@ -1,0 +1,196 @@
+// Test-only page: the shell's playback clock, clipboard and keyboard hooks on an
+// editor store, with a frame clock the test advances by hand. Never referenced
+// by the shipped index.html.
+import { useEffect, useState } from 'react'
+import { flushSync } from 'react-dom'
+import { createRoot } from 'react-dom/client'
+import { EditorProvider, useEditorDispatch, useEditorState } from '../model/EditorProvider'
+import { findElementPath } from '../model/commands'
+import { createEditorStateFromDocument } from '../model/editorState'
+import { createDefaultDocument } from '../model/factories'
+import type { EditorState, Element } from '../model/types'
+import { useElementClipboard } from '../shell/clipboard/useElementClipboard'
+import { type LoopRegion, type TimelineMode } from '../shell/playback/playbackClock'
+import { getGlobalTimeMs } from '../shell/shellDerived'
+import { PlaybackClockContext, usePlaybackClock, type FrameClock } from '../shell/playback/usePlaybackClock'
+import { useKeyboardShortcuts } from '../shell/shortcuts/useKeyboardShortcuts'
+import { rect, scene } from './stageFixtures'
+
+/** Frames fire only when the test asks, with the time it gives. */
+class ManualClock implements FrameClock {
+  time = 1000
+  private next = 1
+  private callbacks = new Map<number, (t: number) => void>()
+  now = () => this.time
+  requestFrame = (callback: (t: number) => void) => {
+    const id = this.next++
+    this.callbacks.set(id, callback)
+    return id
+  }
+  cancelFrame = (id: number) => {
+    this.callbacks.delete(id)
+  }
+  /** Moves time on and runs the frames requested so far, rendering their updates at once. */
+  frame(ms: number) {
+    this.time += ms
+    const due = [...this.callbacks.values()]
+    this.callbacks.clear()
+    flushSync(() => due.forEach((callback) => callback(this.time)))
+  }
+}
+
+interface PlaybackView {
+  currentTimeMs: number
+  isPlaying: boolean
+  sceneId: string | null
+  globalTimeMs: number
+  state: EditorState
+}
+
+export interface PlaybackProbe {
+  frame(ms: number): Promise<void>
+  view(): PlaybackView
+  set(changes: Partial<{ isPlaying: boolean; currentTimeMs: number; playbackSpeed: number; isLooping: boolean; loopRegion: LoopRegion | null; timelineMode: TimelineMode }>): Promise<void>
+  select(sceneId: string, elementIds: string[]): Promise<void>
+  find(id: string): Element | null
+}
+
+declare global {
+  interface Window {
+    __playback: PlaybackProbe
+  }
+}
+
+const clock = new ManualClock()
+const settle = () => new Promise<void>((done) => setTimeout(done, 0))
+
+function documentFixture() {
+  const scenes = [
+    scene('s1', '#102030', [rect('a', 300, 200, 100, 80), rect('b', 40, 40, 60, 60)], 1000),
+    scene('s2', '#203040', [rect('c', 10, 10, 50, 50)], 2000),
+    scene('s3', '#304050', [rect('d', 20, 20, 50, 50)], 1500),
+  ]
+  return scenes
+}
+
+function Harness() {
+  const state = useEditorState()
+  const dispatch = useEditorDispatch()
+  const [currentTimeMs, setCurrentTimeMs] = useState(0)
+  const [isPlaying, setIsPlaying] = useState(false)
+  const [playbackSpeed, setPlaybackSpeed] = useState(1)
+  const [isLooping, setIsLooping] = useState(false)
+  const [loopRegion, setLoopRegion] = useState<LoopRegion | null>(null)
+  const [timelineMode, setTimelineMode] = useState<TimelineMode>('global')
+  const [isSnapping, setIsSnapping] = useState(true)
+  const [zoomLevel, setZoomLevel] = useState(100)
+  const [selectedAnimationId, setSelectedAnimationId] = useState<string | null>(null)
+
+  const { document, selection } = state
+  const activeScene = document.scenes.find((s) => s.id === selection.sceneId) ?? document.scenes[0] ?? null
+  const selectedElements = activeScene
+    ? selection.elementIds.map((id) => findElementPath(activeScene.elements, id)).filter((e): e is Element => e !== null)
+    : []
+  const activeElement = selectedElements[0] ?? null
+  const currentGlobalTimeMs = getGlobalTimeMs(document.scenes, activeScene?.id ?? null, currentTimeMs)
+
+  usePlaybackClock({
+    scenes: document.scenes,
+    activeScene,
+    currentTimeMs,
+    isPlaying,
+    playbackSpeed,
+    isLooping,
+    loopRegion,
+    timelineMode,
+    setCurrentTimeMs,
+    setIsPlaying,
+    dispatch,
+  })
+  const clipboard = useElementClipboard({ activeScene, selectedElements, activeElement, selectedAnimationId, setSelectedAnimationId, dispatch })
+  const record = (name: string) => () => console.log(`[harness] ${name}`)
+  useKeyboardShortcuts({
+    activeScene,
+    selectedElements,
+    activeElement,
+    selectedAnimationId,
+    markerCount: document.globalTimeline.markers.length,
+    currentTimeMs,
+    currentGlobalTimeMs,
+    dispatch,
+    setIsPlaying,
+    setCurrentTimeMs,
+    setIsLooping,
+    setIsSnapping,
+    setZoomLevel,
+    onTogglePlay: () => setIsPlaying((playing) => !playing),
+    onNewProject: record('new'),
+    onSave: record('save'),
+    onOpenProject: record('open'),
+    onRemoveElement: record('remove'),
+    onRemoveAnimation: record('removeAnimation'),
+    onGroup: record('group'),
+    onUngroup: record('ungroup'),
+    onAddMarker: record('marker'),
+    clipboard,
+  })
+
+  window.__playback = {
+    async frame(ms) {
+      clock.frame(ms)
+      await settle()
+    },
+    view: () => ({ currentTimeMs, isPlaying, sceneId: activeScene?.id ?? null, globalTimeMs: currentGlobalTimeMs, state }),
+    async set(changes) {
+      flushSync(() => {
+        if (changes.currentTimeMs !== undefined) setCurrentTimeMs(changes.currentTimeMs)
+        if (changes.playbackSpeed !== undefined) setPlaybackSpeed(changes.playbackSpeed)
+        if (changes.isLooping !== undefined) setIsLooping(changes.isLooping)
+        if (changes.loopRegion !== undefined) setLoopRegion(changes.loopRegion)
+        if (changes.timelineMode !== undefined) setTimelineMode(changes.timelineMode)
+        if (changes.isPlaying !== undefined) setIsPlaying(changes.isPlaying)
+      })
+      await settle()
+    },
+    async select(sceneId, elementIds) {
+      flushSync(() => dispatch({ type: 'command', command: { type: 'selection.set', selection: { sceneId, elementIds } } }))
+      await settle()
+    },
+    find: (id) => {
+      for (const s of document.scenes) {
+        const found = findElementPath(s.elements, id)
+        if (found) return found
+      }
+      return null
+    },
+  }
+
+  return (
+    <div data-testid="playback-harness">
+      <p data-testid="time">{currentTimeMs}</p>
+      <p data-testid="snapping">{String(isSnapping)}</p>
+      <p data-testid="zoom">{zoomLevel}</p>
+      <input data-testid="text-field" />
+    </div>
+  )
+}
+
+function Loader() {
+  const dispatch = useEditorDispatch()
+  const [loaded, setLoaded] = useState(false)
+  useEffect(() => {
+    // Start from the fixture scenes with an empty history.
+    const document = { ...createDefaultDocument('Playback'), scenes: documentFixture() }
+    dispatch({ type: 'load', state: { ...createEditorStateFromDocument(document), selection: { sceneId: 's1', elementIds: [] } } })
+    setLoaded(true)
+  }, [dispatch])
+  return loaded ? <Harness /> : null
+}
+
+createRoot(document.getElementById('root')!).render(
+  <PlaybackClockContext.Provider value={clock}>
+    <EditorProvider>
+      <Loader />
+    </EditorProvider>
+  </PlaybackClockContext.Provider>,
+)
