@@ -5,6 +5,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
 import { fnv1aHash } from '../../web/shell/import/contentHash'
+import { svgToDataUrl } from '../../web/shell/import/svgMarkup'
 import type { ImageElement, VideoDocument } from '../../web/model/types'
 import { makeMedia } from '../browser/mediaFixtures'
 import { AppSession, binary, binaryExists, findWindow, newProfile, removeProfiles, repoRoot, run, sleep, waitUntil } from './harness'
@@ -59,6 +60,15 @@ describe('media import', () => {
 
     const first = (session = await AppSession.launch(profile))
     await first.waitForShell()
+    // A fresh profile has no media framework cache yet, and building it can take
+    // the web view longer than the import waits for a video's size; a user meets
+    // that once per installation, so start it before the import.
+    await first.execute(`const [url] = arguments; return new Promise((done) => {
+      const video = document.createElement('video');
+      video.onloadedmetadata = video.onerror = () => done(null);
+      video.preload = 'metadata';
+      video.src = url;
+    })`, `data:${mp4.mimeType};base64,${mp4.buffer.toString('base64')}`)
     await first.chooseFiles('[data-testid=media-file-input]', [png.path, mp4.path])
     expect(await waitForStageMedia(first)).toMatchObject({ image: 'data:image/png;base64,', video: 'data:video/mp4;base64,' })
     await screenshot(first, 'import-imported.png')
@@ -91,5 +101,26 @@ describe('media import', () => {
     expect(await waitForStageMedia(second)).toMatchObject({ image: 'data:image/png;base64,', video: 'data:video/mp4;base64,' })
     await screenshot(second, 'import-after-restart.png')
     expect(existsSync(project)).toBe(true)
+  })
+
+  it('pastes SVG from the system clipboard with Ctrl+V as a picture and runs none of its script', async () => {
+    const app = (session = await AppSession.launch(await newProfile()))
+    await app.waitForShell()
+    const markup =
+      '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="150" onload="window.__ran=1"><script>window.__ran=2</script>' +
+      '<rect width="300" height="150" fill="#22aa44"/></svg>'
+    expect(await app.invoke('plugin:clipboard-manager|write_text', { text: markup })).toEqual({ ok: true, value: null })
+    await app.execute('document.activeElement && document.activeElement.blur(); return null')
+    // The element clipboard is empty, so the key reaches the page's paste.
+    await app.pressKey('v', ['\uE009'])
+    const shown = await waitUntil(async () => {
+      const state = await app.execute<{ src: string | null; width: number; ran: unknown }>(`
+        const image = document.querySelector('img.element-image-img');
+        return { src: image && image.getAttribute('src'), width: image ? image.naturalWidth : 0, ran: window.__ran ?? null };`)
+      return state.width > 0 ? state : undefined
+    }, 'the pasted picture', 30_000, 200)
+    expect(shown).toEqual({ src: svgToDataUrl(markup), width: 300, ran: null })
+    expect(await app.execute('return document.querySelectorAll("svg [onload], svg script").length')).toBe(0)
+    await screenshot(app, 'import-pasted-svg.png')
   })
 })
