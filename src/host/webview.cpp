@@ -277,7 +277,10 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     // A new document has no listeners yet; events emitted meanwhile wait for it.
-    if (event == WEBKIT_LOAD_COMMITTED) {
+    // From the start of a load (a reload, say) the old page is on its way out:
+    // an agent's command handed to it would be lost with it, so hold events
+    // from then on for the new page.
+    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) {
         if (Host* host = current_host()) host->gate.page_reset();
     }
 }
@@ -343,13 +346,15 @@ std::string app_folder(const char* base, const std::string& identifier) {
 
 }  // namespace
 
-void emit_to_page(Host& host, const std::string& event, const nlohmann::ordered_json& payload) {
-    if (!host.view || !host.gate.admit(event, payload)) return;
+namespace {
+
+// Delivers one event whose payload is already JSON text.
+void deliver_to_page(Host& host, const std::string& event, const std::string& payload_text) {
     GVariantDict dict;
     g_variant_dict_init(&dict, nullptr);
     g_variant_dict_insert(&dict, "key", "s", host.invoke_key.c_str());
     g_variant_dict_insert(&dict, "event", "s", to_json_text(json(event)).c_str());
-    g_variant_dict_insert(&dict, "payload", "s", to_json_text(payload).c_str());
+    g_variant_dict_insert(&dict, "payload", "s", payload_text.c_str());
     GVariant* arguments = g_variant_dict_end(&dict);
     static constexpr const char* body =
         "const deliver = window.__vorlaneHostDeliver;"
@@ -366,6 +371,13 @@ void emit_to_page(Host& host, const std::string& event, const nlohmann::ordered_
         nullptr);
 }
 
+}  // namespace
+
+void emit_to_page(Host& host, const std::string& event, const nlohmann::ordered_json& payload) {
+    if (!host.view) return;
+    if (auto text = host.gate.admit(event, to_json_text(payload))) deliver_to_page(host, event, *text);
+}
+
 HostService event_service() {
     HostService service;
     service.name = "event";
@@ -375,7 +387,7 @@ HostService event_service() {
         Host* host = current_host();
         if (!host) return;
         // Events that waited for this listener follow its registration, in order.
-        for (auto& payload : host->gate.listened(event)) emit_to_page(*host, event, payload);
+        for (const auto& payload_text : host->gate.listened(event)) deliver_to_page(*host, event, payload_text);
     };
     service.commands["unlisten"] = [](const Invocation&, ReplyChannel reply) {
         // The page drops its own handler; the native side keeps delivering.

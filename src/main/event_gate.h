@@ -1,44 +1,51 @@
 #pragma once
 // Holds native-to-page events until the page listens for them. The page starts
 // later than the native side (its script bundle takes most of a second to load),
-// so an event emitted before its listener is registered, "open-project-file" in
-// particular, waits here instead of being lost. Once the page has listened for an
-// event in its current load, later events of that name go straight through.
+// so an event emitted before its listener is registered ("open-project-file", an
+// agent's "mcp:command") waits here instead of being lost. Once the page has
+// listened for an event in its current load, later events of that name go
+// straight through. Held payloads are kept as the JSON text they are delivered
+// as, and bounded in count and in bytes, per event name.
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace vorlane {
 
 class EventGate {
 public:
-    using Held = std::pair<std::string, nlohmann::ordered_json>;
-
-    // An event with no listener yet keeps at most this many payloads, the newest.
+    // An event with no listener yet keeps at most this many payloads, the newest...
     static constexpr std::size_t kMaxHeldPerEvent = 256;
+    // ... and at most this many bytes of them (the newest payload always stays).
+    static constexpr std::size_t kMaxHeldBytesPerEvent = 16u * 1024 * 1024;
 
-    // True when the event may go to the page now; false when it was held.
-    bool admit(const std::string& event, const nlohmann::ordered_json& payload);
+    // The payload's text when the event may go to the page now; empty when it was held.
+    std::optional<std::string> admit(const std::string& event, std::string payload_text);
 
     // The page registered a listener for the event: from now on it goes through,
     // and the held payloads of that event are returned in emission order.
-    std::vector<nlohmann::ordered_json> listened(const std::string& event);
+    std::vector<std::string> listened(const std::string& event);
 
     // A new page load starts with no listeners; events still held stay held.
     void page_reset();
 
     bool is_listened(const std::string& event) const { return listened_.count(event) != 0; }
     std::size_t held_count(const std::string& event) const;
+    std::size_t held_bytes(const std::string& event) const;
 
 private:
+    struct Held {
+        std::deque<std::string> payloads;
+        std::size_t bytes = 0;
+    };
     std::set<std::string> listened_;
-    std::map<std::string, std::deque<nlohmann::ordered_json>> held_;
+    std::map<std::string, Held> held_;
 };
 
 }  // namespace vorlane

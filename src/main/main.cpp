@@ -2,6 +2,7 @@
 // a fixed order and hands the main thread to the window event loop.
 #include "config/app_context.h"
 #include "host/app.h"
+#include "main/descriptor_limit.h"
 #include "main/dispatch.h"
 #include "main/setup.h"
 #include "render/commands/encoder_state.h"
@@ -76,6 +77,12 @@ int main(int argc, char** argv) {
     options.arguments = arguments;
     options.automation = std::find(arguments.begin() + 1, arguments.end(), "--automation") != arguments.end();
     options.page_console = host::forward_page_console(options.automation, std::getenv(host::kDebugSwitch));
+
+    // Room for the bridge's connections and an export's files at once. Failing
+    // to raise it is no reason not to start.
+    if (const std::string failure = raise_descriptor_limit(); !failure.empty()) {
+        std::fprintf(stderr, "Failed to raise the open file limit: %s\n", failure.c_str());
+    }
 
     // 1. The bridge state, with a second reference for the setup hook.
     std::shared_ptr<WsBridge> bridge = WsBridge::create();

@@ -1,8 +1,9 @@
 #pragma once
 // A bounded broadcast channel of bridge messages: every receiver gets each message
 // sent after it subscribed, once and in order. The channel keeps only the last
-// `capacity()` messages and never waits for a slow receiver; a receiver that falls
-// further behind has lost messages and is told so when it next takes one.
+// `capacity()` messages, and of those no more than its byte budget, and never
+// waits for a slow receiver; a receiver that falls further behind has lost
+// messages and is told so when it next takes one.
 #include "websocket/ws_protocol.h"
 
 #include <cstdint>
@@ -14,19 +15,18 @@
 
 namespace vorlane {
 
-// One broadcast message, shared by every receiver and released once all have
-// taken it. It is written as JSON at most once, however many connections send it.
+// One broadcast message, written as JSON once when it is made and shared by every
+// receiver (the text is what all connections send), released once all have
+// taken it.
 class Broadcast {
 public:
-    explicit Broadcast(WsResponse response) : response_(std::move(response)) {}
-    const WsResponse& response() const { return response_; }
+    explicit Broadcast(const WsResponse& response) : text_(write_response(response)) {}
     // Empty when the message cannot be written (see write_response).
-    const std::optional<std::string>& text() const;
+    const std::optional<std::string>& text() const { return text_; }
+    std::size_t size() const { return text_ ? text_->size() : 0; }
 
 private:
-    WsResponse response_;
-    mutable std::once_flag written_;
-    mutable std::optional<std::string> text_;
+    std::optional<std::string> text_;
 };
 
 using BroadcastMessage = std::shared_ptr<const Broadcast>;
@@ -36,12 +36,17 @@ class BroadcastReceiver;
 class BroadcastChannel {
 public:
     // The capacity is raised to the next power of two (100 keeps the last 128).
-    explicit BroadcastChannel(std::size_t requested_capacity);
+    // The messages that some receiver has not taken yet are held up to
+    // `max_held_bytes` in all: past that the oldest go, and whoever had not taken
+    // them has fallen behind. The newest message is always kept.
+    BroadcastChannel(std::size_t requested_capacity, std::size_t max_held_bytes);
     ~BroadcastChannel();  // receivers then find the channel closed
     BroadcastChannel(const BroadcastChannel&) = delete;
     BroadcastChannel& operator=(const BroadcastChannel&) = delete;
 
     std::size_t capacity() const;
+    // The bytes of the messages held now for receivers that have not taken them.
+    std::size_t held_bytes() const;
 
     // Never waits. Returns false, discarding the message, when nobody is subscribed.
     bool send(BroadcastMessage message);

@@ -16,18 +16,28 @@ void FrameScanner::begin_payload() {
         payload_left_ = length_;
         state_ = State::Payload;
     } else {
-        state_ = State::Opcode;
+        end_frame();
     }
+}
+
+void FrameScanner::end_frame() {
+    state_ = State::Opcode;
+    if (control_) return;  // control frames may stand between a message's frames
+    fragmented_ = !final_;
+    if (final_) message_bytes_ = 0;
 }
 
 bool FrameScanner::feed(const std::uint8_t* data, std::size_t size) {
     std::size_t i = 0;
     while (i < size && !over_limit_) {
         switch (state_) {
-            case State::Opcode:
-                ++i;
+            case State::Opcode: {
+                const std::uint8_t byte = data[i++];
+                final_ = (byte & 0x80) != 0;
+                control_ = (byte & 0x08) != 0;
                 state_ = State::Length;
                 break;
+            }
             case State::Length: {
                 const std::uint8_t byte = data[i++];
                 masked_ = (byte & 0x80) != 0;
@@ -56,7 +66,7 @@ bool FrameScanner::feed(const std::uint8_t* data, std::size_t size) {
                         payload_left_ = length_;
                         state_ = State::Payload;
                     } else {
-                        state_ = State::Opcode;
+                        end_frame();
                     }
                 }
                 break;
@@ -64,7 +74,8 @@ bool FrameScanner::feed(const std::uint8_t* data, std::size_t size) {
                 const std::uint64_t step = std::min<std::uint64_t>(payload_left_, size - i);
                 i += static_cast<std::size_t>(step);
                 payload_left_ -= step;
-                if (payload_left_ == 0) state_ = State::Opcode;
+                if (!control_) message_bytes_ += step;
+                if (payload_left_ == 0) end_frame();
                 break;
             }
         }

@@ -39,7 +39,7 @@ json placeholder_document() {
 }
 
 WsBridge::WsBridge()
-    : document_(std::make_shared<const MirrorDocument>(placeholder_document())), tx_(kBroadcastCapacity) {}
+    : document_(std::make_shared<const MirrorDocument>(placeholder_document())), tx_(kBroadcastCapacity, kBroadcastHeldBytes) {}
 
 std::shared_ptr<WsBridge> WsBridge::create() { return std::make_shared<WsBridge>(); }
 
@@ -48,8 +48,8 @@ SharedDocument WsBridge::get_document() const {
     return document_;
 }
 
-void WsBridge::set_document(json document) {
-    auto stored = std::make_shared<const MirrorDocument>(std::move(document));
+void WsBridge::set_document(const json& document) {
+    auto stored = std::make_shared<const MirrorDocument>(document);
     auto message = std::make_shared<const Broadcast>(ws_response::DocumentChanged{stored});
     SharedDocument previous;  // released after the lock: it may be large
     std::lock_guard lock(mutex_);

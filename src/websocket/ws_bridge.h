@@ -21,6 +21,9 @@ class WsBridge {
 public:
     // The capacity asked of the broadcast channel; it keeps the last 128.
     static constexpr std::size_t kBroadcastCapacity = 100;
+    // ... and of those no more than this many bytes: a connection that stops
+    // reading must not make the process keep every document pushed meanwhile.
+    static constexpr std::size_t kBroadcastHeldBytes = 64u * 1024 * 1024;
 
     // Holds the placeholder document until the editor's first push.
     WsBridge();
@@ -32,10 +35,14 @@ public:
     SharedDocument get_document() const;
 
     // Replaces the mirror with `document` (any JSON value) and announces it with
-    // "document_changed". The announcement is sent under the same lock, so every
-    // connection sees the pushes in the order the mirror took them. Never waits
-    // for a connection.
-    void set_document(nlohmann::json document);
+    // "document_changed". The document is written as JSON once, here, and that
+    // text is all that is kept. The announcement is sent under the same lock, so
+    // every connection sees the pushes in the order the mirror took them. Never
+    // waits for a connection.
+    void set_document(const nlohmann::json& document);
+
+    // The bytes the broadcast channel holds for connections that are behind.
+    std::size_t held_broadcast_bytes() const { return tx_.held_bytes(); }
 
     // A receiver of every message broadcast from now on (one per connection).
     std::unique_ptr<BroadcastReceiver> subscribe(std::function<void()> on_message = {});

@@ -486,16 +486,13 @@ RequestReading read_request(std::string_view text) {
     }
 }
 
-const std::optional<std::string>& MirrorDocument::text() const {
-    std::call_once(written_, [this] {
-        try {
-            text_ = value_.dump();
-        } catch (const json::exception&) {
-            // Only text that is not UTF-8 cannot be written.
-            text_.reset();
-        }
-    });
-    return text_;
+MirrorDocument::MirrorDocument(const json& value) {
+    try {
+        text_ = value.dump();
+    } catch (const json::exception&) {
+        // Only text that is not UTF-8 cannot be written.
+        text_.reset();
+    }
 }
 
 std::optional<std::string> write_response(const WsResponse& response) {

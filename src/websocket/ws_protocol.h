@@ -12,20 +12,18 @@
 
 namespace vorlane {
 
-// A document as the mirror holds it. It is never changed in place, so readers
-// share one value instead of copying it, and it is written as JSON at most once
-// however many replies and broadcasts carry it.
+// A document as the mirror holds it: only its JSON text, written once when the
+// push arrives (compact, members sorted by key). Neither a parsed copy nor a
+// second writing is kept: every reply and broadcast carries this one text, so
+// a push costs one document's worth of memory however many connections send it.
 class MirrorDocument {
 public:
-    explicit MirrorDocument(nlohmann::json value) : value_(std::move(value)) {}
-    const nlohmann::json& value() const { return value_; }
-    // Compact, members sorted by key; empty when it holds text that is not UTF-8.
-    const std::optional<std::string>& text() const;
+    explicit MirrorDocument(const nlohmann::json& value);
+    // Empty when the value holds text that is not UTF-8 (it cannot be written).
+    const std::optional<std::string>& text() const { return text_; }
 
 private:
-    nlohmann::json value_;
-    mutable std::once_flag written_;
-    mutable std::optional<std::string> text_;
+    std::optional<std::string> text_;
 };
 
 using SharedDocument = std::shared_ptr<const MirrorDocument>;

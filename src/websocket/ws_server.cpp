@@ -18,6 +18,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <atomic>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -46,14 +48,31 @@ void error_line(const std::string& line) {
     std::cerr << text << std::flush;
 }
 
+// The bytes of unfinished incoming messages held across all connections.
+struct UnfinishedBudget {
+    explicit UnfinishedBudget(std::size_t most) : most(most) {}
+    const std::size_t most;
+    std::atomic<std::size_t> used{0};
+};
+
 // The TCP socket under the WebSocket layer, with a FrameScanner on everything
 // the client sends once the handshake is done: a frame that announces more than
-// the frame limit fails the read before its payload is taken in.
+// the frame limit, or a message that would take the unfinished messages of all
+// connections past their budget, fails the read before more is taken in.
 class GuardedSocket {
 public:
     using executor_type = tcp::socket::executor_type;
 
-    explicit GuardedSocket(tcp::socket socket) : socket_(std::move(socket)), scanner_(kMaxFrameBytes) {}
+    GuardedSocket(tcp::socket socket, std::shared_ptr<UnfinishedBudget> budget)
+        : socket_(std::move(socket)), scanner_(kMaxFrameBytes), budget_(std::move(budget)) {}
+    ~GuardedSocket() {
+        if (budget_) budget_->used -= reserved_;
+    }
+    GuardedSocket(GuardedSocket&&) = default;
+
+    // Called (on the connection's strand) when a message starts arriving (true)
+    // and when it is complete (false).
+    void on_message_state(std::function<void(bool)> callback) { on_message_state_ = std::move(callback); }
 
     executor_type get_executor() noexcept { return socket_.get_executor(); }
     tcp::socket& next_layer() noexcept { return socket_; }
@@ -110,6 +129,7 @@ private:
 
     template <class Buffers>
     bool scan(const Buffers& buffers, std::size_t received) {
+        const bool was_in_message = scanner_.in_message();
         bool within_limit = true;
         for (auto it = net::buffer_sequence_begin(buffers); it != net::buffer_sequence_end(buffers) && received > 0;
              ++it) {
@@ -118,11 +138,24 @@ private:
             within_limit = scanner_.feed(static_cast<const std::uint8_t*>(buffer.data()), size) && within_limit;
             received -= size;
         }
+        // Keep this connection's share of the budget equal to what it holds.
+        const std::size_t holding = static_cast<std::size_t>(scanner_.unfinished_bytes());
+        if (holding > reserved_) {
+            const std::size_t before = budget_->used.fetch_add(holding - reserved_);
+            if (before + (holding - reserved_) > budget_->most) within_limit = false;
+        } else {
+            budget_->used -= reserved_ - holding;
+        }
+        reserved_ = holding;
+        if (on_message_state_ && scanner_.in_message() != was_in_message) on_message_state_(scanner_.in_message());
         return within_limit;
     }
 
     tcp::socket socket_;
     FrameScanner scanner_;
+    std::shared_ptr<UnfinishedBudget> budget_;
+    std::size_t reserved_ = 0;
+    std::function<void(bool)> on_message_state_;
     bool scanning_ = false;
     std::string pending_;
 };
@@ -133,16 +166,37 @@ void async_teardown(beast::role_type role, GuardedSocket& socket, TeardownHandle
     websocket::async_teardown(role, socket.next_layer(), std::forward<TeardownHandler>(handler));
 }
 
+// A time limit on one step of a connection: when it passes, the socket is
+// closed, which fails whatever operation is under way. Arming it again or
+// disarming it makes an earlier expiry harmless.
+struct Deadline {
+    explicit Deadline(const tcp::socket::executor_type& executor) : timer(executor) {}
+    void disarm() {
+        ++generation;
+        timer.cancel();
+    }
+    net::steady_timer timer;
+    std::uint64_t generation = 0;
+};
+
 // One bridge connection. The request loop and the broadcast forwarder are two
 // coroutines on the connection's strand; everything below is touched only there.
-struct Connection {
-    explicit Connection(tcp::socket socket)
-        : ws(std::move(socket)),
+struct Connection : std::enable_shared_from_this<Connection> {
+    Connection(tcp::socket socket, const BridgeLimits& limits, std::shared_ptr<UnfinishedBudget> budget,
+               std::shared_ptr<std::atomic<std::size_t>> open_count)
+        : ws(std::move(socket), std::move(budget)),
+          limits(limits),
+          open_count(std::move(open_count)),
           wake(ws.get_executor()),
           reply_turn(ws.get_executor()),
-          broadcast_turn(ws.get_executor()) {}
+          broadcast_turn(ws.get_executor()),
+          step_deadline(ws.get_executor()),
+          message_deadline(ws.get_executor()) {}
+    ~Connection() { --*open_count; }
 
     websocket::stream<GuardedSocket> ws;
+    const BridgeLimits limits;
+    std::shared_ptr<std::atomic<std::size_t>> open_count;
     // Wakes the forwarder when a broadcast arrives or the connection ends.
     net::steady_timer wake;
 
@@ -154,12 +208,28 @@ struct Connection {
     net::steady_timer reply_turn;
     net::steady_timer broadcast_turn;
 
+    // The handshake's limit, then each send's (they never overlap).
+    Deadline step_deadline;
+    // The limit of the incoming message under way.
+    Deadline message_deadline;
+
     bool aborted = false;
     std::unique_ptr<BroadcastReceiver> receiver;
 
     void close_socket() {
         beast::error_code ignored;
         beast::get_lowest_layer(ws).close(ignored);
+    }
+
+    // Closes the socket once `limit` has passed, unless disarmed before.
+    void arm(Deadline& deadline, std::chrono::milliseconds limit) {
+        const std::uint64_t generation = ++deadline.generation;
+        deadline.timer.expires_after(limit);
+        deadline.timer.async_wait([weak = weak_from_this(), &deadline, generation](beast::error_code ec) {
+            if (ec) return;
+            auto alive = weak.lock();
+            if (alive && deadline.generation == generation) alive->close_socket();
+        });
     }
 };
 
@@ -169,28 +239,55 @@ awaitable<void> sleep_until_woken(net::steady_timer& timer) {
     co_await timer.async_wait(net::redirect_error(use_awaitable, ignored));
 }
 
-// Sends one message, already written as JSON, as one text message: the lock is
-// held only while the socket takes the bytes. A message that could not be written
-// is dropped; returns false only when the send failed.
-awaitable<bool> send_message(std::shared_ptr<Connection> connection, const std::optional<std::string>& text,
-                             net::steady_timer& my_turn) {
-    if (!text) co_return true;
+// Waits for the sending half's lock; false when the connection ended meanwhile.
+awaitable<bool> take_turn(const std::shared_ptr<Connection>& connection, net::steady_timer& my_turn) {
     const std::uint64_t ticket = connection->next_ticket++;
     while (connection->serving != ticket) {
         co_await sleep_until_woken(my_turn);
         if (connection->aborted) co_return false;
     }
-    beast::error_code ec;
-    co_await connection->ws.async_write(net::buffer(*text), net::redirect_error(use_awaitable, ec));
+    co_return true;
+}
+
+void pass_turn(const std::shared_ptr<Connection>& connection) {
     ++connection->serving;
     connection->reply_turn.cancel();
     connection->broadcast_turn.cancel();
+}
+
+// Sends one message, already written as JSON, as one text message: the lock is
+// held only while the socket takes the bytes, and for no longer than the send
+// limit (a client that does not read is then cut off). A message that could not
+// be written is dropped; returns false only when the send failed.
+awaitable<bool> send_message(std::shared_ptr<Connection> connection, const std::optional<std::string>& text,
+                             net::steady_timer& my_turn) {
+    if (!text) co_return true;
+    if (!co_await take_turn(connection, my_turn)) co_return false;
+    beast::error_code ec;
+    connection->arm(connection->step_deadline, connection->limits.send_time);
+    co_await connection->ws.async_write(net::buffer(*text), net::redirect_error(use_awaitable, ec));
+    connection->step_deadline.disarm();
+    pass_turn(connection);
     co_return !ec;
 }
 
+// A connection whose client fell behind the broadcasts is closed with a close
+// frame, so that its agent knows to reconnect and read the document afresh
+// rather than go on without the changes it missed.
+awaitable<void> close_behind(std::shared_ptr<Connection> connection) {
+    if (!co_await take_turn(connection, connection->broadcast_turn)) co_return;
+    beast::error_code ec;
+    connection->arm(connection->step_deadline, connection->limits.send_time);
+    co_await connection->ws.async_close(
+        websocket::close_reason(websocket::close_code::try_again_later, "fell behind the document changes"),
+        net::redirect_error(use_awaitable, ec));
+    connection->step_deadline.disarm();
+    pass_turn(connection);
+    connection->close_socket();
+}
+
 // Forwards every broadcast to the client until the connection ends, a send fails,
-// or the receiver fell behind: a client that stopped reading then misses the
-// broadcasts for good, while its requests are still answered.
+// or the receiver fell behind: a client that stopped reading is then closed.
 awaitable<void> forward_broadcasts(std::shared_ptr<Connection> connection) {
     while (!connection->aborted) {
         BroadcastReceiver::Taken taken = connection->receiver->try_receive();
@@ -202,6 +299,8 @@ awaitable<void> forward_broadcasts(std::shared_ptr<Connection> connection) {
                 co_await sleep_until_woken(connection->wake);
                 break;
             case BroadcastReceiver::Status::Lagged:
+                co_await close_behind(connection);
+                co_return;
             case BroadcastReceiver::Status::Closed:
                 co_return;
         }
@@ -215,9 +314,18 @@ bool has_origin(const http::request<http::string_body>& request) {
 }  // namespace
 
 struct BridgeServer::Impl {
-    explicit Impl(net::io_context& io) : acceptor(net::make_strand(io)) {}
+    Impl(net::io_context& io, const BridgeLimits& limits)
+        : acceptor(net::make_strand(io)),
+          retry(acceptor.get_executor()),
+          limits(limits),
+          budget(std::make_shared<UnfinishedBudget>(limits.unfinished_message_bytes)),
+          open_count(std::make_shared<std::atomic<std::size_t>>(0)) {}
 
     tcp::acceptor acceptor;
+    net::steady_timer retry;
+    const BridgeLimits limits;
+    std::shared_ptr<UnfinishedBudget> budget;
+    std::shared_ptr<std::atomic<std::size_t>> open_count;
     std::uint16_t port = 0;
     bool listening = false;
 
@@ -257,6 +365,8 @@ awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::s
                                   std::shared_ptr<AppHandle> app) {
     auto& ws = connection->ws;
     beast::error_code ec;
+    // A client that connects and says nothing must not hold its descriptor for ever.
+    connection->arm(connection->step_deadline, connection->limits.handshake_time);
 
     // The handshake. The request is read here rather than by the WebSocket layer
     // so that a page in a browser, which always sends an Origin header, can be
@@ -287,6 +397,15 @@ awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::s
         connection->close_socket();
         co_return;
     }
+    connection->step_deadline.disarm();
+    // A message that has begun must be complete within its limit.
+    ws.next_layer().on_message_state([raw = connection.get()](bool in_message) {
+        if (in_message) {
+            raw->arm(raw->message_deadline, raw->limits.unfinished_message_time);
+        } else {
+            raw->message_deadline.disarm();
+        }
+    });
     ws.next_layer().put_back(beast::buffers_to_string(handshake_buffer.data()));
     handshake_buffer = {};
     request = {};
@@ -326,12 +445,15 @@ awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::s
     connection->aborted = true;
     connection->wake.cancel();
     connection->broadcast_turn.cancel();
+    connection->step_deadline.disarm();
+    connection->message_deadline.disarm();
     connection->close_socket();
 }
 
 awaitable<void> accept_loop(std::shared_ptr<BridgeServer::Impl> server, std::shared_ptr<WsBridge> bridge,
                             std::shared_ptr<AppHandle> app) {
     auto& io = Runtime::instance().io();
+    std::chrono::milliseconds retry_after{0};
     for (;;) {
         tcp::socket socket(net::make_strand(io));
         beast::error_code ec;
@@ -339,12 +461,25 @@ awaitable<void> accept_loop(std::shared_ptr<BridgeServer::Impl> server, std::sha
         if (!server->acceptor.is_open()) co_return;  // stopped
         if (ec) {
             error_line("Failed to accept connection: " + ec.message());
+            // Out of descriptors, say: the listener stays ready, so retrying at
+            // once would spin and fill the error stream. Pause, longer each time.
+            retry_after = retry_after.count() == 0 ? server->limits.accept_retry_first
+                                                   : std::min(retry_after * 2, server->limits.accept_retry_most);
+            server->retry.expires_after(retry_after);
+            co_await server->retry.async_wait(net::redirect_error(use_awaitable, ec));
+            continue;
+        }
+        retry_after = std::chrono::milliseconds{0};
+        if (server->open_count->load() >= server->limits.max_connections) {
+            socket.close(ec);  // full: this client is turned away at once
             continue;
         }
         // Replies are small and answered one at a time: don't hold them back
         // waiting for the client's acknowledgement of the previous one.
         socket.set_option(tcp::no_delay(true), ec);
-        auto connection = std::make_shared<Connection>(std::move(socket));
+        ++*server->open_count;
+        auto connection = std::make_shared<Connection>(std::move(socket), server->limits, server->budget,
+                                                       server->open_count);
         if (!server->track(connection)) {
             connection->close_socket();
             co_return;
@@ -356,8 +491,8 @@ awaitable<void> accept_loop(std::shared_ptr<BridgeServer::Impl> server, std::sha
 }  // namespace
 
 BridgeServer start_websocket_server(std::shared_ptr<WsBridge> bridge, std::shared_ptr<AppHandle> app,
-                                    std::uint16_t port) {
-    auto server = std::make_shared<BridgeServer::Impl>(Runtime::instance().io());
+                                    std::uint16_t port, BridgeLimits limits) {
+    auto server = std::make_shared<BridgeServer::Impl>(Runtime::instance().io(), limits);
     beast::error_code ec;
     const tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), port);
     auto& acceptor = server->acceptor;
@@ -383,6 +518,8 @@ bool BridgeServer::listening() const { return impl_->listening; }
 
 std::uint16_t BridgeServer::port() const { return impl_->port; }
 
+std::size_t BridgeServer::open_connections() const { return impl_->open_count->load(); }
+
 void BridgeServer::stop() {
     std::vector<std::shared_ptr<Connection>> open;
     {
@@ -397,6 +534,7 @@ void BridgeServer::stop() {
     net::post(impl_->acceptor.get_executor(), [impl = impl_] {
         beast::error_code ignored;
         impl->acceptor.close(ignored);
+        impl->retry.cancel();
     });
     for (auto& connection : open) {
         net::post(connection->ws.get_executor(), [connection] { connection->close_socket(); });

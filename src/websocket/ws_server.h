@@ -8,6 +8,8 @@
 #include "websocket/ws_bridge.h"
 #include "websocket/ws_protocol.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -24,11 +26,34 @@ public:
     // The bound port (the one asked for, or the system's pick for port 0); 0 when
     // binding failed.
     std::uint16_t port() const;
+    // Connections open now (handshaking ones included).
+    std::size_t open_connections() const;
     // Closes the listener and every open connection.
     void stop();
 
 private:
     std::shared_ptr<Impl> impl_;
+};
+
+// What the server allows its clients, so that no client, however it behaves,
+// can make the process hold unbounded memory or descriptors or stall the others.
+struct BridgeLimits {
+    // Open connections at most (handshaking ones included); a client beyond that
+    // is disconnected as soon as it has been accepted.
+    std::size_t max_connections = 64;
+    // From accepting the connection to the end of the WebSocket handshake.
+    std::chrono::milliseconds handshake_time{10'000};
+    // For one message (or the close frame) to be taken by the client's socket; a
+    // client that does not read for that long is disconnected.
+    std::chrono::milliseconds send_time{30'000};
+    // From the first byte of an incoming message to its last.
+    std::chrono::milliseconds unfinished_message_time{30'000};
+    // The received parts of unfinished incoming messages, across all connections;
+    // the connection whose message would pass it is disconnected.
+    std::size_t unfinished_message_bytes = 96u * 1024 * 1024;
+    // The pause after a failed accept (it doubles while accepting keeps failing).
+    std::chrono::milliseconds accept_retry_first{10};
+    std::chrono::milliseconds accept_retry_most{1'000};
 };
 
 // Binds 127.0.0.1:`port` at once and serves connections on the runtime's worker
@@ -37,7 +62,7 @@ private:
 // WebSocket server on port {port}: {reason}" to standard error; in that case the
 // program simply goes on without the bridge.
 BridgeServer start_websocket_server(std::shared_ptr<WsBridge> bridge, std::shared_ptr<AppHandle> app,
-                                    std::uint16_t port = BRIDGE_PORT);
+                                    std::uint16_t port = BRIDGE_PORT, BridgeLimits limits = {});
 
 // One request to its one reply. Only "get_document" touches the mirror, and only
 // for as long as it takes to share it.

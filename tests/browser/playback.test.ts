@@ -7,9 +7,9 @@ import { usePageFixture } from './harness'
 const fixture = usePageFixture('testing/playback.html')
 
 // Scenes s1, s2, s3 last 1000, 2000 and 1500 ms.
-async function open(): Promise<Page> {
+async function open(query = ''): Promise<Page> {
   const page = await fixture.browser.newPage()
-  await page.goto(`${fixture.url}/testing/playback.html`)
+  await page.goto(`${fixture.url}/testing/playback.html${query}`)
   await page.locator('[data-testid=playback-harness]').waitFor()
   return page
 }
@@ -106,6 +106,35 @@ describe('playback clock', () => {
     await page.keyboard.press('Space')
     expect((await view(page)).isPlaying).toBe(false)
     expect(await page.locator('[data-testid=text-field]').inputValue()).toBe(' ')
+    await page.close()
+  })
+})
+
+describe('preview audio', () => {
+  it('decodes a track, cuts it at the document end once, plays it in its stretch and releases the output on blur', async () => {
+    const page = await open('?audio')
+    const audio = () =>
+      page.evaluate(() => {
+        const { audioDurations, peakCount, soundingTracks, audioContextState, isPlaying, state } = window.__playback.view()
+        return { audioDurations, peakCount, soundingTracks, audioContextState, isPlaying, track: state.document.globalTimeline.audioTracks[0], history: state.history.length }
+      })
+    await page.waitForFunction(() => window.__playback.view().audioDurations.asset_wav !== undefined)
+    // A 3 s tone from 3000 ms in a 4500 ms document keeps 1500 ms, in one undo step.
+    expect(await audio()).toMatchObject({ audioDurations: { asset_wav: 3000 }, peakCount: [500], track: { trimEndMs: 1500 }, history: 1 })
+
+    await page.evaluate(() => window.__playback.select('s3', []))
+    await set(page, { currentTimeMs: 100 })
+    await page.keyboard.press('Space')
+    await frames(page, 16)
+    expect(await audio()).toMatchObject({ isPlaying: true, soundingTracks: ['track'] })
+
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')))
+    await page.waitForFunction(() => !window.__playback.view().isPlaying)
+    expect(await audio()).toMatchObject({ isPlaying: false, soundingTracks: [], audioContextState: 'none' })
+    // Playing again makes a new context and reuses the decoded buffer.
+    await page.keyboard.press('Space')
+    await frames(page, 16)
+    expect(await audio()).toMatchObject({ isPlaying: true, soundingTracks: ['track'], history: 2 })
     await page.close()
   })
 })

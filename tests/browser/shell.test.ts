@@ -8,6 +8,7 @@ import { createEditorStateFromDocument } from '../../web/model/editorState'
 import { createDefaultDocument } from '../../web/model/factories'
 import { serializeProject } from '../../web/model/projectFile'
 import { getTemplates } from '../../web/model/templates'
+import { box, documentWith, group, scene } from '../../web/model/testing/fixtures'
 import { repoRoot, usePageFixture } from './harness'
 
 const fixture = usePageFixture('testing/shell.html')
@@ -251,5 +252,76 @@ describe('new projects', () => {
     await width.blur()
     expect(await width.inputValue()).toBe('100')
     expect(await p.getByText('Dimensions above 4K may affect performance').count()).toBe(1)
+  })
+})
+
+describe('refused commands', () => {
+  it('leaves the document as it was, says why, and the editor goes on working', async () => {
+    const p = await openShell()
+    const grouped = documentWith([scene('scene_one', [group('el_group', 100, 100, [box('el_inner', 10, 10)]), box('el_loose', 400, 300)])])
+    await writeFile(p, '/home/u/grouped.vln', serializeProject(createEditorStateFromDocument({ ...grouped, name: 'Grouped' })))
+    await p.evaluate(() => window.fakeHost.emit('open-project-file', '/home/u/grouped.vln'))
+    await expect.poll(() => status(p)).toBe('Opened grouped')
+    const rows = () => p.locator('[data-testid=layers-panel] [data-layer-name]').allInnerTexts()
+    const row = (name: string) => p.locator('[data-testid=layers-panel] [data-layer-id]', { hasText: name })
+
+    // A group's child cannot be removed on its own: the command is refused before it reaches the store.
+    await p.getByRole('button', { name: 'Expand group' }).click()
+    await row('el_inner').click()
+    await row('el_inner').click({ button: 'right' })
+    await p.getByTestId('layer-menu').getByRole('menuitem', { name: /^Delete/ }).click()
+    await expect.poll(() => status(p)).toBe('Command failed: Error: Element not found: el_inner')
+    expect(await rows()).toEqual(['el_group', 'el_inner', 'el_loose'])
+    expect(await isEdited(p)).toBe(false)
+
+    await row('el_loose').click()
+    await row('el_loose').click({ button: 'right' })
+    await p.getByTestId('layer-menu').getByRole('menuitem', { name: /^Delete/ }).click()
+    await expect.poll(() => rows()).toEqual(['el_group', 'el_inner'])
+    await p.getByRole('button', { name: 'Add Scene' }).click()
+    await expect.poll(() => sceneButtons(p).count()).toBe(2)
+    expect(await isEdited(p)).toBe(true)
+  })
+})
+
+describe('the title bar', () => {
+  it('drives the window through the host and follows its maximised state', async () => {
+    const p = await openShell()
+    const bar = p.getByTestId('title-bar')
+    for (const label of ['Minimise', 'Maximise', 'Close']) await bar.getByRole('button', { name: label, exact: true }).click()
+    const windowCalls = await p.evaluate(() =>
+      window.fakeHost.calls.map((call) => call.command).filter((command) => command.startsWith('plugin:window|') && !command.endsWith('is_maximized')),
+    )
+    expect(windowCalls).toEqual(['plugin:window|minimize', 'plugin:window|toggle_maximize', 'plugin:window|close'])
+
+    await p.evaluate(() => {
+      window.fakeHost.handle('plugin:window|is_maximized', () => true)
+      window.fakeHost.emit('window:resized', { width: 1600, height: 1000 })
+    })
+    await bar.getByRole('button', { name: 'Restore', exact: true }).waitFor()
+    // Only the bar and the centre block move the window; their contents don't.
+    expect(await p.locator('[data-vorlane-drag-region]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-testid')))).toEqual([
+      'title-bar',
+      'project-title',
+    ])
+
+    await p.getByRole('button', { name: 'Light mode' }).click()
+    await p.getByRole('button', { name: 'Dark mode' }).waitFor()
+    expect(await p.evaluate(() => document.documentElement.dataset.theme)).toBe('light')
+  })
+
+  it('presents a project with scenes and says so when there are none', async () => {
+    const p = await openShell()
+    await writeFile(p, '/home/u/empty.vln', serializeProject(createEditorStateFromDocument({ ...createDefaultDocument('Empty'), scenes: [] })))
+    await p.evaluate(() => window.fakeHost.emit('open-project-file', '/home/u/empty.vln'))
+    await expect.poll(() => status(p)).toBe('Opened empty')
+    await p.getByRole('button', { name: 'Present' }).click()
+    expect(await status(p)).toBe('No scenes to present')
+
+    await writeFile(p, '/home/u/one.vln', projectText('One'))
+    await p.evaluate(() => window.fakeHost.emit('open-project-file', '/home/u/one.vln'))
+    await expect.poll(() => status(p)).toBe('Opened one')
+    await p.getByRole('button', { name: 'Present' }).click()
+    await p.locator('.presentation-mode').waitFor()
   })
 })

@@ -94,28 +94,46 @@ TEST(Setup, TheProjectEventWaitsHalfASecondByDefault) {
 
 TEST(EventGate, HoldsEventsUntilThePageListens) {
     EventGate gate;
-    EXPECT_FALSE(gate.admit("open-project-file", "/tmp/a.vln"));
-    EXPECT_FALSE(gate.admit("mcp:command", json{{"type", "scene.add"}}));
-    EXPECT_FALSE(gate.admit("open-project-file", "/tmp/b.vln"));
+    EXPECT_FALSE(gate.admit("open-project-file", "\"/tmp/a.vln\""));
+    EXPECT_FALSE(gate.admit("mcp:command", R"({"type":"scene.add"})"));
+    EXPECT_FALSE(gate.admit("open-project-file", "\"/tmp/b.vln\""));
 
     // Listening hands over what waited, in order, and only for that event.
-    EXPECT_EQ(gate.listened("open-project-file"), (std::vector<nlohmann::ordered_json>{"/tmp/a.vln", "/tmp/b.vln"}));
-    EXPECT_TRUE(gate.admit("open-project-file", "/tmp/c.vln"));
+    EXPECT_EQ(gate.listened("open-project-file"), (std::vector<std::string>{"\"/tmp/a.vln\"", "\"/tmp/b.vln\""}));
+    EXPECT_EQ(gate.admit("open-project-file", "\"/tmp/c.vln\""), std::optional<std::string>("\"/tmp/c.vln\""));
     EXPECT_EQ(gate.held_count("mcp:command"), 1u);
     EXPECT_TRUE(gate.listened("open-project-file").empty());
 
     // A new page load starts without listeners; what still waits keeps waiting.
     gate.page_reset();
-    EXPECT_FALSE(gate.admit("open-project-file", "/tmp/d.vln"));
-    EXPECT_EQ(gate.listened("mcp:command"), (std::vector<nlohmann::ordered_json>{json{{"type", "scene.add"}}}));
-    EXPECT_EQ(gate.listened("open-project-file"), (std::vector<nlohmann::ordered_json>{"/tmp/d.vln"}));
+    EXPECT_FALSE(gate.admit("open-project-file", "\"/tmp/d.vln\""));
+    EXPECT_EQ(gate.listened("mcp:command"), (std::vector<std::string>{R"({"type":"scene.add"})"}));
+    EXPECT_EQ(gate.listened("open-project-file"), (std::vector<std::string>{"\"/tmp/d.vln\""}));
 }
 
 TEST(EventGate, KeepsOnlyTheNewestPayloadsOfAnUnheardEvent) {
     EventGate gate;
-    for (int i = 0; i < 1000; ++i) gate.admit("render:encoder-progress", i);
+    for (int i = 0; i < 1000; ++i) gate.admit("render:encoder-progress", std::to_string(i));
     const auto held = gate.listened("render:encoder-progress");
     ASSERT_EQ(held.size(), EventGate::kMaxHeldPerEvent);
-    EXPECT_EQ(held.front(), 1000 - static_cast<int>(EventGate::kMaxHeldPerEvent));
-    EXPECT_EQ(held.back(), 999);
+    EXPECT_EQ(held.front(), std::to_string(1000 - static_cast<int>(EventGate::kMaxHeldPerEvent)));
+    EXPECT_EQ(held.back(), "999");
+}
+
+TEST(EventGate, HeldPayloadsAreBoundedInBytesToo) {
+    EventGate gate;
+    const std::string command(1024 * 1024, 'x');  // 1 MB agent commands before the page listens
+    for (int i = 0; i < 200; ++i) gate.admit("mcp:command", std::to_string(i) + command);
+    EXPECT_LE(gate.held_bytes("mcp:command"), EventGate::kMaxHeldBytesPerEvent);
+    const auto held = gate.listened("mcp:command");
+    ASSERT_FALSE(held.empty());
+    EXPECT_LT(held.size(), 200u);
+    // The newest are the ones kept, in their order.
+    EXPECT_EQ(held.back().substr(0, 3), "199");
+    EXPECT_EQ(held.front().substr(0, held.front().size() - command.size()), std::to_string(200 - held.size()));
+    // A single payload over the budget is still delivered.
+    const std::string huge(EventGate::kMaxHeldBytesPerEvent + 1, 'y');
+    gate.page_reset();
+    gate.admit("mcp:command", huge);
+    EXPECT_EQ(gate.listened("mcp:command").size(), 1u);
 }

@@ -12,9 +12,13 @@ using namespace vorlane;
 
 namespace {
 
-const json& document_of(const BroadcastReceiver::Taken& taken) {
-    return std::get<ws_response::DocumentChanged>(taken.message->response()).document->value();
+json document_of(const BroadcastReceiver::Taken& taken) {
+    const json message = json::parse(*taken.message->text());
+    EXPECT_EQ(message["type"], "document_changed");
+    return message["document"];
 }
+
+json mirror_of(const WsBridge& bridge) { return json::parse(*bridge.get_document()->text()); }
 
 struct Answer {
     bool ok = false;
@@ -35,7 +39,7 @@ Answer call(const CommandTable& table, ManagedState& state, const std::string& n
 
 TEST(WsBridge, HoldsThePlaceholderUntilTheFirstPush) {
     WsBridge bridge;
-    const json& document = bridge.get_document()->value();
+    const json document = mirror_of(bridge);
     const std::regex stamp("[0-9]+Z");
     EXPECT_TRUE(std::regex_match(document["createdAt"].get<std::string>(), stamp));
     EXPECT_TRUE(std::regex_match(document["updatedAt"].get<std::string>(), stamp));
@@ -48,13 +52,13 @@ TEST(WsBridge, HoldsThePlaceholderUntilTheFirstPush) {
         "scenes": [{"id": "scene-1", "name": "Scene 1", "durationMs": 5000,
                     "background": {"color": "#1a1a2e"}, "elements": []}],
         "assets": [], "tokens": {"colors": [], "fonts": []}})"));
-    EXPECT_EQ(document.dump().rfind(R"({"assets":[],"canvas":{"height":1080,"width":1920},"createdAt":")", 0), 0u);
+    EXPECT_EQ(bridge.get_document()->text()->rfind(R"({"assets":[],"canvas":{"height":1080,"width":1920},"createdAt":")", 0), 0u);
 }
 
 TEST(WsBridge, EveryReceiverGetsThePushesMadeAfterItSubscribed) {
     WsBridge bridge;
     bridge.set_document(json{{"n", 0}});  // nobody listens: mirrored, not announced
-    EXPECT_EQ(bridge.get_document()->value(), json({{"n", 0}}));
+    EXPECT_EQ(mirror_of(bridge), json({{"n", 0}}));
 
     auto first = bridge.subscribe();
     EXPECT_EQ(first->try_receive().status, BroadcastReceiver::Status::Empty);
@@ -78,7 +82,7 @@ TEST(WsBridge, EveryReceiverGetsThePushesMadeAfterItSubscribed) {
     drain(*second, seen_by_second);
     EXPECT_EQ(seen_by_first, (std::vector<json>{json{{"n", 1}}, 42, json::object()}));
     EXPECT_EQ(seen_by_second, (std::vector<json>{42, json::object()}));
-    EXPECT_EQ(bridge.get_document()->value(), json::object());
+    EXPECT_EQ(mirror_of(bridge), json::object());
 }
 
 TEST(WsBridge, AReceiverMoreThan128BehindHasFallenBehind) {
@@ -100,17 +104,41 @@ TEST(WsBridge, AReceiverMoreThan128BehindHasFallenBehind) {
     EXPECT_EQ(document_of(keeping_up->try_receive()), 128);
 }
 
+TEST(WsBridge, AReceiverBehindByMoreThanTheByteBudgetHasFallenBehind) {
+    WsBridge bridge;
+    auto keeping_up = bridge.subscribe();
+    auto stalled = bridge.subscribe();
+    // 1 MB documents: far fewer than 128 fill the budget.
+    const std::string padding(1024 * 1024, 'x');
+    const int pushes = 3 * static_cast<int>(WsBridge::kBroadcastHeldBytes / padding.size());
+    for (int n = 0; n < pushes; ++n) {
+        bridge.set_document(json{{"n", n}, {"padding", padding}});
+        ASSERT_EQ(document_of(keeping_up->try_receive())["n"], n);
+        ASSERT_LE(bridge.held_broadcast_bytes(), WsBridge::kBroadcastHeldBytes);
+    }
+    auto taken = stalled->try_receive();
+    EXPECT_EQ(taken.status, BroadcastReceiver::Status::Lagged);
+    // It goes on from the oldest message still held, which is among the newest pushes.
+    auto next = stalled->try_receive();
+    ASSERT_EQ(next.status, BroadcastReceiver::Status::Message);
+    EXPECT_EQ(document_of(next)["n"], static_cast<int>(taken.missed));
+    EXPECT_GT(document_of(next)["n"], pushes - 1 - static_cast<int>(WsBridge::kBroadcastHeldBytes / padding.size()));
+    stalled.reset();
+    EXPECT_EQ(bridge.held_broadcast_bytes(), 0u);
+}
+
 TEST(WsBridge, MessagesAreReleasedOnceEveryReceiverHasThem) {
     auto bridge = WsBridge::create();
     auto taker = bridge->subscribe();
     auto dropper = bridge->subscribe();
     bridge->set_document(json{{"big", std::string(1000, 'x')}});
-    std::weak_ptr<const MirrorDocument> pushed = bridge->get_document();
-    bridge->set_document(1);  // the mirror lets go of it; the channel still holds it
-    EXPECT_FALSE(pushed.expired());
+    bridge->set_document(1);
+    EXPECT_GT(bridge->held_broadcast_bytes(), 1000u);
     taker->try_receive();
+    taker->try_receive();
+    EXPECT_GT(bridge->held_broadcast_bytes(), 1000u);  // the other has not taken them
     dropper.reset();  // a receiver that goes away lets go of what it never took
-    EXPECT_TRUE(pushed.expired());
+    EXPECT_EQ(bridge->held_broadcast_bytes(), 0u);
 }
 
 TEST(WsBridge, ReceiversFindTheChannelClosedWhenTheBridgeGoes) {
@@ -134,7 +162,7 @@ TEST(WsUpdateDocument, StoresAnyValueAndAnswersNullAfterTheBroadcast) {
         Answer answer = call(table, state, "ws_update_document", json{{"document", document}, {"extra", 1}});
         EXPECT_TRUE(answer.ok);
         EXPECT_EQ(answer.value, nullptr);
-        EXPECT_EQ(state.bridge->get_document()->value(), document);
+        EXPECT_EQ(mirror_of(*state.bridge), document);
         EXPECT_EQ(document_of(receiver->try_receive()), document);
     }
 }
@@ -150,7 +178,7 @@ TEST(WsUpdateDocument, WithoutADocumentNothingChanges) {
                   "invalid args `document` for command `ws_update_document`: "
                   "command ws_update_document missing required key document");
     }
-    EXPECT_EQ(state.bridge->get_document()->value()["id"], "doc-1");
+    EXPECT_EQ(mirror_of(*state.bridge)["id"], "doc-1");
 }
 
 TEST(WsUpdateDocument, PushesLandInTheOrderThePageSentThem) {
@@ -168,7 +196,7 @@ TEST(WsUpdateDocument, PushesLandInTheOrderThePageSentThem) {
         table.dispatch("ws_update_document", json{{"document", {{"n", n}}}}, reply, state);
     }
     for (auto& answer : answers) answer.wait();
-    EXPECT_EQ(state.bridge->get_document()->value(), json({{"n", 99}}));
+    EXPECT_EQ(mirror_of(*state.bridge), json({{"n", 99}}));
     for (int n = 0; n < 100; ++n) ASSERT_EQ(document_of(receiver->try_receive()), json({{"n", n}}));
 }
 

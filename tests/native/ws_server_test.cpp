@@ -1,6 +1,7 @@
 // The bridge server against a real WebSocket client on the loopback address.
 #include <utility>
 
+#include "main/descriptor_limit.h"
 #include "main/dispatch.h"
 #include "websocket/ws_server.h"
 
@@ -11,8 +12,12 @@
 #include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <thread>
 #include <mutex>
 #include <optional>
 
@@ -356,34 +361,40 @@ TEST_F(BridgeServerTest, AClosingClientLeavesTheOthersConnected) {
     EXPECT_EQ(staying.read(), R"({"type":"document_changed","document":{"id":"after"}})");
 }
 
-TEST_F(BridgeServerTest, AClientThatStopsReadingDoesNotDelayTheOthers) {
+TEST_F(BridgeServerTest, AClientThatFallsBehindIsClosedWithACloseFrameWhileTheOthersAreServed) {
     Client stalled(port), reader(port);
     stalled.connect_ready();
     reader.connect_ready();
-    // Far more than the socket buffers and the channel's 128 messages hold.
-    const std::string padding(256 * 1024, 'x');
+    // A few hundred 1 MB documents: far more than the socket buffers and the
+    // channel's byte budget hold.
+    const std::string padding(1024 * 1024, 'x');
     const int pushes = 300;
     for (int n = 0; n < pushes; ++n) {
         push(json{{"n", n}, {"padding", padding}});
         ASSERT_EQ(parse(reader.read())["document"]["n"], n);
+        ASSERT_LE(bridge->held_broadcast_bytes(), WsBridge::kBroadcastHeldBytes);
     }
     EXPECT_EQ(reader.request(R"({"type":"ping"})"), R"({"type":"pong"})");
 
-    // Once it reads again it gets what was already on its way, then the answer to
-    // its request; its forwarder has given up, so later pushes no longer reach it.
-    ASSERT_FALSE(stalled.send(R"({"type":"ping"})"));
+    // Once it reads again it gets what was already on its way, then a close frame
+    // that tells its agent to come back, instead of silently missing changes.
     int changes = 0;
+    Received received;
     for (;;) {
-        json message = parse(stalled.read());
-        if (message["type"] == "pong") break;
-        ASSERT_EQ(message["type"], "document_changed");
+        received = stalled.receive();
+        if (received.error) break;
+        ASSERT_EQ(parse(received.text)["type"], "document_changed");
         ++changes;
     }
-    EXPECT_LT(changes, pushes);  // some were lost for good
+    EXPECT_EQ(received.error, websocket::error::closed) << received.error.message();
+    EXPECT_EQ(stalled.ws().reason().code, websocket::close_code::try_again_later);
+    EXPECT_LT(changes, pushes);
+
     push(json{{"id", "later"}});
     EXPECT_EQ(reader.read(), R"({"type":"document_changed","document":{"id":"later"}})");
-    EXPECT_EQ(stalled.request(R"({"type":"ping"})"), R"({"type":"pong"})");
-    EXPECT_EQ(stalled.request(R"({"type":"get_document"})"), R"({"type":"document","document":{"id":"later"}})");
+    Client again(port);
+    again.connect_ready();
+    EXPECT_EQ(again.request(R"({"type":"get_document"})"), R"({"type":"document","document":{"id":"later"}})");
 }
 
 TEST_F(BridgeServerTest, AMessageThatCannotBeWrittenIsDroppedAndTheConnectionGoesOn) {
@@ -524,4 +535,234 @@ TEST(BridgeServer, ASecondServerOnTheSamePortReportsTheBindFailure) {
     program_commands().dispatch("ws_get_port", json::object(), reply, state);
     EXPECT_EQ(port.get_future().get(), 9847);
     first.stop();
+}
+
+// ---- Limits: what no client may make the server hold ---------------------------
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A masked client frame header (the mask is zeros, so the payload goes as is).
+std::string frame_header(std::uint64_t length, bool final = true) {
+    std::string bytes(1, static_cast<char>(final ? 0x81 : 0x01));
+    if (length < 126) {
+        bytes += static_cast<char>(0x80 | length);
+    } else if (length <= 0xFFFF) {
+        bytes += static_cast<char>(0x80 | 126);
+        bytes += static_cast<char>(length >> 8);
+        bytes += static_cast<char>(length);
+    } else {
+        bytes += static_cast<char>(0x80 | 127);
+        for (int shift = 56; shift >= 0; shift -= 8) bytes += static_cast<char>(length >> shift);
+    }
+    return bytes + std::string(4, '\0');
+}
+
+// May fail part way when the server has already given up on the connection.
+beast::error_code send_raw(Client& client, const std::string& bytes) {
+    beast::error_code ec;
+    net::write(beast::get_lowest_layer(client.ws()), net::buffer(bytes), ec);
+    return ec;
+}
+
+std::string ping_of_size(std::size_t size) {
+    std::string text = R"({"type":"ping","padding":")";
+    text.append(size - text.size() - 2, 'x');
+    return text + "\"}";
+}
+
+// Waits (boundedly) until the condition holds; false when it never did.
+template <class Condition>
+bool eventually(Condition condition) {
+    const auto give_up = std::chrono::steady_clock::now() + kPatience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+class LimitedServer {
+public:
+    explicit LimitedServer(BridgeLimits limits)
+        : bridge(WsBridge::create()),
+          app(std::make_shared<RecordingApp>()),
+          server(start_websocket_server(bridge, app, 0, limits)) {}
+    ~LimitedServer() { server.stop(); }
+    std::uint16_t port() const { return server.port(); }
+
+    std::shared_ptr<WsBridge> bridge;
+    std::shared_ptr<RecordingApp> app;
+    BridgeServer server;
+};
+
+std::size_t open_descriptors() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                  std::filesystem::directory_iterator()));
+}
+
+}  // namespace
+
+TEST(BridgeLimits, AHandshakeThatNeverCompletesIsCutOff) {
+    BridgeLimits limits;
+    limits.handshake_time = 200ms;
+    LimitedServer server(limits);
+    testing::internal::CaptureStderr();
+    raw_exchange(server.port(), "");                            // says nothing at all
+    raw_exchange(server.port(), "GET / HTTP/1.1\r\nHost: x\r\n");  // stops half way
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("WebSocket handshake failed: "), std::string::npos) << errors;
+    EXPECT_TRUE(eventually([&] { return server.server.open_connections() == 0; }));
+}
+
+TEST(BridgeLimits, AnUnfinishedMessageIsCutOffWhileIdleConnectionsStay) {
+    BridgeLimits limits;
+    limits.unfinished_message_time = 200ms;
+    LimitedServer server(limits);
+    Client idle(server.port()), slow(server.port()), fragments(server.port());
+    idle.connect_ready();
+    slow.connect_ready();
+    fragments.connect_ready();
+    send_raw(slow, frame_header(100) + std::string(10, 'x'));  // 90 bytes never come
+    // A first fragment whose message never ends.
+    send_raw(fragments, frame_header(4, /*final=*/false) + "{\"ty");
+    EXPECT_TRUE(slow.receive().error);
+    EXPECT_TRUE(fragments.receive().error);
+    // Long past the limit, a connection that sent whole messages is still served.
+    EXPECT_EQ(idle.request(R"({"type":"ping"})"), R"({"type":"pong"})");
+}
+
+TEST(BridgeLimits, UnfinishedMessagesAreBoundedInBytesAcrossConnections) {
+    const std::size_t KiB = 1024;
+    BridgeLimits limits;
+    limits.unfinished_message_bytes = 1024 * KiB;
+    LimitedServer server(limits);
+    Client first(server.port()), second(server.port());
+    first.connect_ready();
+    second.connect_ready();
+    const std::string request = ping_of_size(900 * KiB);
+    ASSERT_FALSE(send_raw(first, frame_header(request.size()) + request.substr(0, request.size() - 1)));
+    std::this_thread::sleep_for(300ms);  // let the server take in the first one's part
+    send_raw(second, frame_header(request.size()) + request.substr(0, request.size() - 1));
+    // The second would take the two past the budget: its connection goes.
+    EXPECT_TRUE(second.receive().error);
+    // The first finishes its message and is answered; afterwards a new one fits.
+    ASSERT_FALSE(send_raw(first, request.substr(request.size() - 1)));
+    EXPECT_EQ(first.read(), R"({"type":"pong"})");
+    Client third(server.port());
+    third.connect_ready();
+    EXPECT_EQ(third.request(request), R"({"type":"pong"})");
+}
+
+TEST(BridgeLimits, ConnectionsBeyondTheCapAreTurnedAway) {
+    BridgeLimits limits;
+    limits.max_connections = 3;
+    LimitedServer server(limits);
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<Client>(server.port()));
+        clients.back()->connect_ready();
+    }
+    Client turned_away(server.port());
+    EXPECT_TRUE(turned_away.connect());
+    EXPECT_FALSE(clients[0]->close());
+    clients[0].reset();
+    ASSERT_TRUE(eventually([&] { return server.server.open_connections() < 3; }));
+    Client welcome(server.port());
+    welcome.connect_ready();
+    EXPECT_EQ(clients[1]->request(R"({"type":"ping"})"), R"({"type":"pong"})");
+}
+
+TEST(BridgeLimits, AClientThatDoesNotReadIsCutOffAfterTheSendLimit) {
+    BridgeLimits limits;
+    limits.send_time = 300ms;
+    LimitedServer server(limits);
+    Client stalled(server.port()), reader(server.port());
+    stalled.connect_ready();
+    reader.connect_ready();
+    const std::string padding(1024 * 1024, 'x');
+    ManagedState state;
+    state.bridge = server.bridge;
+    const CommandTable commands = program_commands();
+    // Push until the stalled client's socket is full and its send runs out of time.
+    for (int n = 0; n < 300 && server.server.open_connections() > 1; ++n) {
+        std::promise<void> answered;
+        ReplyChannel reply([&](const json&) { answered.set_value(); }, [&](const std::string&) { answered.set_value(); });
+        commands.dispatch("ws_update_document", json{{"document", {{"n", n}, {"padding", padding}}}}, reply, state);
+        answered.get_future().wait();
+        ASSERT_EQ(parse(reader.read())["document"]["n"], n);
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(eventually([&] { return server.server.open_connections() == 1; }));
+    EXPECT_EQ(reader.request(R"({"type":"ping"})"), R"({"type":"pong"})");
+}
+
+TEST(BridgeLimits, AFailedAcceptIsRetriedAfterAPauseNotAtOnce) {
+    BridgeLimits limits;
+    limits.accept_retry_most = 200ms;
+    LimitedServer server(limits);
+    // Sockets made while descriptors are still to be had; they connect once the
+    // process has none left, so the server's accepts fail.
+    net::io_context io;
+    std::vector<tcp::socket> sockets;
+    for (int i = 0; i < 8; ++i) sockets.emplace_back(io).open(tcp::v4());
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = open_descriptors() + 1;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    for (auto& socket : sockets) {
+        beast::error_code ignored;
+        socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), server.port()), ignored);
+    }
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    std::size_t lines = 0;
+    for (std::size_t at = errors.find("Failed to accept connection: "); at != std::string::npos;
+         at = errors.find("Failed to accept connection: ", at + 1)) {
+        ++lines;
+    }
+    EXPECT_GE(lines, 1u) << errors.substr(0, 200);
+    EXPECT_LE(lines, 20u);  // a spinning loop writes thousands in a second
+    // With descriptors to be had again, the server goes on accepting.
+    Client agent(server.port());
+    agent.connect_ready();
+}
+
+TEST(BridgeLimits, AThousandIdleConnectionsHoldNoMoreThanTheCap) {
+    ASSERT_EQ(raise_descriptor_limit(), "");
+    BridgeLimits limits;
+    limits.handshake_time = 500ms;
+    LimitedServer server(limits);
+    net::io_context io;
+    std::vector<tcp::socket> idle;
+    std::size_t most = 0;
+    for (int i = 0; i < 1000; ++i) {
+        idle.emplace_back(io);
+        beast::error_code ignored;
+        idle.back().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), server.port()), ignored);
+        most = std::max(most, server.server.open_connections());
+    }
+    EXPECT_LE(most, limits.max_connections);
+    // The process still has descriptors for its own work...
+    std::vector<std::FILE*> files;
+    for (int i = 0; i < 100; ++i) files.push_back(std::fopen("/dev/null", "r"));
+    for (std::FILE* file : files) {
+        EXPECT_NE(file, nullptr);
+        if (file) std::fclose(file);
+    }
+    // ... and once the idle ones are cut off, an agent is served again.
+    ASSERT_TRUE(eventually([&] { return server.server.open_connections() == 0; }));
+    Client agent(server.port());
+    agent.connect_ready();
+    idle.clear();
+}
+
+TEST(DescriptorLimit, StartUpRaisesTheSoftLimitToTheHardOne) {
+    ASSERT_EQ(raise_descriptor_limit(), "");
+    const DescriptorLimit limit = descriptor_limit();
+    EXPECT_EQ(limit.soft, limit.hard);
 }

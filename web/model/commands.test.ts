@@ -279,6 +279,44 @@ describe('updatedAt and sharing', () => {
   })
 })
 
+describe('identifiers stay unique', () => {
+  const asset: Asset = { id: 'asset_1', name: 'a.png', kind: 'image', source: 'asset://1', hash: '1', mimeType: 'image/png', size: 3 }
+  const track = { ...createAudioTrack('asset_1', 'Music'), id: 'audio_1' }
+  /** Scenes s1 [A, G[g1, G2[g2]]] and s2 [E], one asset and one audio track. */
+  function nested(): VideoDocument {
+    const doc = documentWith([scene('s1', [box('A'), group('G', 0, 0, [box('g1'), group('G2', 0, 0, [box('g2')])])]), scene('s2', [box('E')])])
+    return { ...doc, assets: [asset], globalTimeline: { ...doc.globalTimeline, audioTracks: [track] } }
+  }
+
+  it.each<[string, EditorCommand, string]>([
+    ['scene.add with a scene id in use', { type: 'scene.add', scene: scene('s2', []) }, 'Scene already exists: s2'],
+    ['scene.add whose elements repeat an id', { type: 'scene.add', scene: scene('s3', [box('X'), group('H', 0, 0, [box('X')])]) }, 'Element already exists: X'],
+    ['asset.add with an asset id in use', { type: 'asset.add', asset: { ...asset, name: 'b.png' } }, 'Asset already exists: asset_1'],
+    ['audioTrack.add with a track id in use', { type: 'audioTrack.add', audioTrack: { ...track, volume: 0.2 } }, 'Audio track already exists: audio_1'],
+    ['element.add of a top-level id', { type: 'element.add', sceneId: 's1', element: box('A') }, 'Element already exists: A'],
+    ['element.add of an id two groups deep', { type: 'element.add', sceneId: 's1', element: box('g2') }, 'Element already exists: g2'],
+    ['element.add of a group holding an id in use', { type: 'element.add', sceneId: 's1', element: group('N', 0, 0, [box('g1')]) }, 'Element already exists: g1'],
+    ['element.add of a group repeating its own child', { type: 'element.add', sceneId: 's1', element: group('N', 0, 0, [box('N')]) }, 'Element already exists: N'],
+    ['elements.add of an id in use', { type: 'elements.add', sceneId: 's1', elements: [box('X'), box('G2')] }, 'Element already exists: G2'],
+    ['elements.add repeating an id', { type: 'elements.add', sceneId: 's1', elements: [box('X'), box('X')] }, 'Element already exists: X'],
+    ['element.group with a group id in use', { type: 'element.group', sceneId: 's1', elementIds: ['A'], group: group('g1', 0, 0, [box('A')]) }, 'Element already exists: g1'],
+  ])('refuses %s and changes nothing', (_, command, message) => {
+    const state = stateOf(nested())
+    const before = structuredClone(state)
+    expect(() => executeCommand(state, command)).toThrow(new Error(message))
+    expect(state).toEqual(before)
+  })
+
+  it('allows the same element id in another scene, and undo of an add removes the newcomer', () => {
+    const state = stateOf(nested())
+    const added = executeCommand(state, { type: 'element.add', sceneId: 's2', element: { ...box('A'), name: 'Newcomer' } })
+    expect(layout(added.document.scenes[1].elements)).toEqual(['E', 'A'])
+    const undone = executeCommand(added, added.inverse)
+    expect(undone.document.scenes[1].elements).toEqual(nested().scenes[1].elements)
+    expect(undone.document.scenes[0]).toEqual(nested().scenes[0])
+  })
+})
+
 describe('failures', () => {
   it.each<[string, EditorCommand, string]>([
     ['missing scene', { type: 'element.add', sceneId: 'nope', element: box('X') }, 'Scene not found: nope'],

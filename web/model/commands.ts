@@ -76,6 +76,36 @@ export function replaceElementDeep(elements: Element[], elementId: string, next:
   return changed ? result : elements
 }
 
+/** Collects the ids of the elements and of everything inside them (groups and frames). */
+function collectElementIds(elements: readonly Element[], into: Set<string>): Set<string> {
+  for (const element of elements) {
+    into.add(element.id)
+    if (element.type === 'group' || element.type === 'frame') collectElementIds(element.children, into)
+  }
+  return into
+}
+
+function containsElementDeep(elements: readonly Element[], elementId: string): boolean {
+  return collectElementIds(elements, new Set()).has(elementId)
+}
+
+/**
+ * Refuses elements whose id, or the id of anything inside them, is already in
+ * the scene at any depth or repeats within what is added: an element id names
+ * one element, and removal and undo go by that id.
+ */
+function refuseTakenElementIds(scene: Pick<Scene, 'elements'>, added: readonly Element[]): void {
+  const taken = collectElementIds(scene.elements, new Set())
+  const check = (elements: readonly Element[]) => {
+    for (const element of elements) {
+      if (taken.has(element.id)) throw new Error(`Element already exists: ${element.id}`)
+      taken.add(element.id)
+      if (element.type === 'group' || element.type === 'frame') check(element.children)
+    }
+  }
+  check(added)
+}
+
 export interface ElementsBounds {
   x: number
   y: number
@@ -333,6 +363,8 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
 
     case 'scene.add': {
       const scene = payload.record<Scene>('scene', sceneProblem)
+      if (document.scenes.some((s) => s.id === scene.id)) throw new Error(`Scene already exists: ${scene.id}`)
+      refuseTakenElementIds({ elements: [] }, scene.elements)
       const next = touchDocument({ ...document, scenes: insertAt(document.scenes, payload.optionalIndex('index'), scene) })
       const first = scene.elements[0]
       return {
@@ -368,6 +400,7 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
 
     case 'asset.add': {
       const asset = payload.record<Asset>('asset', assetProblem)
+      if (document.assets.some((a) => a.id === asset.id)) throw new Error(`Asset already exists: ${asset.id}`)
       return {
         document: touchDocument({ ...document, assets: insertAt(document.assets, payload.optionalIndex('index'), asset) }),
         selection,
@@ -390,6 +423,7 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
       const sceneId = payload.text('sceneId')
       const { scene, index } = findScene(document, sceneId)
       const element = payload.record<Element>('element', elementProblem)
+      refuseTakenElementIds(scene, [element])
       const next = withSceneElements(document, scene, index, insertAt(scene.elements, payload.optionalIndex('index'), element))
       return {
         document: next,
@@ -430,6 +464,7 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
       const elementIds = payload.texts('elementIds')
       const group = payload.record<GroupElement>('group', elementProblem)
       if (group.type !== 'group') throw new Error(`Invalid command element.group: group is not of type group`)
+      if (containsElementDeep(scene.elements, group.id)) throw new Error(`Element already exists: ${group.id}`)
 
       const taken = new Set<number>()
       const grouped: Element[] = []
@@ -506,6 +541,7 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
       const { scene, index } = findScene(document, sceneId)
       const elements = payload.elements('elements')
       const indices = payload.indices('indices')
+      refuseTakenElementIds(scene, elements)
       let list = scene.elements
       elements.forEach((element, i) => {
         list = insertAt(list, indices?.[i], element)
@@ -544,6 +580,7 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
 
     case 'audioTrack.add': {
       const track = payload.record<AudioTrack>('audioTrack', audioTrackProblem)
+      if (document.globalTimeline.audioTracks.some((t) => t.id === track.id)) throw new Error(`Audio track already exists: ${track.id}`)
       const audioTracks = insertAt(document.globalTimeline.audioTracks, payload.optionalIndex('index'), track)
       return {
         document: touchDocument({ ...document, globalTimeline: { ...document.globalTimeline, audioTracks } }),

@@ -24,15 +24,25 @@ export function presetEasing(preset: string, progress: number): number {
 }
 
 /**
- * The y coordinate of the Bézier curve from (0, 0) to (1, 1) through the control
- * points (x1, y1), (x2, y2) at curve parameter t = progress. Equal pairs give a
- * straight line. The result may leave 0..1 when y1 or y2 do.
+ * The y of the cubic Bézier curve from (0, 0) to (1, 1) with control points (x1, y1)
+ * and (x2, y2), at curve parameter t: 3(1 − t)²t·y1 + 3(1 − t)t²·y2 + t³. x1 and x2
+ * take no part (it is not the y of the point whose x is t). The one curve of both the
+ * keyframe easing and the scene transitions.
+ */
+export function cubicBezierY(t: number, _x1: number, y1: number, _x2: number, y2: number): number {
+  const cy = 3 * y1
+  const by = 3 * (y2 - y1) - cy
+  const ay = 1 - cy - by
+  return ((ay * t + by) * t + cy) * t
+}
+
+/**
+ * Keyframe easing along the curve at t = progress. Equal pairs give a straight line
+ * (the transitions have no such shortcut). The result may leave 0..1 when y1 or y2 do.
  */
 export function cubicBezierEasing(x1: number, y1: number, x2: number, y2: number, progress: number): number {
   if (x1 === y1 && x2 === y2) return progress
-  const p = progress
-  const rest = 1 - p
-  return 3 * rest * rest * p * y1 + 3 * rest * p * p * y2 + p * p * p
+  return cubicBezierY(progress, x1, y1, x2, y2)
 }
 
 export function applyKeyframeEasing(easing: Easing, progress: number): number {

@@ -16,6 +16,7 @@ import { getTransitionState } from '../editor/transitions/transitionState'
 import { ExportDialog } from '../export/ExportDialog'
 import { RenderQueuePanel } from '../export/RenderQueuePanel'
 import { useExportFlow } from './exportFlow'
+import { useAgentRelay } from './agentRelay'
 import { useEditorDispatch, useEditorState } from '../model/EditorProvider'
 import { useTheme } from '../model/ThemeProvider'
 import { getPreviewSize } from '../model/sceneEvaluation'
@@ -44,7 +45,7 @@ import { useImport } from './import/useImport'
 import { usePlaybackClock } from './playback/usePlaybackClock'
 import { usePreviewAudio } from './playback/usePreviewAudio'
 import { useKeyboardShortcuts } from './shortcuts/useKeyboardShortcuts'
-import { useProjectFileEvent } from './useProjectFileEvent'
+import { useProjectFileEvent, useReadyMark } from './useProjectFileEvent'
 
 /** The one text-file store of project files. */
 const projectFileStore = new TextFileStore()
@@ -102,6 +103,8 @@ export function EditorShell() {
     console.error('Editor command refused:', action.type === 'command' ? action.command.type : action.type, failureText(error))
     setStatusMessage(`Command failed: ${failureText(error)}`)
   }, [])
+  // One runner for the shell's life; it follows the state through sync() below.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   const runner = useMemo(() => createCommandRunner(editorState, dispatch, onRefused), [dispatch, onRefused])
   runner.sync(editorState)
 
@@ -118,6 +121,7 @@ export function EditorShell() {
     setStatusMessage,
     setShowExportDialog,
   })
+  useAgentRelay({ document, currentState: runner.state, send: runner.send, setStatusMessage })
   const resolvedAssets = useMemo(() => {
     traceVideoAssets(document.assets, payloadCache)
     return resolveAssets(document.assets, payloadCache)
@@ -173,6 +177,7 @@ export function EditorShell() {
     },
   })
   const isListening = useProjectFileEvent(flows.onOpenProjectFileEvent)
+  useReadyMark(isListening)
   const mediaImport = useImport({
     editorState,
     dispatch: runner.send,

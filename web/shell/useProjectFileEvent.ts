@@ -36,3 +36,23 @@ export function useProjectFileEvent(onPayload: (payload: unknown) => void): bool
 
   return isListening
 }
+
+export const EDITOR_READY_MARK = 'vorlane:editor-ready'
+
+/**
+ * Marks the page's timeline, and says on the console, once the ready editor has
+ * reached the screen; the start-up benchmark watches for it.
+ */
+export function useReadyMark(isReady: boolean): void {
+  useEffect(() => {
+    if (!isReady || typeof performance === 'undefined' || typeof requestAnimationFrame === 'undefined') return
+    if (performance.getEntriesByName(EDITOR_READY_MARK).length > 0) return
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => {
+        const mark = performance.mark(EDITOR_READY_MARK)
+        console.info('[EditorShell] ready:', Math.round(mark.startTime))
+      })
+    })
+    return () => cancelAnimationFrame(frame)
+  }, [isReady])
+}

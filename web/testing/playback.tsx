@@ -7,11 +7,12 @@ import { createRoot } from 'react-dom/client'
 import { EditorProvider, useEditorDispatch, useEditorState } from '../model/EditorProvider'
 import { findElementPath } from '../model/commands'
 import { createEditorStateFromDocument } from '../model/editorState'
-import { createDefaultDocument } from '../model/factories'
+import { createAudioTrack, createDefaultDocument } from '../model/factories'
 import type { EditorState, Element } from '../model/types'
 import { useElementClipboard } from '../shell/clipboard/useElementClipboard'
 import { type LoopRegion, type TimelineMode } from '../shell/playback/playbackClock'
 import { getGlobalTimeMs } from '../shell/shellDerived'
+import { usePreviewAudio } from '../shell/playback/usePreviewAudio'
 import { PlaybackClockContext, usePlaybackClock, type FrameClock } from '../shell/playback/usePlaybackClock'
 import { useKeyboardShortcuts } from '../shell/shortcuts/useKeyboardShortcuts'
 import { rect, scene } from './stageFixtures'
@@ -40,6 +41,10 @@ class ManualClock implements FrameClock {
 }
 
 interface PlaybackView {
+  audioDurations: Record<string, number>
+  peakCount: number[]
+  soundingTracks: string[]
+  audioContextState: string
   currentTimeMs: number
   isPlaying: boolean
   sceneId: string | null
@@ -63,6 +68,30 @@ declare global {
 
 const clock = new ManualClock()
 const settle = () => new Promise<void>((done) => setTimeout(done, 0))
+
+/** A mono 8 kHz sine WAV of the given length as a data URL. */
+function sineWav(seconds: number): string {
+  const rate = 8000
+  const samples = rate * seconds
+  const bytes = new DataView(new ArrayBuffer(44 + samples * 2))
+  const text = (at: number, value: string) => [...value].forEach((c, i) => bytes.setUint8(at + i, c.charCodeAt(0)))
+  text(0, 'RIFF')
+  bytes.setUint32(4, 36 + samples * 2, true)
+  text(8, 'WAVEfmt ')
+  bytes.setUint32(16, 16, true)
+  bytes.setUint16(20, 1, true)
+  bytes.setUint16(22, 1, true)
+  bytes.setUint32(24, rate, true)
+  bytes.setUint32(28, rate * 2, true)
+  bytes.setUint16(32, 2, true)
+  bytes.setUint16(34, 16, true)
+  text(36, 'data')
+  bytes.setUint32(40, samples * 2, true)
+  for (let i = 0; i < samples; i++) bytes.setInt16(44 + i * 2, Math.round(Math.sin((i / rate) * 2 * Math.PI * 440) * 12000), true)
+  let binary = ''
+  new Uint8Array(bytes.buffer).forEach((b) => (binary += String.fromCharCode(b)))
+  return `data:audio/wav;base64,${btoa(binary)}`
+}
 
 function documentFixture() {
   const scenes = [
@@ -107,6 +136,8 @@ function Harness() {
     setIsPlaying,
     dispatch,
   })
+  const [payloadCache] = useState(() => new Map([['wav', sineWav(3)]]))
+  const audio = usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payloadCache, setIsPlaying, dispatch })
   const clipboard = useElementClipboard({ activeScene, selectedElements, activeElement, selectedAnimationId, setSelectedAnimationId, dispatch })
   const record = (name: string) => () => console.log(`[harness] ${name}`)
   useKeyboardShortcuts({
@@ -140,7 +171,17 @@ function Harness() {
       clock.frame(ms)
       await settle()
     },
-    view: () => ({ currentTimeMs, isPlaying, sceneId: activeScene?.id ?? null, globalTimeMs: currentGlobalTimeMs, state }),
+    view: () => ({
+      currentTimeMs,
+      isPlaying,
+      sceneId: activeScene?.id ?? null,
+      globalTimeMs: currentGlobalTimeMs,
+      state,
+      audioDurations: audio.audioDurations,
+      peakCount: Object.values(audio.audioWaveforms).map((peaks) => peaks.length),
+      soundingTracks: [...audio.audioPlayback.activeSources.keys()],
+      audioContextState: audio.audioPlayback.audioContext?.state ?? 'none',
+    }),
     async set(changes) {
       flushSync(() => {
         if (changes.currentTimeMs !== undefined) setCurrentTimeMs(changes.currentTimeMs)
@@ -180,7 +221,14 @@ function Loader() {
   const [loaded, setLoaded] = useState(false)
   useEffect(() => {
     // Start from the fixture scenes with an empty history.
-    const document = { ...createDefaultDocument('Playback'), scenes: documentFixture() }
+    const withAudio = new URLSearchParams(location.search).has('audio')
+    const document = {
+      ...createDefaultDocument('Playback'),
+      scenes: documentFixture(),
+      // A 3 s sound from 3000 ms runs past the 4500 ms document.
+      assets: withAudio ? [{ id: 'asset_wav', name: 'Tone', kind: 'audio' as const, source: 'asset://wav', hash: 'wav', mimeType: 'audio/wav', size: 1 }] : [],
+      globalTimeline: { audioTracks: withAudio ? [{ ...createAudioTrack('asset_wav', 'Tone', 3000), id: 'track' }] : [], markers: [] },
+    }
     dispatch({ type: 'load', state: { ...createEditorStateFromDocument(document), selection: { sceneId: 's1', elementIds: [] } } })
     setLoaded(true)
   }, [dispatch])

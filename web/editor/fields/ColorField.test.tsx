@@ -1,6 +1,8 @@
-import { describe, expect, it, vi } from 'vitest'
-import { fireEvent, render } from '@testing-library/react'
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { cleanup, fireEvent, render } from '@testing-library/react'
 import { ColorField, colorOpacity, withOpacity } from './ColorField'
+
+afterEach(cleanup)
 
 describe('colour field opacity', () => {
   it.each([

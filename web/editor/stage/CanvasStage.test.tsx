@@ -1,5 +1,5 @@
 import { afterEach, expect, it, vi } from 'vitest'
-import { cleanup, render, screen } from '@testing-library/react'
+import { cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { CanvasStage } from './CanvasStage'
 
 afterEach(cleanup)
@@ -30,4 +30,36 @@ it('traces the render nodes with the stage name and paints only the background o
   expect(sceneBox.style.background).toBe('rgb(18, 52, 86)')
   expect(sceneBox.children).toHaveLength(0)
   expect(screen.getByTestId('zoom-percentage').textContent).toBe('100%')
+})
+
+const emptyScene = {
+  id: 's',
+  name: 'Empty',
+  durationMs: 1000,
+  background: { color: '#123456' },
+  elements: [],
+  transition: { type: 'none' as const, durationMs: 500, easing: { type: 'preset' as const, preset: 'linear' as const } },
+}
+
+it.each([
+  [false, '1rem'],
+  [true, 'calc(260px + 1rem)'],
+])('keeps the zoom control out of the inspector\'s way (inspector open: %s)', (isInspectorOpen, right) => {
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+  render(
+    <CanvasStage scene={emptyScene} assets={[]} selectedElementIds={[]} currentTimeMs={0} isInspectorOpen={isInspectorOpen} onSelectElement={() => {}} onUpdateElement={() => {}} />,
+  )
+  expect(screen.getByTestId('zoom-control').style.right).toBe(right)
+})
+
+it('zooms with Meta and the wheel as with Ctrl', () => {
+  vi.spyOn(console, 'log').mockImplementation(() => {})
+  const { container } = render(
+    <CanvasStage scene={emptyScene} assets={[]} selectedElementIds={[]} currentTimeMs={0} onSelectElement={() => {}} onUpdateElement={() => {}} />,
+  )
+  const content = container.querySelector('.canvas-content')!
+  fireEvent.wheel(content, { deltaY: 100, metaKey: true })
+  expect(screen.getByTestId('zoom-percentage').textContent).toBe('50%')
+  fireEvent.wheel(content, { deltaY: -100, ctrlKey: true })
+  expect(screen.getByTestId('zoom-percentage').textContent).toBe('75%')
 })

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { extractDataUrlsFromClipboard, extractSvgFromClipboard, looksLikeSvgPathData, sniffEmbeddedImage } from './clipboardContent'
+import { extractDataUrlsFromClipboard, extractSvgFromClipboard, isTextEditingTarget, looksLikeSvgPathData, sniffEmbeddedImage } from './clipboardContent'
 import { parseDataUrl, svgTextFromDataUrl } from './dataUrl'
 
 function clipboard(data: { html?: string; plain?: string }) {
@@ -116,5 +116,19 @@ describe('sniffEmbeddedImage', () => {
     ['nothing', '<p>text</p>', null],
   ])('finds %s', (_, html, expected) => {
     expect(sniffEmbeddedImage(html)).toBe(expected)
+  })
+})
+
+describe('isTextEditingTarget', () => {
+  it('knows inputs, text areas and editable content', () => {
+    const editable = document.createElement('div')
+    editable.setAttribute('contenteditable', 'true')
+    const inner = document.createElement('span')
+    editable.appendChild(inner)
+    document.body.appendChild(editable)
+    expect(
+      [document.createElement('input'), document.createElement('textarea'), editable, inner, document.createElement('div'), document.body, window, null].map(isTextEditingTarget),
+    ).toEqual([true, true, true, true, false, false, false, false])
+    editable.remove()
   })
 })

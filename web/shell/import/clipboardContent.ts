@@ -17,6 +17,18 @@ const PATH_DATA = /^[MmZzLlHhVvCcSsQqTtAa0-9,.+\-\s]+$/
 const DATA_URL_PATTERN = /data:(?:image|video|audio)\/[A-Za-z0-9.+-][^"'\s)<]+/g
 const MEDIA_DATA_URL = /^data:(?:image|video|audio)/i
 
+/** Inputs, text areas and editable content keep the platform's own paste. */
+export function isTextEditingTarget(target: EventTarget | null): boolean {
+  if (!target || typeof (target as Element).tagName !== 'string') return false
+  const element = target as HTMLElement
+  const tag = element.tagName.toLowerCase()
+  if (tag === 'input' || tag === 'textarea') return true
+  if (element.isContentEditable === true) return true
+  // Where isContentEditable is missing (test DOMs), the nearest marked ancestor decides.
+  const editingHost = element.closest('[contenteditable]')
+  return editingHost !== null && editingHost.getAttribute('contenteditable') !== 'false'
+}
+
 /** Bare SVG path data: only command letters, digits, separators and signs, at most 2000 characters. */
 export function looksLikeSvgPathData(text: string): boolean {
   const trimmed = text.trim()

@@ -7,8 +7,7 @@ import { createAudioTrack, createImageElement } from '../../model/factories'
 import { getPreviewSize } from '../../model/sceneEvaluation'
 import type { Asset, EditorAction, EditorState, Element } from '../../model/types'
 import { getActiveSceneOf, getGlobalTimeMs } from '../shellDerived'
-import { isTextEditingTarget } from '../shortcuts/shortcutRules'
-import { extractDataUrlsFromClipboard, extractSvgFromClipboard } from './clipboardContent'
+import { extractDataUrlsFromClipboard, extractSvgFromClipboard, isTextEditingTarget } from './clipboardContent'
 import { fnv1aHash, hashText } from './contentHash'
 import { parseDataUrl, svgTextFromDataUrl } from './dataUrl'
 import {
@@ -169,7 +168,7 @@ export async function pasteDataUrl(run: ImportRun, url: string, point: Point | n
   env.cachePayload(hash, url)
   if (!existing) run.addAsset(asset)
 
-  let size: MediaSize | null = null
+  let size: MediaSize | null
   if (parsed.mimeType.includes('image/svg+xml')) {
     const svgText = svgTextFromDataUrl(parsed)
     size = svgText === null ? null : getSvgSize(svgText)

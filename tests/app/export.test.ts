@@ -1,0 +1,206 @@
+// Export in the real app: a short project with an audio track exported through
+// the dialog and the real save dialog, checked with ffprobe; the canvas
+// facilities of WebKitGTK that the renderer relies on (and its blur fallback
+// in the picture); and Cancel during encoding, which must end FFmpeg.
+import { execFileSync } from 'node:child_process'
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
+import { AppSession, binary, binaryExists, childrenOf, findWindow, newProfile, removeProfiles, repoRoot, run, sleep, waitUntil, type Profile } from './harness'
+
+const outDir = join(repoRoot, 'tests/out')
+const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
+let session: AppSession | undefined
+
+beforeAll(() => {
+  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
+  mkdirSync(outDir, { recursive: true })
+})
+
+afterEach(async () => {
+  await session?.close()
+  session = undefined
+})
+
+afterAll(removeProfiles)
+
+const TONE_HASH = 'a0b1c2d3'
+
+/** One second of a 440 Hz tone as a WAV data URL. */
+function toneDataUrl(): string {
+  const rate = 8000
+  const samples = rate
+  const data = Buffer.alloc(44 + samples * 2)
+  data.write('RIFF', 0)
+  data.writeUInt32LE(36 + samples * 2, 4)
+  data.write('WAVEfmt ', 8)
+  data.writeUInt32LE(16, 16)
+  data.writeUInt16LE(1, 20)
+  data.writeUInt16LE(1, 22)
+  data.writeUInt32LE(rate, 24)
+  data.writeUInt32LE(rate * 2, 28)
+  data.writeUInt16LE(2, 32)
+  data.writeUInt16LE(16, 34)
+  data.write('data', 36)
+  data.writeUInt32LE(samples * 2, 40)
+  for (let i = 0; i < samples; i++) data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 8000), 44 + i * 2)
+  return `data:audio/wav;base64,${data.toString('base64')}`
+}
+
+/**
+ * The fixture project shortened to `sceneMs` per scene, with a blurred square on
+ * a flat background in the first scene and, when asked, an audio track.
+ */
+function writeProject(path: string, sceneMs: number, withAudio: boolean) {
+  const project = JSON.parse(readFileSync(fixture, 'utf8'))
+  const document = project.document
+  document.name = 'Export Check'
+  for (const scene of document.scenes) {
+    scene.durationMs = sceneMs
+    for (const element of scene.elements) element.timing = { startMs: 0, durationMs: sceneMs }
+  }
+  document.scenes[0].background = { color: '#000000' }
+  document.scenes[0].elements = [
+    {
+      id: 'el_blurred',
+      name: 'Blurred',
+      type: 'shape',
+      shape: 'rect',
+      fill: '#ffffff',
+      stroke: null,
+      strokeWidth: 0,
+      cornerRadius: 0,
+      transform: { x: 440, y: 160, width: 400, height: 400, rotation: 0 },
+      timing: { startMs: 0, durationMs: sceneMs },
+      animations: [],
+      effects: [{ id: 'effect_blur', type: 'blur', enabled: true, amount: 12 }],
+      visible: true,
+    },
+  ]
+  if (withAudio) {
+    document.assets = [
+      { id: 'asset_tone', name: 'tone.wav', kind: 'audio', source: `asset://${TONE_HASH}`, hash: TONE_HASH, mimeType: 'audio/wav', size: 16044 },
+    ]
+    document.globalTimeline.audioTracks = [
+      { id: 'audio_tone', name: 'Tone', assetId: 'asset_tone', startTimeMs: 250, trimStartMs: 0, trimEndMs: 0, volume: 1, muted: false, fadeInMs: 0, fadeOutMs: 0 },
+    ]
+  }
+  writeFileSync(path, JSON.stringify(project, null, 2))
+}
+
+const click = (app: AppSession, script: string) => app.execute(`${script}.click(); return null`)
+
+async function startExport(app: AppSession, resolutionLabel: string, target: string) {
+  // The title bar's Export (its glyph and its word).
+  await click(app, `[...document.querySelectorAll('button')].find((el) => el.textContent.trim().endsWith('Export'))`)
+  await waitUntil(() => app.execute<boolean>('return document.querySelector(".export-dialog") !== null').then((open) => open || undefined), 'the export dialog')
+  await click(app, `[...document.querySelectorAll('.export-dialog .radio-label')].find((el) => el.textContent.startsWith(${JSON.stringify(resolutionLabel)}))`)
+  await click(app, `document.querySelector('.export-dialog .dialog-button-primary')`)
+  const dialog = await findWindow('Export Video')
+  await run('xdotool', ['windowfocus', '--sync', String(Number(dialog.id)), 'key', 'ctrl+a', 'type', '--delay', '15', target])
+  await run('xdotool', ['key', 'Return'])
+}
+
+function probe(path: string) {
+  const out = execFileSync('ffprobe', ['-v', 'error', '-count_frames', '-show_streams', '-show_format', '-of', 'json', path], { encoding: 'utf8' })
+  return JSON.parse(out) as { streams: Record<string, string | number>[]; format: { duration: string } }
+}
+
+async function openProject(profile: Profile, project: string) {
+  const app = (session = await AppSession.launch(profile, { args: [project] }))
+  await app.waitForShell()
+  await app.waitForText('[data-testid=status-line]', `Opened ${project.split('/').pop()!.replace(/\.vln$/, '')}`)
+  return app
+}
+
+describe('export in the desktop app', () => {
+  it('exports the open project with its audio through the dialogs, and ffprobe reads it back', async () => {
+    const profile = await newProfile()
+    const project = join(profile.root, 'export-check.vln')
+    writeProject(project, 1000, true)
+
+    // The audio's content lives in the page's asset store, as after an import.
+    const first = (session = await AppSession.launch(profile))
+    await first.waitForShell()
+    await first.execute(
+      `const [key, payload] = arguments;
+       return new Promise((done, fail) => {
+         const open = indexedDB.open('vorlane-assets', 1);
+         open.onupgradeneeded = () => open.result.createObjectStore('assets');
+         open.onerror = () => fail(open.error);
+         open.onsuccess = () => {
+           const tx = open.result.transaction('assets', 'readwrite');
+           tx.objectStore('assets').put(payload, key);
+           tx.oncomplete = () => { open.result.close(); done(null) };
+           tx.onerror = () => fail(tx.error);
+         };
+       });`,
+      `asset:${TONE_HASH}`,
+      toneDataUrl(),
+    )
+    // What the renderer relies on in this web view: OffscreenCanvas with PNG
+    // encoding, also in workers; the 2D context has no filter, so blur takes the fallback.
+    const facilities = await first.execute<Record<string, boolean>>(`
+      const canvas = new OffscreenCanvas(4, 4);
+      const ctx = canvas.getContext('2d', { alpha: false });
+      const worker = new Worker(URL.createObjectURL(new Blob([
+        "onmessage = async () => { const c = new OffscreenCanvas(2, 2); c.getContext('2d').fillRect(0, 0, 1, 1);" +
+        " const b = await c.convertToBlob({ type: 'image/png' }); postMessage(b.size > 0) }"], { type: 'text/javascript' })));
+      const inWorker = await new Promise((done) => { worker.onmessage = (e) => done(e.data); worker.onerror = () => done(false); worker.postMessage(0) });
+      worker.terminate();
+      return {
+        convertToBlob: (await canvas.convertToBlob({ type: 'image/png' })).type === 'image/png',
+        transferToImageBitmap: typeof canvas.transferToImageBitmap === 'function',
+        filter: 'filter' in ctx,
+        workerEncoding: inWorker === true,
+        multiply: (ctx.globalCompositeOperation = 'multiply', ctx.globalCompositeOperation === 'multiply'),
+      };`)
+    console.log('WebKitGTK canvas facilities:', facilities)
+    expect(facilities).toMatchObject({ convertToBlob: true, transferToImageBitmap: true, workerEncoding: true, multiply: true })
+    await first.close()
+    session = undefined
+
+    const app = await openProject(profile, project)
+    const target = join(profile.root, 'Export Check.mp4')
+    await startExport(app, 'Preview', target)
+    await app.waitForText('[data-testid=status-line]', `Export completed: ${target}`, 90_000)
+    expect(await app.execute('return document.querySelector(".render-job.completed .render-job-output").textContent')).toBe(target)
+
+    const info = probe(target)
+    const video = info.streams.find((stream) => stream.codec_type === 'video')!
+    expect(video).toMatchObject({ codec_name: 'h264', width: 640, height: 360, nb_read_frames: '60' })
+    expect(Number(info.format.duration)).toBeCloseTo(2, 1)
+    expect(info.streams.find((stream) => stream.codec_type === 'audio')?.codec_name).toBe('aac')
+
+    // The blur is in the picture: across the square's left edge the row climbs over many pixels.
+    const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', target, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'gray', '-'])
+    const row = 180 * 640
+    const edge = Array.from({ length: 40 }, (_, i) => raw[row + 200 + i])
+    const between = edge.filter((value) => value > 40 && value < 215).length
+    expect(between, `row near the edge: ${edge.join(' ')}`).toBeGreaterThan(4)
+    copyFileSync(target, join(outDir, 'export-check.mp4'))
+  })
+
+  it('cancels during encoding: FFmpeg ends and the job reads cancelled', async () => {
+    const profile = await newProfile()
+    const project = join(profile.root, 'long-export.vln')
+    writeProject(project, 5000, false)
+    const app = await openProject(profile, project)
+    const target = join(profile.root, 'long export.mp4')
+    await startExport(app, '1080p Full HD', target)
+    await waitUntil(
+      () => app.execute<boolean>('return document.querySelector(".render-job.encoding") !== null').then((encoding) => encoding || undefined),
+      'the job to encode',
+      200_000,
+      100,
+    )
+    const ffmpeg = await waitUntil(() => childrenOf(app.appPid).find((child) => child.name === 'ffmpeg'), 'FFmpeg to run', 30_000, 20)
+    await click(app, `document.querySelector('.render-job.encoding .render-job-cancel')`)
+    await app.waitForText('[data-testid=status-line]', 'Export cancelled')
+    await waitUntil(() => !childrenOf(app.appPid).some((child) => child.pid === ffmpeg.pid) || undefined, 'FFmpeg to end', 10_000)
+    await sleep(1000)
+    expect(await app.text('[data-testid=status-line]')).toBe('Export cancelled')
+    expect(await app.execute('return document.querySelector(".render-job .render-job-status").textContent')).toBe('Cancelled')
+    expect(childrenOf(app.appPid).filter((child) => child.name === 'ffmpeg')).toEqual([])
+  }, 300_000)
+})
