@@ -27,7 +27,7 @@ function keepFrames(tmp: string, keep: string) {
   const kept = new Set<string>()
   const timer = setInterval(() => {
     for (const dir of readdirSync(tmp).filter((name) => name.startsWith('.tmp'))) {
-      let files: string[] = []
+      let files: string[]
       try {
         files = readdirSync(join(tmp, dir))
       } catch {
