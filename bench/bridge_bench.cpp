@@ -158,7 +158,7 @@ void bench_push_to_clients(std::uint16_t port, const std::shared_ptr<WsBridge>& 
         clients.push_back(std::make_unique<Client>(port));
         clients.back()->request(R"({"type":"ping"})");  // subscribed from here on
     }
-    const int rounds = 10;
+    const int rounds = 30;
     std::vector<json> documents;
     for (int round = 0; round < rounds; ++round) {
         json document = document_of_size(1000 * 1000);
@@ -187,8 +187,10 @@ void bench_push_to_clients(std::uint16_t port, const std::shared_ptr<WsBridge>& 
         times.push_back(ms_since(start));
     }
     std::sort(times.begin(), times.end());
-    std::printf("ws_update_document of 1 MB to %d clients: median %.2f ms, best %.2f ms over %d pushes\n",
-                clients_count, times[times.size() / 2], times.front(), rounds);
+    const std::size_t p95 = std::min(times.size() - 1, (times.size() * 95 + 99) / 100 - 1);
+    std::printf("ws_update_document of 1 MB to %d clients: median %.2f ms, 95th percentile %.2f ms, best %.2f ms "
+                "over %d pushes\n",
+                clients_count, times[times.size() / 2], times[p95], times.front(), rounds);
 }
 
 }  // namespace

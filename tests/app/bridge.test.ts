@@ -50,11 +50,13 @@ it('answers ping, the placeholder document, pushes from the page and relays comm
   agent.socket.send(JSON.stringify({ type: 'ping' }))
   expect(await agent.next()).toEqual({ type: 'pong' })
 
-  // Until the page pushes a document, the bridge answers its placeholder.
-  agent.socket.send(JSON.stringify({ type: 'get_document' }))
-  const placeholder = await agent.next()
-  expect(placeholder.type).toBe('document')
-  expect(placeholder.document).toMatchObject({ version: 0, name: 'Untitled Project' })
+  // The page pushes its document at start; wait for it before pushing our own.
+  await waitUntil(async () => {
+    agent.socket.send(JSON.stringify({ type: 'get_document' }))
+    let reply = await agent.next()
+    while (reply.type !== 'document') reply = await agent.next()
+    return reply.document.globalTimeline ? true : undefined
+  }, "the page's document in the mirror")
 
   // A push from the page reaches every connection and becomes the mirror.
   const pushed = { version: 0, id: 'doc_pushed', name: 'Pushed from the page', scenes: [] }

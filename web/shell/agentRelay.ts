@@ -4,7 +4,7 @@
 // agent's edit is undone like the user's own.
 
 import { useEffect, useRef } from 'react'
-import { invoke, listen, type Unlisten } from '../host'
+import { hasHost, invoke, listen, type Unlisten } from '../host'
 import { applyCommandToState } from '../model/editorState'
 import { EDITOR_COMMAND_TYPES, type EditorAction, type EditorCommand, type EditorState, type VideoDocument } from '../model/types'
 
@@ -119,6 +119,8 @@ export function useAgentRelay({ document, currentState, send, setStatusMessage }
 
   // Push: at mount and whenever the document is another object.
   useEffect(() => {
+    // Without a native side (unit tests) there is no mirror to keep.
+    if (!hasHost()) return
     scheduler.current ??= createPushScheduler(pushDocument)
     scheduler.current.schedule(document)
   }, [document])
@@ -133,6 +135,7 @@ export function useAgentRelay({ document, currentState, send, setStatusMessage }
 
   // Relay: one listener for the shell's life.
   useEffect(() => {
+    if (!hasHost()) return
     let active = true
     let unlisten: Unlisten | null = null
 

@@ -1,0 +1,177 @@
+// An agent editing the real app end to end: a WebSocket client on the loopback
+// port reads the open project, changes it with editor commands, sees each change
+// come back as "document_changed", and the person at the editor undoes it.
+import { copyFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
+import WebSocket from 'ws'
+import { AppSession, binary, binaryExists, newProfile, removeProfiles, repoRoot, waitUntil } from './harness'
+
+const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
+const BRIDGE = 'ws://127.0.0.1:9847'
+
+let session: AppSession | undefined
+const sockets: WebSocket[] = []
+
+beforeAll(() => {
+  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
+})
+
+afterEach(async () => {
+  for (const socket of sockets.splice(0)) socket.close()
+  await session?.close()
+  session = undefined
+})
+
+afterAll(removeProfiles)
+
+interface Agent {
+  socket: WebSocket
+  messages: any[]
+  send(request: unknown): void
+  /** The first message after those already seen that matches. */
+  expectMessage(match: (message: any) => boolean, what: string): Promise<any>
+  /** Asks for the mirror and answers its document. */
+  document(): Promise<any>
+}
+
+async function connect(stepMs = 100): Promise<Agent> {
+  const socket = await waitUntil(
+    () =>
+      new Promise<WebSocket | undefined>((done) => {
+        const candidate = new WebSocket(BRIDGE)
+        candidate.once('open', () => done(candidate))
+        candidate.once('error', () => done(undefined))
+      }),
+    'the bridge to accept a connection',
+    20_000,
+    stepMs,
+  )
+  sockets.push(socket)
+  const messages: any[] = []
+  socket.on('message', (data) => messages.push(JSON.parse(String(data))))
+  let seen = 0
+  const agent: Agent = {
+    socket,
+    messages,
+    send: (request) => socket.send(JSON.stringify(request)),
+    async expectMessage(match, what) {
+      return waitUntil(
+        () => {
+          while (seen < messages.length) {
+            const message = messages[seen++]
+            if (match(message)) return message
+          }
+          return undefined
+        },
+        what,
+        20_000,
+        10,
+      )
+    },
+    async document() {
+      agent.send({ type: 'get_document' })
+      return (await agent.expectMessage((m) => m.type === 'document', 'the document')).document
+    },
+  }
+  return agent
+}
+
+async function launchWithProject(): Promise<AppSession> {
+  const profile = await newProfile()
+  const project = join(profile.root, 'launch-demo.vln')
+  copyFileSync(fixture, project)
+  session = await AppSession.launch(profile, { args: [project] })
+  await session.waitForText('[data-testid=status-line]', 'Opened launch-demo')
+  return session
+}
+
+const titleOf = (document: any) => document.scenes[0].elements.find((e: any) => e.id === 'el_fixture_title')
+const stageText = (app: AppSession) => app.execute<string>('return document.querySelector("[data-testid=stage-area]").innerText')
+
+describe('the agent bridge in the desktop app', () => {
+  it('mirrors the opened project, applies an agent edit on the stage, and follows the editor’s undo', async () => {
+    const app = await launchWithProject()
+    const agent = await connect()
+
+    // The mirror holds the project the page pushed, not the placeholder.
+    const opened = await waitUntil(async () => {
+      const document = await agent.document()
+      return document.name === 'Launch Demo' ? document : undefined
+    }, 'the opened project in the mirror')
+    expect(opened.globalTimeline).toBeDefined()
+    expect(titleOf(opened).text).toBe('Launch day is here')
+
+    agent.send({ type: 'execute_command', command: { type: 'element.replace', sceneId: 'scene_fixture_1', element: { ...titleOf(opened), text: 'Changed by the agent' } } })
+    await agent.expectMessage((m) => m.type === 'command_result' && m.success === true, 'the command result')
+    const changed = await agent.expectMessage((m) => m.type === 'document_changed' && titleOf(m.document)?.text === 'Changed by the agent', 'the change')
+    expect(changed.document.name).toBe('Launch Demo')
+    await waitUntil(async () => ((await stageText(app)).includes('Changed by the agent') ? true : undefined), 'the new text on the stage')
+    expect(await app.text('[data-testid=status-line]')).toBe('MCP: element.replace')
+
+    // Ctrl+Z in the editor undoes the agent's edit, and the agent is told.
+    await app.pressKey('z', ['\uE009'])
+    await agent.expectMessage((m) => m.type === 'document_changed' && titleOf(m.document)?.text === 'Launch day is here', 'the restored document')
+    await waitUntil(async () => ((await stageText(app)).includes('Launch day is here') ? true : undefined), 'the old text on the stage')
+
+    // A command naming a missing element changes nothing, and the status line says why.
+    const before = await agent.document()
+    agent.send({ type: 'execute_command', command: { type: 'element.remove', sceneId: 'scene_fixture_1', elementId: 'el_missing' } })
+    await agent.expectMessage((m) => m.type === 'command_result', 'the command result')
+    await app.waitForText('[data-testid=status-line]', 'MCP command rejected: Element not found: el_missing')
+    expect(await agent.document()).toEqual(before)
+    expect(agent.messages.filter((m) => m.type === 'document_changed' && titleOf(m.document)?.text !== 'Launch day is here' && m.document.updatedAt > before.updatedAt)).toEqual([])
+
+    // Duplicate identifiers are refused the same way.
+    agent.send({ type: 'execute_command', command: { type: 'scene.add', scene: before.scenes[1] } })
+    await app.waitForText('[data-testid=status-line]', 'MCP command rejected: Scene already exists: scene_fixture_2')
+  })
+
+  it('applies a command sent in the first moments after start', async () => {
+    const profile = await newProfile()
+    // Sent while the page is still loading, before it has listened for commands.
+    let early: Promise<Agent> | undefined
+    session = await AppSession.launch(profile, {
+      onPageProcess: () => {
+        early = connect(10).then((agent) => {
+          agent.send({ type: 'execute_command', command: { type: 'document.rename', name: 'Named before the page listened' } })
+          return agent
+        })
+      },
+    })
+    const agent = await early!
+    await agent.expectMessage((m) => m.type === 'command_result' && m.success === true, 'the command result')
+    await waitUntil(async () => ((await agent.document()).name === 'Named before the page listened' ? true : undefined), 'the early command in the mirror')
+    await session.waitForText('[data-testid=project-name]', 'Named before the page listened')
+  })
+
+  it('holds commands across a reload of the page and applies them in arrival order', async () => {
+    const profile = await newProfile()
+    const app = (session = await AppSession.launch(profile))
+    await app.waitForShell()
+    const agent = await connect()
+    const scene = (await waitUntil(async () => {
+      const document = await agent.document()
+      return document.globalTimeline ? document : undefined
+    }, "the page's document in the mirror")).scenes[0]
+    // Sent once the new page has replaced the old one, before it listens.
+    await app.execute('window.__beforeReload = true; setTimeout(() => location.reload(), 0); return null')
+    await waitUntil(() => app.execute<boolean>('return window.__beforeReload === undefined').then((gone) => gone || undefined, () => undefined), 'the reload')
+    const element = { ...scene.elements[0], id: 'el_from_agent', name: 'From the agent' }
+    const commands = [
+      { type: 'scene.add', scene: { ...scene, id: 'scene_from_agent', name: 'From the agent', elements: [] } },
+      { type: 'element.add', sceneId: 'scene_from_agent', element },
+      { type: 'document.rename', name: 'Edited across a reload' },
+    ]
+    for (const command of commands) agent.send({ type: 'execute_command', command })
+    for (let i = 0; i < commands.length; i += 1) await agent.expectMessage((m) => m.type === 'command_result' && m.success === true, 'a command result')
+    const edited = await waitUntil(async () => {
+      const document = await agent.document()
+      return document.name === 'Edited across a reload' ? document : undefined
+    }, 'the commands applied after the reload')
+    const added = edited.scenes.find((s: any) => s.id === 'scene_from_agent')
+    expect(added.elements.map((e: any) => e.id)).toEqual(['el_from_agent'])
+    await app.waitForShell()
+    expect(await app.text('[data-testid=project-name]')).toBe('Edited across a reload')
+  })
+})
