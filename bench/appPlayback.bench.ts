@@ -3,6 +3,7 @@
 // Run under Xvfb: see the real-app test line in the README.
 import { writeFileSync } from 'node:fs'
 import { join } from 'node:path'
+import { cpus, loadavg } from 'node:os'
 import { afterAll, it } from 'vitest'
 import { createEditorStateFromDocument } from '../web/model/editorState'
 import { createDefaultDocument } from '../web/model/factories'
@@ -56,6 +57,7 @@ async function measure(label: string, env: Record<string, string>): Promise<stri
 it(`plays ${ELEMENTS} animated elements in the desktop app`, async () => {
   if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
   const lines = [`desktop app playback, ${ELEMENTS} animated elements, WebKitGTK under Xvfb`]
+  lines.push(`  (machine load average ${loadavg()[0].toFixed(1)} on ${cpus().length} cores)`)
   lines.push(await measure('default renderer', {}))
   lines.push(await measure('WEBKIT_DISABLE_DMABUF_RENDERER=1', { WEBKIT_DISABLE_DMABUF_RENDERER: '1' }))
   console.log(lines.join('\n'))

@@ -4,7 +4,7 @@
 // Run with `npm run bench:editor`.
 import { afterAll, beforeAll, it } from 'vitest'
 import { mkdtempSync } from 'node:fs'
-import { tmpdir } from 'node:os'
+import { cpus, loadavg, tmpdir } from 'node:os'
 import { join } from 'node:path'
 import type { Browser } from 'playwright-core'
 import { buildPage, launchChromium, serveFolder, type StaticServer } from '../tests/browser/harness'
@@ -72,6 +72,7 @@ it(`plays ${ELEMENTS} animated elements in the whole editor for ${SECONDS} s`, a
   console.log(
     [
       `whole-editor playback, ${ELEMENTS} animated elements, Chromium (software rendering)`,
+      `  (machine load average ${loadavg()[0].toFixed(1)} on ${cpus().length} cores)`,
       'as shipped:',
       ...shipped,
       "with the panels' backdrop blur switched off:",

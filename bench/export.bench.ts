@@ -5,10 +5,11 @@
 //   /work/wt/isolated xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 //     npx vitest run --config vitest.bench.config.ts bench/export.bench.ts
 import { execFileSync } from 'node:child_process'
-import { linkSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { linkSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, it } from 'vitest'
-import { AppSession, findWindow, newProfile, removeProfiles, repoRoot, run, waitUntil } from '../tests/app/harness'
+import { AppSession, childrenOf, findWindow, newProfile, removeProfiles, repoRoot, run, waitUntil } from '../tests/app/harness'
 
 afterAll(removeProfiles)
 
@@ -22,11 +23,16 @@ function project(path: string, seconds: number) {
 }
 
 /** Keeps hard links of every frame the app writes, so FFmpeg can be timed on them after the export. */
-function keepFrames(tmp: string, keep: string) {
+function keepFrames(tmp: string, keep: string, since: number) {
   mkdirSync(keep, { recursive: true })
   const kept = new Set<string>()
   const timer = setInterval(() => {
     for (const dir of readdirSync(tmp).filter((name) => name.startsWith('.tmp'))) {
+      try {
+        if (statSync(join(tmp, dir)).birthtimeMs < since - 1000) continue
+      } catch {
+        continue
+      }
       let files: string[] = []
       try {
         files = readdirSync(join(tmp, dir))
@@ -54,18 +60,18 @@ function peakKiB(pid: number): number {
 
 async function exportOnce(seconds: number) {
   const profile = await newProfile()
-  const tmp = join(profile.root, 'tmp')
-  mkdirSync(tmp)
-  profile.env.TMPDIR = tmp
+  // The web view does not start with a TMPDIR of its own, so the scratch
+  // directories are found in the system's one by their creation time.
+  const tmp = tmpdir()
   const file = join(profile.root, 'bench.vln')
   project(file, seconds)
-  let pagePid = 0
-  const app = await AppSession.launch(profile, { args: [file], onPageProcess: (pid) => (pagePid = pid) })
+  const app = await AppSession.launch(profile, { args: [file] })
   try {
     await app.waitForShell()
+    const pagePid = childrenOf(app.appPid).find((child) => child.name.startsWith('WebKitWebProces'))?.pid ?? 0
     await app.waitForText('[data-testid=status-line]', 'Opened bench')
     const frames = join(profile.root, 'frames')
-    const stop = keepFrames(tmp, frames)
+    const stop = keepFrames(tmp, frames, Date.now())
     const target = join(profile.root, 'bench.mp4')
     const started = Date.now()
     await app.execute(`[...document.querySelectorAll('button')].find((el) => el.textContent.trim().endsWith('Export')).click(); return null`)

@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  # A virtual display has no GPU: WebKitGTK's DMA-BUF renderer then hands out about
+  # one animation frame a second, while its shared-memory path keeps playback smooth.
+  export WEBKIT_DISABLE_DMABUF_RENDERER=1
   exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- build/vorlane "$@"
 fi
 exec build/vorlane "$@"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: native (CTest), page
-# (Vitest), browser (Playwright + Chromium) and the real app under Xvfb.
+# Installs what is missing, builds, and runs every test: the linter (ESLint), native
+# (CTest), page (Vitest), browser (Playwright + Chromium) and the real app under Xvfb.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh || exit 1
@@ -22,6 +22,7 @@ vitest_layer() {
   npx vitest run "$@" --reporter=default --reporter=json --outputFile.json="build/results/$name.json"
 }
 
+run lint npm run lint --silent
 run native ctest --test-dir build --output-on-failure -j"$(nproc)" --output-junit results/native.xml
 run page vitest_layer page
 run browser vitest_layer browser --config vitest.browser.config.ts

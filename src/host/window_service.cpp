@@ -3,6 +3,8 @@
 // resizable from them.
 #include "host/host.h"
 
+#include "scripts/drag_regions.js.h"
+
 namespace vorlane::host {
 namespace {
 
@@ -81,25 +83,6 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer) {
     return FALSE;
 }
 
-// The page marks its title bar with data-vorlane-drag-region: a primary press on
-// an element that itself carries the mark moves the window, a double click there
-// toggles maximisation. Descendants of a marked element don't drag.
-constexpr const char* kDragRegionScript = R"JS((function () {
-  'use strict';
-  var host = window.__vorlaneHost;
-  if (!host) return;
-  document.addEventListener('mousedown', function (event) {
-    var target = event.target;
-    if (event.button !== 0 || !target || typeof target.getAttribute !== 'function') return;
-    var mark = target.getAttribute('data-vorlane-drag-region');
-    if (mark === null || mark === 'false') return;
-    event.preventDefault();
-    var command = event.detail === 2 ? 'plugin:window|internal_toggle_maximize' : 'plugin:window|start_dragging';
-    host.invoke(command).catch(function () {});
-  });
-})();
-)JS";
-
 // Window commands act on the one window; a label other than "main" names none.
 using WindowBody = std::function<CommandResult(Host&, GtkWindow*)>;
 
@@ -142,7 +125,7 @@ void install_window_chrome(Host& host, GtkWidget* overlay) {
 HostService window_service() {
     HostService service;
     service.name = "window";
-    service.init_script = kDragRegionScript;
+    service.init_script = std::string(scripts::drag_regions);
     service.commands["minimize"] = window_command([](Host&, GtkWindow* window) {
         gtk_window_iconify(window);
         return CommandResult::success();

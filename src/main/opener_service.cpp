@@ -1,5 +1,7 @@
 #include "main/opener_service.h"
 
+#include "scripts/link_click.js.h"
+
 namespace vorlane {
 
 bool opener_accepts(std::string_view url) {
@@ -28,31 +30,7 @@ HostService make_opener_service(LaunchUri launch) {
 }
 
 const std::string& link_click_script() {
-    static const std::string script = R"JS((function () {
-  'use strict';
-  var host = window.__vorlaneHost;
-  if (!host) return;
-  function qualifies(href) {
-    return typeof href === 'string' && href !== '' &&
-      (href.indexOf('http://') === 0 || href.indexOf('https://') === 0 ||
-       href.indexOf('mailto:') === 0 || href.indexOf('tel:') === 0);
-  }
-  function onClick(event) {
-    var node = event.target;
-    while (node && !(node.tagName === 'A' || node.tagName === 'a')) node = node.parentElement;
-    if (!node) return;
-    var href = node.href;
-    if (!qualifies(href) || node.target !== '_blank') return;
-    event.preventDefault();
-    host.invoke('plugin:shell|open', { path: href }).catch(function (error) {
-      console.error('Failed to open link:', error);
-    });
-  }
-  function attach() { document.body && document.body.addEventListener('click', onClick); }
-  if (document.readyState === 'complete' || document.readyState === 'interactive') attach();
-  else document.addEventListener('DOMContentLoaded', attach);
-})();
-)JS";
+    static const std::string script(scripts::link_click);
     return script;
 }
 

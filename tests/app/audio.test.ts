@@ -40,13 +40,16 @@ function toneWav(seconds = 0.3, rate = 8000): Buffer {
   return wav
 }
 
-/** The engine's own module as a script body that hands back its exports. */
+/**
+ * The engine's own module as script text that leaves its exports in `engine`;
+ * sent as part of the script itself, since the page's policy forbids eval.
+ */
 function engineScript(): string {
   const source = readFileSync(join(repoRoot, 'web/editor/audio/audioEngine.ts'), 'utf8')
   const { outputText } = ts.transpileModule(source, {
     compilerOptions: { module: ts.ModuleKind.CommonJS, target: ts.ScriptTarget.ES2020 },
   })
-  return `const exports = {}; const module = { exports };\n${outputText}\nreturn exports;`
+  return `const exports = {}; const module = { exports };\n${outputText}\nconst engine = exports;\n`
 }
 
 describe('preview audio in the app', () => {
@@ -54,8 +57,8 @@ describe('preview audio in the app', () => {
     session = await AppSession.launch(await newProfile())
     const dataUrl = `data:audio/wav;base64,${toneWav().toString('base64')}`
     const result = await session.execute<Record<string, unknown>>(
-      `const [engineSource, dataUrl] = arguments;
-       const engine = new Function(engineSource)();
+      `${engineScript()}
+       const [dataUrl] = arguments;
        const errors = [];
        window.addEventListener('error', (event) => errors.push(String(event.message)));
        window.addEventListener('unhandledrejection', (event) => errors.push(String(event.reason)));
@@ -90,7 +93,6 @@ describe('preview audio in the app', () => {
          engine.disposeAudioPlayback(state);
          return result;
        })();`,
-      engineScript(),
       dataUrl,
     )
     expect(result.durationMs).toBe(300)

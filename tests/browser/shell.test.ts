@@ -283,3 +283,45 @@ describe('refused commands', () => {
     expect(await isEdited(p)).toBe(true)
   })
 })
+
+describe('the title bar', () => {
+  it('drives the window through the host and follows its maximised state', async () => {
+    const p = await openShell()
+    const bar = p.getByTestId('title-bar')
+    for (const label of ['Minimise', 'Maximise', 'Close']) await bar.getByRole('button', { name: label, exact: true }).click()
+    const windowCalls = await p.evaluate(() =>
+      window.fakeHost.calls.map((call) => call.command).filter((command) => command.startsWith('plugin:window|') && !command.endsWith('is_maximized')),
+    )
+    expect(windowCalls).toEqual(['plugin:window|minimize', 'plugin:window|toggle_maximize', 'plugin:window|close'])
+
+    await p.evaluate(() => {
+      window.fakeHost.handle('plugin:window|is_maximized', () => true)
+      window.fakeHost.emit('window:resized', { width: 1600, height: 1000 })
+    })
+    await bar.getByRole('button', { name: 'Restore', exact: true }).waitFor()
+    // Only the bar and the centre block move the window; their contents don't.
+    expect(await p.locator('[data-vorlane-drag-region]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-testid')))).toEqual([
+      'title-bar',
+      'project-title',
+    ])
+
+    await p.getByRole('button', { name: 'Light mode' }).click()
+    await p.getByRole('button', { name: 'Dark mode' }).waitFor()
+    expect(await p.evaluate(() => document.documentElement.dataset.theme)).toBe('light')
+  })
+
+  it('presents a project with scenes and says so when there are none', async () => {
+    const p = await openShell()
+    await writeFile(p, '/home/u/empty.vln', serializeProject(createEditorStateFromDocument({ ...createDefaultDocument('Empty'), scenes: [] })))
+    await p.evaluate(() => window.fakeHost.emit('open-project-file', '/home/u/empty.vln'))
+    await expect.poll(() => status(p)).toBe('Opened empty')
+    await p.getByRole('button', { name: 'Present' }).click()
+    expect(await status(p)).toBe('No scenes to present')
+
+    await writeFile(p, '/home/u/one.vln', projectText('One'))
+    await p.evaluate(() => window.fakeHost.emit('open-project-file', '/home/u/one.vln'))
+    await expect.poll(() => status(p)).toBe('Opened one')
+    await p.getByRole('button', { name: 'Present' }).click()
+    await p.locator('.presentation-mode').waitFor()
+  })
+})

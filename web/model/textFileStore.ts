@@ -35,7 +35,7 @@ export class TextFileStore implements TextFileAccess {
     try {
       return decodeFileText(await invoke('plugin:fs|read_text_file', { path }))
     } catch (error) {
-      throw new Error(`Failed to read file at ${path}: ${reason(error)}`)
+      throw new Error(`Failed to read file at ${path}: ${reason(error)}`, { cause: error })
     }
   }
 
@@ -45,7 +45,7 @@ export class TextFileStore implements TextFileAccess {
         headers: { path: encodeURIComponent(path) },
       })
     } catch (error) {
-      throw new Error(`Failed to write file at ${path}: ${reason(error)}`)
+      throw new Error(`Failed to write file at ${path}: ${reason(error)}`, { cause: error })
     }
   }
 }

@@ -102,6 +102,8 @@ export function EditorShell() {
     console.error('Editor command refused:', action.type === 'command' ? action.command.type : action.type, failureText(error))
     setStatusMessage(`Command failed: ${failureText(error)}`)
   }, [])
+  // One runner for the shell's life; it follows the state through sync() below.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   const runner = useMemo(() => createCommandRunner(editorState, dispatch, onRefused), [dispatch, onRefused])
   runner.sync(editorState)
 

@@ -20,7 +20,10 @@ function controlledStore() {
     store,
     reads,
     settle(key: string, value: string | Error) {
-      for (const entry of pending.get(key) ?? []) value instanceof Error ? entry.reject(value) : entry.resolve(value)
+      for (const entry of pending.get(key) ?? []) {
+        if (value instanceof Error) entry.reject(value)
+        else entry.resolve(value)
+      }
       pending.delete(key)
     },
   }

@@ -40,7 +40,9 @@ export function useAssetPayloads(assets: readonly Asset[], store: AssetStore = d
       })
     }
     return () => {
-      // A newer pass, or the unmount, makes this one's results stale.
+      // A newer pass, or the unmount, makes this one's results stale. The counter is
+      // read as it is at clean-up on purpose: it is no element React replaces.
+      // eslint-disable-next-line react-hooks/exhaustive-deps
       if (generation.current === pass) generation.current++
     }
   }, [assets, payloadCache, store])

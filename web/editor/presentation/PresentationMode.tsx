@@ -58,8 +58,9 @@ export function PresentationMode({ videoDocument, assets, initialSceneIndex = 0,
   const hasPrevious = index > 0
 
   // The playback clock restarts whenever playing starts, the scene changes or a next scene appears or goes.
+  const sceneId = scene?.id
   useEffect(() => {
-    if (!state.isPlaying || !scene) return
+    if (!state.isPlaying || sceneId === undefined) return
     let last = performance.now()
     let frame = 0
     const tick = (now: number) => {
@@ -70,7 +71,7 @@ export function PresentationMode({ videoDocument, assets, initialSceneIndex = 0,
     }
     frame = requestAnimationFrame(tick)
     return () => cancelAnimationFrame(frame)
-  }, [state.isPlaying, scene?.id, index, hasNext])
+  }, [state.isPlaying, sceneId, index, hasNext])
 
   const toggleFullscreen = useCallback(() => {
     if (document.fullscreenElement) {

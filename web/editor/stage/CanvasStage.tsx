@@ -95,6 +95,8 @@ export function CanvasStage({
   const scale = placement.scale
 
   const elements = scene?.elements
+  // The container element exists only with a scene; its observers follow it.
+  const hasScene = scene !== null
   const elementIndex = useMemo(() => buildElementIndex(elements ?? []), [elements])
   const renderNodes = useMemo(() => {
     const nodes = scene ? evaluateScene(scene, currentTimeMs) : []
@@ -116,7 +118,7 @@ export function CanvasStage({
     })
     observer.observe(element)
     return () => observer.disconnect()
-  }, [scene === null])
+  }, [hasScene])
 
   useEffect(() => {
     const element = container.current
@@ -139,7 +141,7 @@ export function CanvasStage({
     // Not passive: the wheel must not scroll the web view while it zooms or pans.
     element.addEventListener('wheel', onWheel, { passive: false })
     return () => element.removeEventListener('wheel', onWheel)
-  }, [scene === null])
+  }, [hasScene])
 
   const startDrag = useCallback((elementId: string, event: ReactPointerEvent, mode: DragMode) => {
     const { elementIndex: index, scale: currentScale, elements: list } = latest.current
@@ -210,6 +212,7 @@ export function CanvasStage({
       onStartRotate: (id, event) => startDrag(id, event, { type: 'rotate' }),
     }),
     // The record is rebuilt for a new element list or scale so that nodes re-render with it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
     [onSelectElement, elements, scale, startDrag],
   )
 

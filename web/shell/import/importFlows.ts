@@ -184,7 +184,7 @@ export async function pasteDataUrl(run: ImportRun, url: string, point: Point | n
   env.cachePayload(hash, url)
   if (!existing) run.addAsset(asset)
 
-  let size: MediaSize | null = null
+  let size: MediaSize | null
   if (parsed.mimeType.includes('image/svg+xml')) {
     const svgText = svgTextFromDataUrl(parsed)
     size = svgText === null ? null : getSvgSize(svgText)

@@ -14,7 +14,10 @@ vi.mock('../../editor/audio/audioEngine', async (original) => ({
     (_state: unknown, _url: string, assetId: string) => new Promise((resolve) => engine.loads.push({ assetId, resolve })),
   ),
   computeWaveformPeaks: vi.fn(() => [0.5]),
+  resumeAudioContext: vi.fn(() => Promise.resolve()),
+  playAudioTrack: vi.fn(),
 }))
+const mockedEngine = await import('../../editor/audio/audioEngine')
 const { usePreviewAudio } = await import('./usePreviewAudio')
 
 afterEach(() => {
@@ -97,5 +100,19 @@ describe('usePreviewAudio', () => {
     act(() => result.current.dispatch({ type: 'undo' }))
     expect(result.current.state.document.globalTimeline.audioTracks[0].trimEndMs).toBe(9000)
     expect(engine.loads).toHaveLength(1)
+  })
+
+  it('touches the audio output during playback only when the document has audio tracks', () => {
+    const silent = documentWith(scenesOf(4000))
+    const withTrack = { ...silent, assets: [asset('a1')], globalTimeline: { ...silent.globalTimeline, audioTracks: [track('t', 'a1')] } }
+    const payloadCache = new Map([['a1', 'data:audio/wav;base64,AAAA']])
+    const play = (document: VideoDocument) =>
+      renderHook(() => usePreviewAudio({ document, isPlaying: true, currentGlobalTimeMs: 100, payloadCache, setIsPlaying: () => {}, dispatch: () => {} }))
+    vi.mocked(mockedEngine.resumeAudioContext).mockClear()
+    play(silent)
+    expect(mockedEngine.resumeAudioContext).not.toHaveBeenCalled()
+    play(withTrack)
+    expect(mockedEngine.resumeAudioContext).toHaveBeenCalled()
+    expect(mockedEngine.playAudioTrack).toHaveBeenCalledWith(expect.anything(), 't', 'a1', expect.objectContaining({ currentGlobalTimeMs: 100 }))
   })
 })

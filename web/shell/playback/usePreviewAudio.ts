@@ -78,7 +78,9 @@ export function usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payl
 
   // The drive: once per playback frame, start what became audible, stop what stopped being.
   useEffect(() => {
-    if (!isPlaying) return
+    // A document without audio tracks never needs the audio output: making (or
+    // failing to make) a context on every frame would only cost frame time.
+    if (!isPlaying || tracks.length === 0) return
     resumeAudioContext(audioPlayback).catch(() => {})
     const steps = planAudioDrive(
       tracks,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { isTextEditingTarget, resolveShortcut, type ShortcutContext } from './shortcutRules'
+import { resolveShortcut, type ShortcutContext } from './shortcutRules'
 
 const fullContext: ShortcutContext = {
   hasActiveScene: true,
@@ -123,20 +123,5 @@ describe('resolveShortcut', () => {
   ] as const)('steps the playhead with "%s" by %i ms', (mods, step) => {
     expect(resolveShortcut(press('ArrowRight', mods), full).stepMs).toBe(step)
     expect(resolveShortcut(press('ArrowLeft', mods), full).stepMs).toBe(step)
-  })
-})
-
-describe('isTextEditingTarget', () => {
-  it.each([
-    ['input', true],
-    ['checkbox', true],
-    ['textarea', true],
-    ['editable', true],
-    ['select', false],
-    ['button', false],
-    ['div', false],
-    ['none', false],
-  ] as const)('%s -> %s', (kind, expected) => {
-    expect(isTextEditingTarget(target(kind))).toBe(expected)
   })
 })

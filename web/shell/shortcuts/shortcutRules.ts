@@ -3,6 +3,7 @@
 // platform's own handling of the key is blocked. The rows are tried in order
 // and the first one whose key matches takes the key, even when it then finds
 // nothing to do.
+import { isTextEditingTarget } from '../import/clipboardContent'
 
 /** What the handler reads of a "keydown" event. */
 export interface KeyPress {
@@ -66,14 +67,6 @@ export interface ShortcutResult {
 
 export const PLAYHEAD_STEP_MS = 33
 export const PLAYHEAD_STEP_LARGE_MS = 333
-
-/** Inputs of every type, text areas and editable content; drop-down lists and buttons are not. */
-export function isTextEditingTarget(target: EventTarget | null): boolean {
-  if (!target || typeof (target as Element).tagName !== 'string') return false
-  const element = target as HTMLElement
-  const tag = element.tagName.toLowerCase()
-  return tag === 'input' || tag === 'textarea' || element.isContentEditable === true
-}
 
 const NONE: ShortcutResult = { action: null, preventDefault: false }
 const take = (action: ShortcutAction | null, preventDefault: boolean, stepMs?: number): ShortcutResult =>
