@@ -28,5 +28,7 @@ export default defineConfig({
     include: ['web/**/*.test.{ts,tsx}'],
     environment: 'jsdom',
     passWithNoTests: true,
+    // Mounting the whole editor shell in jsdom takes seconds on a busy machine.
+    testTimeout: 20_000,
   },
 })

@@ -60,6 +60,20 @@ it('prints the round trip from execute_command to document_changed with a 1 MB d
     socket.send(JSON.stringify({ type: 'get_document' }))
     return mirror?.globalTimeline ? true : undefined
   }, 'the page document')
+  // For comparison: the same with the page's small start document.
+  const measure = async (label: string, bytes: number) => {
+    const times: number[] = []
+    for (let round = 0; round < ROUNDS; round += 1) {
+      const name = `${label} ${round}`
+      times.push(await changeTo({ type: 'document.rename', name }, name))
+    }
+    console.log(
+      `agent round trip (execute_command -> document_changed), ${(bytes / 1e6).toFixed(2)} MB document, ${ROUNDS} rounds: ` +
+        `median ${percentile(times, 0.5).toFixed(1)} ms, 95th percentile ${percentile(times, 0.95).toFixed(1)} ms, best ${Math.min(...times).toFixed(1)} ms`,
+    )
+  }
+  await measure('Small', JSON.stringify(mirror).length)
+
   const document = structuredClone(mirror)
   const template = document.scenes[0].elements
   const elements: unknown[] = []
@@ -71,16 +85,6 @@ it('prints the round trip from execute_command to document_changed with a 1 MB d
   await changeTo({ type: 'document.replace', document }, 'Large')
   const bytes = JSON.stringify(document).length
 
-  const times: number[] = []
-  for (let round = 0; round < ROUNDS; round += 1) {
-    const name = `Round ${round}`
-    times.push(await changeTo({ type: 'document.rename', name }, name))
-  }
-  const median = percentile(times, 0.5)
-  const p95 = percentile(times, 0.95)
-  console.log(
-    `agent round trip (execute_command -> document_changed), ${(bytes / 1e6).toFixed(2)} MB document, ${ROUNDS} rounds: ` +
-      `median ${median.toFixed(1)} ms, 95th percentile ${p95.toFixed(1)} ms, best ${Math.min(...times).toFixed(1)} ms`,
-  )
+  await measure('Large', bytes)
   socket.close()
 }, 300_000)

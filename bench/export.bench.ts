@@ -33,7 +33,7 @@ function keepFrames(tmp: string, keep: string, since: number) {
       } catch {
         continue
       }
-      let files: string[] = []
+      let files: string[]
       try {
         files = readdirSync(join(tmp, dir))
       } catch {

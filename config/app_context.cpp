@@ -96,7 +96,7 @@ AppContext build_app_context() {
     return AppContext{
         Identity{"Vorlane", "1.0.0", "com.vorlane.app"},
         {main},
-        SecurityConfig{.csp = std::string(kContentSecurityPolicy)},
+        SecurityConfig{.csp = std::string(kContentSecurityPolicy), .dev_csp = std::nullopt},
         BuildConfig{"../dist", "http://localhost:1420"},
         {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"},
         nlohmann::ordered_json{{"updater", updater}},

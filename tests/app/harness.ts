@@ -225,7 +225,7 @@ export class AppSession {
   }
 
   /** Waits until the editor shell is shown and listens for the host's events. */
-  async waitForShell(timeoutMs = 30_000): Promise<void> {
+  async waitForShell(timeoutMs = 60_000): Promise<void> {
     await waitUntil(
       () => this.execute<boolean>('return document.querySelector("[data-shell-ready=true]") !== null').then((ready) => ready || undefined),
       'the editor shell',

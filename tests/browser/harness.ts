@@ -23,7 +23,7 @@ const mimeTypes: Record<string, string> = {
 
 /**
  * Builds an HTML entry (a path relative to web/, e.g. "index.html" or a test-only
- * entry under tests/browser/pages) into outDir with the shipped build settings.
+ * entry under web/testing) into outDir with the shipped build settings.
  */
 export async function buildPage(entry: string, outDir: string): Promise<string> {
   // Vitest sets NODE_ENV=test, which would make the JSX transform and React pick

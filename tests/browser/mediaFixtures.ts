@@ -16,6 +16,7 @@ export interface MediaFixture {
 
 const recipes: Record<string, { mimeType: string; args: string[] }> = {
   'red.png': { mimeType: 'image/png', args: ['-f', 'lavfi', '-i', 'color=c=red:s=40x30', '-frames:v', '1'] },
+  'card.png': { mimeType: 'image/png', args: ['-f', 'lavfi', '-i', 'color=c=orange:s=200x120', '-frames:v', '1'] },
   'blue.png': { mimeType: 'image/png', args: ['-f', 'lavfi', '-i', 'color=c=blue:s=24x16', '-frames:v', '1'] },
   'clip.webm': { mimeType: 'video/webm', args: ['-f', 'lavfi', '-i', 'testsrc=s=64x48:r=10:d=0.5', '-c:v', 'libvpx', '-b:v', '50k'] },
   'clip.mp4': {

@@ -41,6 +41,7 @@ import { TitleBar } from './TitleBar'
 import { UnsavedChangesModal } from './UnsavedChangesModal'
 import { useAssetPayloads } from './useAssetPayloads'
 import { useElementClipboard } from './clipboard/useElementClipboard'
+import { useImport } from './import/useImport'
 import { usePlaybackClock } from './playback/usePlaybackClock'
 import { usePreviewAudio } from './playback/usePreviewAudio'
 import { useKeyboardShortcuts } from './shortcuts/useKeyboardShortcuts'
@@ -126,7 +127,7 @@ export function EditorShell() {
   const selectedElements = useMemo(() => getSelectedElements(activeScene, selection.elementIds), [activeScene, selection.elementIds])
   const activeElement = selectedElements[0] ?? null
   const isActiveElementVideo = isVideoImageElement(activeElement, document.assets)
-  const { payloadCache } = useAssetPayloads(document.assets)
+  const { payloadCache, addPayloads } = useAssetPayloads(document.assets)
   const { exportState, ...exportFlow } = useExportFlow({
     getDocument: () => latestEditorState.current.document,
     getPayloadCache: () => payloadCache,
@@ -190,6 +191,14 @@ export function EditorShell() {
   }))
   const isListening = useProjectFileEvent(flows.onOpenProjectFileEvent)
   useReadyMark(isListening)
+  const mediaImport = useImport({
+    editorState,
+    dispatch: runner.send,
+    cachePayload: (hash, dataUrl) => addPayloads([[hash, dataUrl]]),
+    setStatusMessage,
+    currentTimeMs,
+    stagePointer,
+  })
 
   // ---- playback, preview audio, clipboards and keys
   usePlaybackClock({ scenes: document.scenes, activeScene, currentTimeMs, isPlaying, playbackSpeed, isLooping, loopRegion, timelineMode, setCurrentTimeMs, setIsPlaying, dispatch: runner.send })
@@ -384,7 +393,7 @@ export function EditorShell() {
         onRemoveAudioTrack={handlers.onRemoveAudioTrack}
         onToggleAudioTrackMute={handlers.onToggleAudioTrackMute}
       />
-      <input ref={mediaFileInput} type="file" accept="image/*,video/*,audio/*,.svg" multiple hidden data-testid="media-file-input" />
+      <input ref={mediaFileInput} type="file" accept="image/*,video/*,audio/*,.svg" multiple hidden data-testid="media-file-input" onChange={mediaImport.onMediaFileChange} />
       <MemoStatusLine message={statusMessage} isTimelineCollapsed={isTimelineCollapsed} />
       {exportState.jobs.length > 0 && <MemoRenderQueuePanel jobs={exportState.jobs} onCancelJob={exportFlow.onCancelJob} onClearCompleted={exportFlow.onClearCompleted} />}
       <MemoExportDialog

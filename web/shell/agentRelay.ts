@@ -10,8 +10,8 @@ import { EDITOR_COMMAND_TYPES, type EditorAction, type EditorCommand, type Edito
 
 export const MCP_COMMAND_EVENT = 'mcp:command'
 
-/** The fallback when no animation frame comes (a hidden or minimised window). */
-const PUSH_FALLBACK_MS = 100
+/** The fallback when no animation frame comes soon (a hidden, minimised or busy window): about a frame. */
+const PUSH_FALLBACK_MS = 20
 
 export interface AgentRelayOptions {
   /** The document of this render: what is pushed. */

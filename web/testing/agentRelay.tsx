@@ -42,7 +42,8 @@ function Shell() {
   const editorState = useEditorState()
   const dispatch = useEditorDispatch()
   const [statusMessage, setStatusMessage] = useState('Ready')
-  // The shell's command runner, as the shell builds it.
+  // The shell's command runner, as the shell builds it: one for the page's life, synced below.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   const runner = useMemo(() => createCommandRunner(editorState, dispatch, (_, error) => setStatusMessage(`Command failed: ${String(error)}`)), [dispatch])
   runner.sync(editorState)
   useAgentRelay({ document: editorState.document, currentState: runner.state, send: runner.send, setStatusMessage })

@@ -8,9 +8,9 @@ import { CanvasStage } from '../editor/stage/CanvasStage'
 import { assetStore, loadAssetPayload } from '../model/assetStore'
 import { EditorProvider, useEditorDispatch, useEditorState } from '../model/EditorProvider'
 import type { EditorCommand, EditorState } from '../model/types'
-import { activeSceneOf } from '../shell/import/importFlows'
 import type { Point } from '../shell/import/mediaAssets'
 import { useImport } from '../shell/import/useImport'
+import { getActiveSceneOf } from '../shell/shellDerived'
 
 export interface ImportProbe {
   state(): Pick<EditorState, 'document' | 'selection'>
@@ -46,7 +46,7 @@ function ImportHarness() {
     storedPayload: (hash) => loadAssetPayload(assetStore, hash).catch(() => null),
   }
 
-  const scene = activeSceneOf(editorState)
+  const scene = getActiveSceneOf(editorState)
   const assets = editorState.document.assets.map((asset) => (payloadCache[asset.hash] ? { ...asset, source: payloadCache[asset.hash] } : asset))
   return (
     <>

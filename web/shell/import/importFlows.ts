@@ -5,7 +5,8 @@
 import { assetStore as sharedAssetStore, storeAssetPayload, type AssetStore } from '../../model/assetStore'
 import { createAudioTrack, createImageElement } from '../../model/factories'
 import { getPreviewSize } from '../../model/sceneEvaluation'
-import type { Asset, EditorAction, EditorState, Element, Scene } from '../../model/types'
+import type { Asset, EditorAction, EditorState, Element } from '../../model/types'
+import { getActiveSceneOf, getGlobalTimeMs } from '../shellDerived'
 import { extractDataUrlsFromClipboard, extractSvgFromClipboard, isTextEditingTarget } from './clipboardContent'
 import { fnv1aHash, hashText } from './contentHash'
 import { parseDataUrl, svgTextFromDataUrl } from './dataUrl'
@@ -40,23 +41,6 @@ export interface ImportEnvironment {
 }
 
 export const STORE_FAILED_STATUS = 'Error: File too large to store locally'
-
-/** The scene the selection names, else the first; null without scenes. */
-export function activeSceneOf(state: EditorState): Scene | null {
-  const scenes = state.document.scenes
-  return scenes.find((scene) => scene.id === state.selection.sceneId) ?? scenes[0] ?? null
-}
-
-/** The playhead on the document's timeline: the scenes before the active one plus the scene time. */
-export function globalTimeOf(state: EditorState, sceneTimeMs: number): number {
-  const active = activeSceneOf(state)
-  let before = 0
-  for (const scene of state.document.scenes) {
-    if (scene === active) break
-    before += scene.durationMs
-  }
-  return before + sceneTimeMs
-}
 
 /**
  * One import (a picker confirmation or one paste). The editor store applies a
@@ -99,7 +83,7 @@ function fileBytes(file: Blob): Promise<Uint8Array> {
 export async function importMediaFile(run: ImportRun, file: File, point: Point | null): Promise<void> {
   const { env } = run
   const state = env.getEditorState()
-  const scene = activeSceneOf(state)
+  const scene = getActiveSceneOf(state)
   if (!scene) return
   try {
     const [bytes, dataUrl] = await Promise.all([fileBytes(file), readFileAsDataUrl(file)])
@@ -120,7 +104,7 @@ export async function importMediaFile(run: ImportRun, file: File, point: Point |
     if (!existing) run.addAsset(asset)
 
     if (kind === 'audio') {
-      const startTimeMs = globalTimeOf(state, env.getCurrentTimeMs())
+      const startTimeMs = getGlobalTimeMs(state.document.scenes, scene.id, env.getCurrentTimeMs())
       env.dispatch({ type: 'command', command: { type: 'audioTrack.add', audioTrack: createAudioTrack(asset.id, asset.name, startTimeMs) } })
       env.setStatus(`Added audio track: ${asset.name}`)
       return
@@ -146,7 +130,7 @@ export async function importMediaFiles(env: ImportEnvironment, files: readonly F
 export async function pasteSvg(run: ImportRun, text: string, point: Point | null): Promise<void> {
   const { env } = run
   const state = env.getEditorState()
-  const scene = activeSceneOf(state)
+  const scene = getActiveSceneOf(state)
   if (!scene) return
   const markup = toSvgMarkup(text)
   if (!markup) return
@@ -172,7 +156,7 @@ export async function pasteSvg(run: ImportRun, text: string, point: Point | null
 export async function pasteDataUrl(run: ImportRun, url: string, point: Point | null): Promise<void> {
   const { env } = run
   const state = env.getEditorState()
-  const scene = activeSceneOf(state)
+  const scene = getActiveSceneOf(state)
   if (!scene) return
   const parsed = parseDataUrl(url)
   if (!parsed) return
@@ -229,7 +213,7 @@ function clipboardFiles(clipboard: DataTransfer): File[] {
  */
 export function handlePasteEvent(env: ImportEnvironment, event: ClipboardEvent): Promise<void> | null {
   const clipboard = event.clipboardData
-  if (!clipboard || isTextEditingTarget(event.target) || !activeSceneOf(env.getEditorState())) return null
+  if (!clipboard || isTextEditingTarget(event.target) || !getActiveSceneOf(env.getEditorState())) return null
   const files = clipboardFiles(clipboard)
   if (files.length > 0) {
     event.preventDefault()

@@ -10,6 +10,7 @@ import {
   placeElementAt,
   readFileAsDataUrl,
   withVideoPlayback,
+  VIDEO_METADATA_TIMEOUT_MS,
 } from './mediaAssets'
 
 describe('asset records', () => {
@@ -99,7 +100,7 @@ describe('reading and measuring', () => {
     // jsdom never loads media, like a stream that never reports its metadata.
     vi.useFakeTimers()
     const measured = measureMedia('video', 'data:video/mp4;base64,AAAA')
-    await vi.advanceTimersByTimeAsync(5000)
+    await vi.advanceTimersByTimeAsync(VIDEO_METADATA_TIMEOUT_MS)
     expect(await measured).toEqual({ width: 320, height: 180 })
   })
 })

@@ -90,8 +90,12 @@ export function readFileAsDataUrl(file: Blob): Promise<string> {
 const AUDIO_FALLBACK: MediaSize = { width: 320, height: 80 }
 const VISUAL_FALLBACK: MediaSize = { width: 320, height: 180 }
 
-/** How long a video may take to report its size before the import goes on without it. */
-export const VIDEO_METADATA_TIMEOUT_MS = 5000
+/**
+ * How long a video may take to report its size before the import goes on without
+ * it. Generous: the web view's first video of a run starts its media framework,
+ * which alone took over five seconds on a busy machine.
+ */
+export const VIDEO_METADATA_TIMEOUT_MS = 10_000
 
 function sizeOr(width: number, height: number, fallback: MediaSize): MediaSize {
   return { width: width || fallback.width, height: height || fallback.height }
