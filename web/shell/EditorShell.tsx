@@ -46,7 +46,7 @@ import { usePlaybackClock } from './playback/usePlaybackClock'
 import { usePreviewAudio } from './playback/usePreviewAudio'
 import { useKeyboardShortcuts } from './shortcuts/useKeyboardShortcuts'
 import { useProjectFileEvent, useReadyMark } from './useProjectFileEvent'
-import { useStableCallbacks } from './useStableCallbacks'
+import { useStableCallbacks } from '../editor/ui'
 
 /** The one text-file store of project files. */
 const projectFileStore = new TextFileStore()

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type MouseEvent as ReactMouseEvent } from 'react'
+import { memo, useCallback, useEffect, useRef, useState, type KeyboardEvent, type MouseEvent as ReactMouseEvent } from 'react'
 import {
   ArrowLongRightIcon,
   Bars2Icon,
@@ -19,7 +19,7 @@ import {
 import { createPortal } from 'react-dom'
 import type { Element } from '../../model/types'
 import type { SelectModifiers } from '../stage/stageTypes'
-import { DropdownMenu, DropdownMenuItem, DropdownMenuSeparator, IconButton, Panel, PanelBody, PanelHeader, Tooltip } from '../ui'
+import { DropdownMenu, DropdownMenuItem, DropdownMenuSeparator, IconButton, Panel, PanelBody, PanelHeader, Tooltip, useStableCallbacks } from '../ui'
 import { LayerContextMenu, layerMenuEntries } from './LayerContextMenu'
 import { layerTypeIcon } from './layerIcons'
 import {
@@ -122,6 +122,31 @@ export function LayersPanel(props: LayersPanelProps) {
     setRenamingId(null)
     setRenameText('')
   }
+
+  // One set of row callbacks for the panel's life, so a row redraws only when
+  // what it shows changes (a scene holds hundreds of rows).
+  const rowActions = useStableCallbacks({
+    toggleExpanded: (id: string) =>
+      setExpanded((current) => {
+        const next = new Set(current)
+        if (next.has(id)) next.delete(id)
+        else next.add(id)
+        return next
+      }),
+    click: (id: string, event: ReactMouseEvent) => {
+      if (suppressClick.current) return
+      onSelectElement(id, { shift: event.shiftKey, meta: event.metaKey || event.ctrlKey })
+    },
+    doubleClickName: (element: Element) => startRename(element.id, element.name),
+    toggleVisibility: (id: string) => onToggleVisibility?.(id),
+    gripDown: (id: string, event: ReactMouseEvent) => {
+      if (event.button !== 0) return
+      event.preventDefault()
+      const ids = selectedElementIds.includes(id) ? [...selectedElementIds] : [id]
+      setDrag({ isDragging: true, isActive: false, elementIds: ids, startY: event.clientY, currentY: event.clientY })
+    },
+    endRename,
+  })
 
   // Page-wide move and release listeners exist only while a grip is held.
   useEffect(() => {
@@ -233,30 +258,15 @@ export function LayersPanel(props: LayersPanelProps) {
             canDrag={Boolean(onReorderElement)}
             dragActive={drag.isActive}
             renaming={renamingId === element.id}
-            renameText={renameText}
+            renameText={renamingId === element.id ? renameText : ''}
             onRenameText={setRenameText}
-            onEndRename={endRename}
+            onEndRename={rowActions.endRename}
             registerRow={registerRow}
-            onToggleExpanded={() =>
-              setExpanded((current) => {
-                const next = new Set(current)
-                if (next.has(element.id)) next.delete(element.id)
-                else next.add(element.id)
-                return next
-              })
-            }
-            onClick={(event) => {
-              if (suppressClick.current) return
-              onSelectElement(element.id, { shift: event.shiftKey, meta: event.metaKey || event.ctrlKey })
-            }}
-            onDoubleClickName={onRenameElement ? () => startRename(element.id, element.name) : undefined}
-            onToggleVisibility={onToggleVisibility ? () => onToggleVisibility(element.id) : undefined}
-            onGripDown={(event) => {
-              if (event.button !== 0) return
-              event.preventDefault()
-              const ids = selectedIds.includes(element.id) ? [...selectedIds] : [element.id]
-              setDrag({ isDragging: true, isActive: false, elementIds: ids, startY: event.clientY, currentY: event.clientY })
-            }}
+            onToggleExpanded={rowActions.toggleExpanded}
+            onClick={rowActions.click}
+            onDoubleClickName={onRenameElement ? rowActions.doubleClickName : undefined}
+            onToggleVisibility={onToggleVisibility ? rowActions.toggleVisibility : undefined}
+            onGripDown={rowActions.gripDown}
           />
           {open && renderRows((element as Extract<Element, { type: 'group' }>).children, depth + 1, element.id, isDragged, inside)}
         </div>
@@ -382,14 +392,14 @@ interface LayerRowProps {
   onRenameText: (text: string) => void
   onEndRename: (commit: boolean) => void
   registerRow: (id: string, entry: RowEntry | null) => void
-  onToggleExpanded: () => void
-  onClick: (event: ReactMouseEvent) => void
-  onDoubleClickName?: () => void
-  onToggleVisibility?: () => void
-  onGripDown: (event: ReactMouseEvent) => void
+  onToggleExpanded: (id: string) => void
+  onClick: (id: string, event: ReactMouseEvent) => void
+  onDoubleClickName?: (element: Element) => void
+  onToggleVisibility?: (id: string) => void
+  onGripDown: (id: string, event: ReactMouseEvent) => void
 }
 
-function LayerRow({
+const LayerRow = memo(function LayerRow({
   element,
   depth,
   parentId,
@@ -428,7 +438,7 @@ function LayerRow({
       role="treeitem"
       aria-selected={selected}
       data-layer-id={element.id}
-      onClick={onClick}
+      onClick={(event) => onClick(element.id, event)}
       style={{ paddingLeft: indent }}
       className={`group/row relative flex select-none items-center gap-2 border-l-2 py-1 pr-3 ${looks} ${cursor} ${veil} ${
         hidden ? 'opacity-50' : ''
@@ -446,7 +456,7 @@ function LayerRow({
       {canDrag && (
         <span
           data-grip
-          onMouseDown={onGripDown}
+          onMouseDown={(event) => onGripDown(element.id, event)}
           className="flex cursor-grab items-center text-panel-muted opacity-40 hover:opacity-100 active:cursor-grabbing"
         >
           <Bars2Icon className="h-3 w-3" />
@@ -458,7 +468,7 @@ function LayerRow({
           aria-label={expanded ? 'Collapse group' : 'Expand group'}
           onClick={(event) => {
             event.stopPropagation()
-            onToggleExpanded()
+            onToggleExpanded(element.id)
           }}
           className="flex h-4 w-4 shrink-0 cursor-pointer items-center justify-center rounded-sm hover:bg-surface-2"
         >
@@ -496,7 +506,7 @@ function LayerRow({
             onDoubleClickName
               ? (event) => {
                   event.stopPropagation()
-                  onDoubleClickName()
+                  onDoubleClickName(element)
                 }
               : undefined
           }
@@ -515,7 +525,7 @@ function LayerRow({
               icon={hidden ? <EyeSlashIcon className="h-3.5 w-3.5" /> : <EyeIcon className="h-3.5 w-3.5" />}
               onClick={(event) => {
                 event.stopPropagation()
-                onToggleVisibility()
+                onToggleVisibility(element.id)
               }}
             />
           </Tooltip>
@@ -523,4 +533,4 @@ function LayerRow({
       )}
     </div>
   )
-}
+})

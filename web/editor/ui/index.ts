@@ -12,3 +12,4 @@ export { PropertyGroup, UnlinkIcon, type PropertyGroupProps } from './PropertyGr
 export { EditableText, type EditableTextProps } from './EditableText'
 export { Modal, type ModalProps, type ModalSize } from './Modal'
 export { Button, type ButtonProps, type ButtonSize, type ButtonVariant } from './Button'
+export { useStableCallbacks, type CallbacksOf } from './useStableCallbacks'

@@ -1,8 +1,9 @@
-// Callbacks that keep their identity across renders. The shell rebuilds its
-// handlers on every render (each closes over the state it was drawn with); a
-// panel that got new functions on every frame of playback would redraw with
-// them. This hands out one set of functions for the shell's life, each calling
-// the handler of the last committed render — the one the panels show.
+// Callbacks that keep their identity across renders. A component that builds
+// its handlers on every render (each closing over the state it was drawn with)
+// would hand a memoised child new functions every time, and the child would
+// redraw with them (the shell does so on every frame of playback). This hands
+// out one set of functions for the component's life, each calling the handler
+// of the last committed render — the one on screen.
 
 import { useLayoutEffect, useRef, useState } from 'react'
 
