@@ -43,7 +43,7 @@ async function connect(): Promise<{ socket: WebSocket; messages: any[]; next: ()
   return { socket, messages, next }
 }
 
-it('answers ping, the page's own document, pushes from the page and relays commands into it', async () => {
+it('answers ping, the document the page pushed, pushes from the page and relays commands into it', async () => {
   session = await AppSession.launch(await newProfile())
   const agent = await connect()
 
