@@ -25,13 +25,14 @@ describe('Ctrl+V in the editor shell', () => {
     await page.keyboard.press('Control+v')
     await page.waitForFunction(() => (window as unknown as { pasted: string[] }).pasted.length > 0)
     expect(await pastes()).toEqual(['M10 10 L90 90'])
-    expect(await stageCount()).toBe(2)
+    // The paste import turns the path data into a path element.
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid=stage-area] [data-element-id]').length === 3)
 
-    // The default project selects its first element: copy it, and the key now
-    // pastes that element instead of raising the platform's paste.
+    // The imported path is selected: copy it, and the key now pastes that element
+    // instead of raising the platform's paste.
     await page.keyboard.press('Control+c')
     await page.keyboard.press('Control+v')
-    await page.waitForFunction(() => document.querySelectorAll('[data-testid=stage-area] [data-element-id]').length === 3)
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid=stage-area] [data-element-id]').length === 4)
     await page.waitForTimeout(300)
     expect(await pastes()).toEqual(['M10 10 L90 90'])
     await context.close()
