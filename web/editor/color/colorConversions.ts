@@ -4,7 +4,7 @@
 // not drift while the user drags. Any other text ("transparent", "rgb(...)", a
 // broken hex) reads as black rather than as NaN channels.
 
-import type { Hsl, Rgb } from '../../model/color'
+import { rgbToHsl, type Hsl, type Rgb } from '../../model/color'
 
 const HEX_COLOR = /^#[0-9a-fA-F]{6}$/
 const HEX_DIGITS = /^[0-9a-fA-F]{6}$/
@@ -34,20 +34,8 @@ export function rgbToHex(r: number, g: number, b: number): string {
 
 function rgbToHslExact(hex: string): Hsl {
   const { r, g, b } = hexToRgb(hex)
-  const rn = r / 255
-  const gn = g / 255
-  const bn = b / 255
-  const max = Math.max(rn, gn, bn)
-  const min = Math.min(rn, gn, bn)
-  const l = (max + min) / 2
-  if (max === min) return { h: 0, s: 0, l: l * 100 }
-  const d = max - min
-  const s = l > 0.5 ? d / (2 - max - min) : d / (max + min)
-  let fraction: number
-  if (max === rn) fraction = ((gn - bn) / d + (gn < bn ? 6 : 0)) / 6
-  else if (max === gn) fraction = ((bn - rn) / d + 2) / 6
-  else fraction = ((rn - gn) / d + 4) / 6
-  return { h: fraction * 360, s: s * 100, l: l * 100 }
+  const { h, s, l } = rgbToHsl(r, g, b)
+  return { h, s: s * 100, l: l * 100 }
 }
 
 /** Whole-number hue, saturation and lightness (a hue just under 360 rounds to 360). */
