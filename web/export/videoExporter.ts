@@ -15,15 +15,10 @@ import {
 } from './nativeCommands'
 import type { FrameSink } from './renderQueue'
 
-export interface ExportAudioSource {
+/** An audio track as the exporter receives it: its content still a data URL, not yet a file. */
+export interface ExportAudioSource extends Omit<AudioTrackExport, 'filePath'> {
   id: string
   dataUrl: string
-  startTimeMs: number
-  trimStartMs: number
-  trimEndMs: number
-  volume: number
-  fadeInMs: number
-  fadeOutMs: number
 }
 
 export interface ExportRequest {

@@ -3,6 +3,8 @@
 // scheduled on the context's clock), and derives waveform peaks for drawing.
 // It keeps no document data: every call is handed the track's values.
 
+import type { AudioTrack } from '../../model/types'
+
 export interface AudioPlaybackState {
   /** Created on first use; replaced when found closed. */
   audioContext: AudioContext | null
@@ -16,14 +18,8 @@ export interface AudioPlaybackState {
 }
 
 /** The track's fields that playback needs, plus the playhead in document time. */
-export interface AudioTrackPlayOptions {
-  startTimeMs: number
-  trimStartMs: number
-  trimEndMs: number
-  volume: number
-  muted: boolean
-  fadeInMs: number
-  fadeOutMs: number
+export interface AudioTrackPlayOptions
+  extends Pick<AudioTrack, 'startTimeMs' | 'trimStartMs' | 'trimEndMs' | 'volume' | 'muted' | 'fadeInMs' | 'fadeOutMs'> {
   currentGlobalTimeMs: number
 }
 
