@@ -3,16 +3,16 @@
 // stage). The panels are counted through wrappers around the real ones.
 import { act, fireEvent, render, screen } from '@testing-library/react'
 import { useEffect, useState, type ReactNode } from 'react'
-import { flushSync } from 'react-dom'
 import { afterEach, beforeEach, expect, it, vi } from 'vitest'
 import { EditorProvider, useEditorDispatch } from '../model/EditorProvider'
 import { createEditorStateFromDocument } from '../model/editorState'
 import { createDefaultDocument } from '../model/factories'
 import { createPresetAnimation } from '../model/presets'
 import { ThemeProvider } from '../model/ThemeProvider'
+import { ManualClock } from '../testing/manualClock'
 import { rect, scene } from '../testing/stageFixtures'
 import { EditorShell } from './EditorShell'
-import { PlaybackClockContext, type FrameClock } from './playback/usePlaybackClock'
+import { PlaybackClockContext } from './playback/usePlaybackClock'
 
 const renders = vi.hoisted(() => ({ layers: 0, inspector: 0, timeline: 0 }))
 
@@ -46,28 +46,6 @@ vi.mock('../editor/timeline/Timeline', async (importOriginal) => {
     },
   }
 })
-
-/** Frames fire only when the test asks. */
-class ManualClock implements FrameClock {
-  time = 1000
-  private next = 1
-  private callbacks = new Map<number, (t: number) => void>()
-  now = () => this.time
-  requestFrame = (callback: (t: number) => void) => {
-    const id = this.next++
-    this.callbacks.set(id, callback)
-    return id
-  }
-  cancelFrame = (id: number) => {
-    this.callbacks.delete(id)
-  }
-  frame(ms: number) {
-    this.time += ms
-    const due = [...this.callbacks.values()]
-    this.callbacks.clear()
-    flushSync(() => due.forEach((callback) => callback(this.time)))
-  }
-}
 
 const elements = Array.from({ length: 12 }, (_, index) => rect(`box-${index}`, 40 * index, 40, 100, 60, '#1D4ED8', [createPresetAnimation('fade')]))
 const playScene = scene('play', '#0B1220', elements, 10_000)

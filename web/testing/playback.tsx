@@ -13,32 +13,10 @@ import { useElementClipboard } from '../shell/clipboard/useElementClipboard'
 import { type LoopRegion, type TimelineMode } from '../shell/playback/playbackClock'
 import { getGlobalTimeMs } from '../shell/shellDerived'
 import { usePreviewAudio } from '../shell/playback/usePreviewAudio'
-import { PlaybackClockContext, usePlaybackClock, type FrameClock } from '../shell/playback/usePlaybackClock'
+import { PlaybackClockContext, usePlaybackClock } from '../shell/playback/usePlaybackClock'
 import { useKeyboardShortcuts } from '../shell/shortcuts/useKeyboardShortcuts'
+import { ManualClock } from './manualClock'
 import { rect, scene } from './stageFixtures'
-
-/** Frames fire only when the test asks, with the time it gives. */
-class ManualClock implements FrameClock {
-  time = 1000
-  private next = 1
-  private callbacks = new Map<number, (t: number) => void>()
-  now = () => this.time
-  requestFrame = (callback: (t: number) => void) => {
-    const id = this.next++
-    this.callbacks.set(id, callback)
-    return id
-  }
-  cancelFrame = (id: number) => {
-    this.callbacks.delete(id)
-  }
-  /** Moves time on and runs the frames requested so far, rendering their updates at once. */
-  frame(ms: number) {
-    this.time += ms
-    const due = [...this.callbacks.values()]
-    this.callbacks.clear()
-    flushSync(() => due.forEach((callback) => callback(this.time)))
-  }
-}
 
 interface PlaybackView {
   audioDurations: Record<string, number>
