@@ -3,7 +3,7 @@
 // the bridge to the page, goes through the relay and the store, and the page's
 // push comes back through the mirror to the agent. Needs the built binary; run
 // through the private network namespace under Xvfb:
-//   /work/wt/isolated xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+//   bash scripts/isolated.sh xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 //     npx vitest run --config vitest.bench.config.ts bench/agentRoundTrip.bench.ts
 import { afterAll, it } from 'vitest'
 import WebSocket from 'ws'

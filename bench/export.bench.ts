@@ -2,7 +2,7 @@
 // time from "Export" to the finished file, FFmpeg's own time for the same PNG
 // frames, their ratio, and the page process's peak memory for a 10 s and a 30 s
 // video. Run under the isolated Xvfb runner:
-//   /work/wt/isolated xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+//   bash scripts/isolated.sh xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 //     npx vitest run --config vitest.bench.config.ts bench/export.bench.ts
 import { execFileSync } from 'node:child_process'
 import { linkSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs'

@@ -3,7 +3,7 @@
 // events, and that frame painted, which the page says on its console), over
 // five cold starts, each with a fresh profile. Run under the isolated runner
 // like the real-app tests:
-//   /work/wt/isolated xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+//   bash scripts/isolated.sh xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 //     npx vitest run --config vitest.bench.config.ts bench/startup.bench.ts
 import { spawn } from 'node:child_process'
 import { it } from 'vitest'
