@@ -3,6 +3,11 @@
 # (a first argument ending in .vln opens that project). Without a display the editor
 # runs under a virtual one.
 set -euo pipefail
+# A project named relative to where the user stands keeps meaning that file once the
+# script moves to the repository.
+if [[ $# -gt 0 && "$1" == *.vln && "$1" != /* ]]; then
+  set -- "$PWD/$1" "${@:2}"
+fi
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
