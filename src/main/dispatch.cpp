@@ -170,9 +170,14 @@ bool CommandTable::dispatch(const std::string& name, json arguments, ReplyChanne
         reply.answer(run_body(entry.body, arguments, state));
         return true;
     }
-    Runtime::instance().spawn([body = entry.body, arguments = std::move(arguments), reply, state]() mutable {
+    auto task = [body = entry.body, arguments = std::move(arguments), reply, state]() mutable {
         reply.answer(run_body(body, arguments, state));
-    });
+    };
+    if (entry.mode == CommandMode::Blocking) {
+        Runtime::instance().spawn_command(std::move(task));
+    } else {
+        Runtime::instance().spawn(std::move(task));
+    }
     return true;
 }
 

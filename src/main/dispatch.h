@@ -72,7 +72,11 @@ const nlohmann::json& read_value(const nlohmann::json& args, const std::string& 
 [[noreturn]] void fail(const std::string& command, const std::string& key, const std::string& reason);
 }  // namespace args
 
-enum class CommandMode { Sync, Async };
+// Sync bodies run on the caller's thread; Async ones on a runtime worker, which
+// they must not hold for long (the bridge's sockets share those threads); Blocking
+// ones (that wait on a process, a file or a long run) on the runtime's pool for
+// blocking commands.
+enum class CommandMode { Sync, Async, Blocking };
 
 using CommandBody = std::function<CommandResult(const nlohmann::json& args, ManagedState& state)>;
 
@@ -84,7 +88,7 @@ public:
 
     // Returns false (and leaves the reply unanswered) when the name is not one of
     // the table's; otherwise answers the reply exactly once, at once for sync
-    // commands, from a runtime task for async ones.
+    // commands, from a runtime task for the others.
     bool dispatch(const std::string& name, nlohmann::json args, ReplyChannel reply, ManagedState& state) const;
 
 private:
