@@ -68,6 +68,8 @@ std::uint32_t read_u32(const nlohmann::json& args, const std::string& command, c
 double read_f64(const nlohmann::json& args, const std::string& command, const std::string& key);
 std::vector<std::uint8_t> read_bytes(const nlohmann::json& args, const std::string& command, const std::string& key);
 const nlohmann::json& read_value(const nlohmann::json& args, const std::string& command, const std::string& key);
+// "invalid type: <what the value is>, expected <expected>", the reason for a value of the wrong type.
+std::string mismatch(const nlohmann::json& value, const std::string& expected);
 // For nested records (for example one audio track): "invalid args `key` ..." with the reader's reason.
 [[noreturn]] void fail(const std::string& command, const std::string& key, const std::string& reason);
 }  // namespace args

@@ -23,24 +23,6 @@ constexpr const char* kWriteFrameFailed = "Failed to write frame: ";
 constexpr const char* kCleanupFailed = "Failed to cleanup temp directory: ";
 constexpr const char* kCreateFailed = "Failed to create temp directory: ";
 
-std::string describe_json(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "boolean `" + value.dump() + "`";
-        case json::value_t::string: return "string " + value.dump();
-        case json::value_t::array: return "a sequence";
-        case json::value_t::object: return "a map";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "an integer `" + value.dump() + "`";
-        case json::value_t::number_float: return "a floating point number `" + value.dump() + "`";
-        default: return "an unexpected value";
-    }
-}
-
-std::string mismatch(const json& value, const std::string& expected) {
-    return "invalid type: " + describe_json(value) + ", expected " + expected;
-}
-
 // Where the user keeps a kind of folder, from the XDG user-dirs file: nullopt
 // when the file names none, "" when the entry is disabled (set to the home folder).
 std::optional<std::string> xdg_user_dir(const std::string& kind, const std::string& home) {
@@ -215,11 +197,11 @@ std::string get_default_output_path(const std::string& document_name, const std:
 std::vector<encoder::AudioTrackExport> read_audio_tracks(const json& arguments, const std::string& command) {
     const std::string key = "audioTracks";
     const json& value = args::read_value(arguments, command, key);
-    if (!value.is_array()) args::fail(command, key, mismatch(value, "a sequence"));
+    if (!value.is_array()) args::fail(command, key, args::mismatch(value, "a sequence"));
     std::vector<encoder::AudioTrackExport> tracks;
     tracks.reserve(value.size());
     for (const json& item : value) {
-        if (!item.is_object()) args::fail(command, key, mismatch(item, "struct AudioTrackExport"));
+        if (!item.is_object()) args::fail(command, key, args::mismatch(item, "struct AudioTrackExport"));
         auto field = [&](const char* name) -> const json& {
             auto it = item.find(name);
             if (it == item.end()) args::fail(command, key, std::string("missing field `") + name + "`");
@@ -231,11 +213,11 @@ std::vector<encoder::AudioTrackExport> read_audio_tracks(const json& arguments, 
         for (const char* name : names) field(name);
         encoder::AudioTrackExport track;
         const json& file_path = field("filePath");
-        if (!file_path.is_string()) args::fail(command, key, mismatch(file_path, "a string"));
+        if (!file_path.is_string()) args::fail(command, key, args::mismatch(file_path, "a string"));
         track.file_path = file_path.get<std::string>();
         auto number = [&](const char* name) {
             const json& v = field(name);
-            if (!v.is_number()) args::fail(command, key, mismatch(v, "f64"));
+            if (!v.is_number()) args::fail(command, key, args::mismatch(v, "f64"));
             return v.get<double>();
         };
         track.start_time_ms = number("startTimeMs");
