@@ -41,32 +41,18 @@ std::variant<json, std::string> raw_call_arguments(std::string body, const std::
 namespace args {
 namespace {
 
-const char* type_name(const json& value) {
+std::string describe(const json& value) {
     switch (value.type()) {
         case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::string: return "a string";
+        case json::value_t::boolean: return "boolean `" + value.dump() + "`";
+        case json::value_t::string: return "string " + value.dump();
         case json::value_t::array: return "a sequence";
         case json::value_t::object: return "a map";
         case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "an integer";
-        case json::value_t::number_float: return "a floating point number";
+        case json::value_t::number_unsigned: return "an integer `" + value.dump() + "`";
+        case json::value_t::number_float: return "a floating point number `" + value.dump() + "`";
         default: return "an unexpected value";
     }
-}
-
-std::string describe(const json& value) {
-    switch (value.type()) {
-        case json::value_t::string: return "string " + value.dump();
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned:
-        case json::value_t::number_float: return type_name(value) + std::string(" `") + value.dump() + "`";
-        default: return type_name(value);
-    }
-}
-
-std::string mismatch(const json& value, const char* expected) {
-    return "invalid type: " + describe(value) + ", expected " + expected;
 }
 
 // An integer value in [0, max], from any JSON number that holds one exactly.
@@ -92,6 +78,10 @@ std::string unsigned_reason(const json& value, std::uint64_t max, const char* ex
 }
 
 }  // namespace
+
+std::string mismatch(const json& value, const std::string& expected) {
+    return "invalid type: " + describe(value) + ", expected " + expected;
+}
 
 void fail(const std::string& command, const std::string& key, const std::string& reason) {
     throw ArgumentError{"invalid args `" + key + "` for command `" + command + "`: " + reason};
@@ -170,9 +160,14 @@ bool CommandTable::dispatch(const std::string& name, json arguments, ReplyChanne
         reply.answer(run_body(entry.body, arguments, state));
         return true;
     }
-    Runtime::instance().spawn([body = entry.body, arguments = std::move(arguments), reply, state]() mutable {
+    auto task = [body = entry.body, arguments = std::move(arguments), reply, state]() mutable {
         reply.answer(run_body(body, arguments, state));
-    });
+    };
+    if (entry.mode == CommandMode::Blocking) {
+        Runtime::instance().spawn_command(std::move(task));
+    } else {
+        Runtime::instance().spawn(std::move(task));
+    }
     return true;
 }
 

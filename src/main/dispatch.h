@@ -68,11 +68,17 @@ std::uint32_t read_u32(const nlohmann::json& args, const std::string& command, c
 double read_f64(const nlohmann::json& args, const std::string& command, const std::string& key);
 std::vector<std::uint8_t> read_bytes(const nlohmann::json& args, const std::string& command, const std::string& key);
 const nlohmann::json& read_value(const nlohmann::json& args, const std::string& command, const std::string& key);
+// "invalid type: <what the value is>, expected <expected>", the reason for a value of the wrong type.
+std::string mismatch(const nlohmann::json& value, const std::string& expected);
 // For nested records (for example one audio track): "invalid args `key` ..." with the reader's reason.
 [[noreturn]] void fail(const std::string& command, const std::string& key, const std::string& reason);
 }  // namespace args
 
-enum class CommandMode { Sync, Async };
+// Sync bodies run on the caller's thread; Async ones on a runtime worker, which
+// they must not hold for long (the bridge's sockets share those threads); Blocking
+// ones (that wait on a process, a file or a long run) on the runtime's pool for
+// blocking commands.
+enum class CommandMode { Sync, Async, Blocking };
 
 using CommandBody = std::function<CommandResult(const nlohmann::json& args, ManagedState& state)>;
 
@@ -84,7 +90,7 @@ public:
 
     // Returns false (and leaves the reply unanswered) when the name is not one of
     // the table's; otherwise answers the reply exactly once, at once for sync
-    // commands, from a runtime task for async ones.
+    // commands, from a runtime task for the others.
     bool dispatch(const std::string& name, nlohmann::json args, ReplyChannel reply, ManagedState& state) const;
 
 private:

@@ -111,8 +111,4 @@ std::optional<std::string> percent_decode(const std::string& text) {
     return out;
 }
 
-std::string os_error_text(int code) {
-    return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
-
 }  // namespace vorlane

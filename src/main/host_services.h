@@ -5,6 +5,7 @@
 // the desktop host registers services whose bodies use the window toolkit, the
 // file and opener services here need none.
 #include "main/dispatch.h"
+#include "main/os_error.h"
 
 #include <nlohmann/json.hpp>
 
@@ -68,8 +69,5 @@ void answer_with(ReplyChannel& reply, const std::function<CommandResult()>& body
 
 // decodeURIComponent: percent-escapes to bytes. Nullopt for a malformed escape.
 std::optional<std::string> percent_decode(const std::string& text);
-
-// The text of a system error code as the page sees it: "No such file or directory (os error 2)".
-std::string os_error_text(int code);
 
 }  // namespace vorlane

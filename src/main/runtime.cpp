@@ -2,6 +2,8 @@
 
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
+
 namespace vorlane {
 
 Runtime& Runtime::instance() {
@@ -9,7 +11,10 @@ Runtime& Runtime::instance() {
     return runtime;
 }
 
-Runtime::Runtime(unsigned workers) : guard_(boost::asio::make_work_guard(io_)), blocking_(4) {
+// A command on the blocking pool may hold its thread for a whole encoding, so the
+// pool is as wide as the worker pool: quick blocking commands still find a thread.
+Runtime::Runtime(unsigned workers)
+    : guard_(boost::asio::make_work_guard(io_)), blocking_(4), commands_(std::max(4u, workers)) {
     threads_.reserve(workers);
     for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { io_.run(); });
 }
@@ -20,15 +25,19 @@ void Runtime::spawn(std::function<void()> task) { boost::asio::post(io_, std::mo
 
 void Runtime::spawn_blocking(std::function<void()> task) { boost::asio::post(blocking_, std::move(task)); }
 
+void Runtime::spawn_command(std::function<void()> task) { boost::asio::post(commands_, std::move(task)); }
+
 void Runtime::stop() {
     guard_.reset();
     io_.stop();
     blocking_.stop();
+    commands_.stop();
     for (auto& thread : threads_) {
         if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
     }
     threads_.clear();
     blocking_.join();
+    commands_.join();
 }
 
 }  // namespace vorlane

@@ -3,6 +3,7 @@
 // starts the agent bridge's server and, for a project named as the first
 // command-line argument, tells the page to open it.
 #include "main/app_handle.h"
+#include "render/encoder/text.h"
 
 #include <chrono>
 #include <memory>
@@ -19,7 +20,7 @@ inline constexpr const char* kOpenProjectFileEvent = "open-project-file";
 inline constexpr std::chrono::milliseconds kOpenProjectFileDelay{500};
 
 // True for valid UTF-8 text.
-bool is_valid_utf8(const std::string& text);
+using render::encoder::is_valid_utf8;
 
 // The project to open from the command line (the program's own path first): the
 // first real argument, exactly as given, when it ends with ".vln" (byte for byte)

@@ -58,7 +58,8 @@ TEST(AppContext, IdentityWindowAndUpdateFeed) {
     EXPECT_EQ(context.default_window_icon.height, 32);
 }
 
-TEST(AppContext, EmbeddedAssetsMatchTheBuiltPage) {
+// The tests link the fixture page (tests/fixtures/page); the app links the built one.
+TEST(AppContext, EmbeddedAssetsMatchThePageFolder) {
     const AssetTable& assets = embedded_assets();
     const auto views = assets.keys();
     std::vector<std::string> keys(views.begin(), views.end());
@@ -66,7 +67,7 @@ TEST(AppContext, EmbeddedAssetsMatchTheBuiltPage) {
     for (const auto& key : keys) {
         const EmbeddedFile* file = assets.find(key);
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(AssetTable::decompress(*file), read(fs::path(VORLANE_WEB_DIST) / key.substr(1))) << key;
+        EXPECT_EQ(AssetTable::decompress(*file), read(fs::path(VORLANE_TEST_PAGE) / key.substr(1))) << key;
         EXPECT_LT(file->compressed_size, file->size) << key;
     }
     // The start page names exactly the embedded script and style sheet.

@@ -82,6 +82,7 @@ TEST(Dispatch, ArgumentErrors) {
         {"probe_bytes", {{"data", {1.5}}}, "invalid args `data` for command `probe_bytes`: invalid type: a floating point number `1.5`, expected u8"},
         {"probe_order", json::object(), "invalid args `documentName` for command `probe_order`: command probe_order missing required key documentName"},
         {"probe_order", {{"documentName", nullptr}, {"codec", "h264"}}, "invalid args `documentName` for command `probe_order`: invalid type: null, expected a string"},
+        {"probe_order", {{"documentName", true}, {"codec", "h264"}}, "invalid args `documentName` for command `probe_order`: invalid type: boolean `true`, expected a string"},
         {"probe_order", {{"documentName", "A"}}, "invalid args `codec` for command `probe_order`: command probe_order missing required key codec"},
     };
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 
 #include "main/descriptor_limit.h"
 #include "main/dispatch.h"
+#include "render/encoder/ffmpeg.h"
 #include "websocket/ws_server.h"
 
 #include <boost/asio/connect.hpp>
@@ -12,6 +13,8 @@
 #include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 
+#include "export_test_support.h"
+
 #include <sys/resource.h>
 
 #include <chrono>
@@ -20,6 +23,7 @@
 #include <thread>
 #include <mutex>
 #include <optional>
+#include <condition_variable>
 
 using nlohmann::json;
 using namespace vorlane;
@@ -218,6 +222,60 @@ TEST_F(BridgeServerTest, PingIsAnsweredWithPongByteForByte) {
     EXPECT_EQ(client.request(R"({"type":"ping"})"), R"({"type":"pong"})");
     EXPECT_EQ(client.request(R"({"type":"ping","id":7})"), R"({"type":"pong"})");
     EXPECT_EQ(client.request(R"(["ping"])"), R"({"type":"pong"})");
+}
+
+// Commands that wait (here "check_ffmpeg" on an FFmpeg that runs until the test
+// lets it go) must not hold the threads that serve the bridge's sockets: with
+// more of them running than the runtime has workers, a ping is still answered
+// before any of them is let go.
+TEST_F(BridgeServerTest, APingIsAnsweredWhileSlowCommandsAreStillRunning) {
+    export_test::TempFolder folder;
+    const std::string started = folder / "started", release = folder / "release";
+    std::filesystem::create_directory(started);
+    const std::string ffmpeg = export_test::write_script(
+        folder, "ffmpeg",
+        "touch '" + started + "/'$$\nwhile [ ! -e '" + release + "' ]; do sleep 0.02; done\necho 'ffmpeg version 1'");
+    render::encoder::set_ffmpeg_candidates({ffmpeg});
+
+    Client client(port);
+    client.connect_ready();
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int answers = 0;
+    auto answered = [&] {
+        std::lock_guard lock(mutex);
+        ++answers;
+        changed.notify_all();
+    };
+    const int calls = 2 * static_cast<int>(std::max(4u, std::thread::hardware_concurrency()));
+    // Every call is answered before the folder goes, whatever the test's outcome.
+    struct LetGo {
+        std::string release;
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        int& answers;
+        const int& dispatched;
+        ~LetGo() {
+            export_test::write_text(release, "");
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return answers == dispatched; });
+            render::encoder::set_ffmpeg_candidates({});
+        }
+    };
+    int dispatched = 0;
+    LetGo let_go{release, mutex, changed, answers, dispatched};
+    ManagedState state;
+    for (int i = 0; i < calls; ++i) {
+        ReplyChannel reply([&](const json&) { answered(); }, [&](const std::string&) { answered(); });
+        ASSERT_TRUE(commands.dispatch("check_ffmpeg", json::object(), reply, state));
+        ++dispatched;
+    }
+
+    ASSERT_TRUE(export_test::eventually([&] { return !std::filesystem::is_empty(started); }, 30));
+    EXPECT_EQ(client.request(R"({"type":"ping"})"), R"({"type":"pong"})");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(answers, 0) << "a slow command finished before the ping was answered";
 }
 
 TEST_F(BridgeServerTest, GetDocumentAnswersThePlaceholderBeforeAnyPush) {

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <future>
 
 namespace vorlane {
 
@@ -23,46 +22,6 @@ namespace {
 constexpr const char* kWriteFrameFailed = "Failed to write frame: ";
 constexpr const char* kCleanupFailed = "Failed to cleanup temp directory: ";
 constexpr const char* kCreateFailed = "Failed to create temp directory: ";
-constexpr const char* kBackgroundTaskFailed = "background task failed";
-
-// Runs file work on the runtime's blocking pool and waits for it; nullopt when
-// the pool dropped the task.
-template <typename F>
-auto on_blocking_pool(F work) -> std::optional<decltype(work())> {
-    using Value = decltype(work());
-    auto promise = std::make_shared<std::promise<Value>>();
-    auto future = promise->get_future();
-    Runtime::instance().spawn_blocking([promise, work = std::move(work)]() mutable {
-        try {
-            promise->set_value(work());
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
-    });
-    try {
-        return future.get();
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-std::string describe_json(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "boolean `" + value.dump() + "`";
-        case json::value_t::string: return "string " + value.dump();
-        case json::value_t::array: return "a sequence";
-        case json::value_t::object: return "a map";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "an integer `" + value.dump() + "`";
-        case json::value_t::number_float: return "a floating point number `" + value.dump() + "`";
-        default: return "an unexpected value";
-    }
-}
-
-std::string mismatch(const json& value, const std::string& expected) {
-    return "invalid type: " + describe_json(value) + ", expected " + expected;
-}
 
 // Where the user keeps a kind of folder, from the XDG user-dirs file: nullopt
 // when the file names none, "" when the entry is disabled (set to the home folder).
@@ -133,9 +92,7 @@ CommandResult write_frame(TempDirRegistry& registry, const std::string& path, co
     if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) {
         return CommandResult::failure(std::string(kWriteFrameFailed) + "invalid file name");
     }
-    auto written = on_blocking_pool([&path, &data] { return encoder::write_frame(path, data); });
-    if (!written) return CommandResult::failure(std::string(kWriteFrameFailed) + kBackgroundTaskFailed);
-    if (*written) return CommandResult::failure(kWriteFrameFailed + **written);
+    if (auto failed = encoder::write_frame(path, data)) return CommandResult::failure(kWriteFrameFailed + *failed);
     return CommandResult::success();
 }
 
@@ -143,9 +100,7 @@ CommandResult cleanup_temp_dir(TempDirRegistry& registry, const std::string& pat
     if (!registry.contains(path)) {
         return CommandResult::failure(std::string(kCleanupFailed) + "not a scratch directory of this session");
     }
-    auto removed = on_blocking_pool([&path] { return encoder::remove_dir_all(path); });
-    if (!removed) return CommandResult::failure(std::string(kCleanupFailed) + kBackgroundTaskFailed);
-    if (*removed) return CommandResult::failure(kCleanupFailed + **removed);
+    if (auto failed = encoder::remove_dir_all(path)) return CommandResult::failure(kCleanupFailed + *failed);
     registry.remove(path);
     return CommandResult::success();
 }
@@ -242,11 +197,11 @@ std::string get_default_output_path(const std::string& document_name, const std:
 std::vector<encoder::AudioTrackExport> read_audio_tracks(const json& arguments, const std::string& command) {
     const std::string key = "audioTracks";
     const json& value = args::read_value(arguments, command, key);
-    if (!value.is_array()) args::fail(command, key, mismatch(value, "a sequence"));
+    if (!value.is_array()) args::fail(command, key, args::mismatch(value, "a sequence"));
     std::vector<encoder::AudioTrackExport> tracks;
     tracks.reserve(value.size());
     for (const json& item : value) {
-        if (!item.is_object()) args::fail(command, key, mismatch(item, "struct AudioTrackExport"));
+        if (!item.is_object()) args::fail(command, key, args::mismatch(item, "struct AudioTrackExport"));
         auto field = [&](const char* name) -> const json& {
             auto it = item.find(name);
             if (it == item.end()) args::fail(command, key, std::string("missing field `") + name + "`");
@@ -258,11 +213,11 @@ std::vector<encoder::AudioTrackExport> read_audio_tracks(const json& arguments, 
         for (const char* name : names) field(name);
         encoder::AudioTrackExport track;
         const json& file_path = field("filePath");
-        if (!file_path.is_string()) args::fail(command, key, mismatch(file_path, "a string"));
+        if (!file_path.is_string()) args::fail(command, key, args::mismatch(file_path, "a string"));
         track.file_path = file_path.get<std::string>();
         auto number = [&](const char* name) {
             const json& v = field(name);
-            if (!v.is_number()) args::fail(command, key, mismatch(v, "f64"));
+            if (!v.is_number()) args::fail(command, key, args::mismatch(v, "f64"));
             return v.get<double>();
         };
         track.start_time_ms = number("startTimeMs");
@@ -279,13 +234,13 @@ std::vector<encoder::AudioTrackExport> read_audio_tracks(const json& arguments, 
 }  // namespace render::commands
 
 void register_export_commands(CommandTable& table) {
-    table.add("write_frame", CommandMode::Async, [](const json& a, ManagedState&) {
+    table.add("write_frame", CommandMode::Blocking, [](const json& a, ManagedState&) {
         std::string path = args::read_string(a, "write_frame", "path");
         std::vector<std::uint8_t> data = args::read_bytes(a, "write_frame", "data");
         return commands::write_frame(commands::TempDirRegistry::instance(), path, data);
     });
-    table.add("check_ffmpeg", CommandMode::Async, [](const json&, ManagedState&) { return commands::check_ffmpeg(); });
-    table.add("encode_frames", CommandMode::Async, [](const json& a, ManagedState& state) {
+    table.add("check_ffmpeg", CommandMode::Blocking, [](const json&, ManagedState&) { return commands::check_ffmpeg(); });
+    table.add("encode_frames", CommandMode::Blocking, [](const json& a, ManagedState& state) {
         const std::string name = "encode_frames";
         encoder::EncodeRequest request;
         request.input_dir = args::read_string(a, name, "inputDir");
@@ -304,7 +259,7 @@ void register_export_commands(CommandTable& table) {
     table.add("create_temp_dir", CommandMode::Sync, [](const json&, ManagedState&) {
         return commands::create_temp_dir(commands::TempDirRegistry::instance());
     });
-    table.add("cleanup_temp_dir", CommandMode::Async, [](const json& a, ManagedState&) {
+    table.add("cleanup_temp_dir", CommandMode::Blocking, [](const json& a, ManagedState&) {
         std::string path = args::read_string(a, "cleanup_temp_dir", "path");
         return commands::cleanup_temp_dir(commands::TempDirRegistry::instance(), path);
     });

@@ -27,10 +27,6 @@ void close_fd(int& fd) {
 
 }  // namespace
 
-std::string os_error_text(int error_number) {
-    return std::system_category().message(error_number) + " (os error " + std::to_string(error_number) + ")";
-}
-
 bool ExitStatus::success() const { return WIFEXITED(raw) && WEXITSTATUS(raw) == 0; }
 
 std::string ExitStatus::describe() const {

@@ -3,6 +3,8 @@
 // its output streams piped or sent to the null device. Standard input is the null
 // device: FFmpeg reads keystrokes from a terminal on its standard input, and a
 // backgrounded editor would otherwise see FFmpeg stopped by the terminal.
+#include "main/os_error.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -22,9 +24,6 @@ struct ExitStatus {
     // "exit status: 1", "signal: 9 (SIGKILL)", "signal: 11 (SIGSEGV) (core dumped)".
     std::string describe() const;
 };
-
-// The system's description of an error number, e.g. "No such file or directory (os error 2)".
-std::string os_error_text(int error_number);
 
 class ChildProcess {
 public:
