@@ -39,8 +39,9 @@ export default defineConfig(
     rules: { '@typescript-eslint/no-explicit-any': 'off' },
   },
   {
-    // Injected by the host at document start: plain scripts in the page's window.
-    files: ['src/**/scripts/*.js'],
+    // Plain scripts in the page's window: injected by the host at document start, and
+    // the stand-in page the native tests embed.
+    files: ['src/**/scripts/*.js', 'tests/fixtures/page/**/*.js'],
     languageOptions: { sourceType: 'script', globals: globals.browser },
   },
 )

@@ -21,10 +21,18 @@ const calls = (page: Page, name?: string): Promise<Call[]> =>
 const clearCalls = (page: Page) => page.evaluate(() => void (window.__timeline.calls.length = 0))
 const harness = (page: Page) => page.evaluate(() => window.__timeline.state())
 
+// A box once the layout has settled: a drag can open the animation panel, which
+// moves the tracks for a frame or two after the release.
 async function box(page: Page, selector: string) {
-  const found = await page.locator(selector).first().boundingBox()
-  if (!found) throw new Error(`no box for ${selector}`)
-  return found
+  let previous: { x: number; y: number; width: number; height: number } | null = null
+  for (let frame = 0; frame < 60; frame += 1) {
+    const found = await page.locator(selector).first().boundingBox()
+    if (!found) throw new Error(`no box for ${selector}`)
+    if (previous && ['x', 'y', 'width', 'height'].every((key) => previous![key as 'x'] === found[key as 'x'])) return found
+    previous = found
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done(null))))
+  }
+  return previous!
 }
 
 const centre = (b: { x: number; y: number; width: number; height: number }) => ({ x: b.x + b.width / 2, y: b.y + b.height / 2 })
@@ -246,6 +254,8 @@ describe('scene view', () => {
     let keyframes = await times()
     expect(keyframes.map((keyframe) => keyframe.id)).toEqual(['anim-opacity-kf0', 'anim-opacity-kf1', 'anim-opacity-kf2'])
     near(keyframes[2].timeMs, 900, msPerPx)
+    // The drag selected the bar, which opens the animation panel below the tracks.
+    await expect.poll(async () => (await harness(page)).selectedAnimationId).toBe('anim-opacity')
 
     // The left strip dragged far right stops 50 ms before the last keyframe, in order.
     await drag(page, centre(await box(page, `${bar} [data-testid=animation-resize-start]`)), 3000 / msPerPx, { steps: 3 })
