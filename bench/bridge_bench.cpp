@@ -3,8 +3,8 @@
 // the time for one "ws_update_document" of 1 MB to reach ten connected clients.
 #include <utility>
 
-#include "main/app_handle.h"
-#include "main/dispatch.h"
+#include "core/app_handle.h"
+#include "core/dispatch.h"
 #include "websocket/ws_server.h"
 
 #include <boost/asio/ip/tcp.hpp>

@@ -5,8 +5,8 @@
 // beside it, the same with the ordinary JSON parse.
 //
 //   write_frame_bench [frames=30] [--skip-ffmpeg] [--vp9]
-#include "main/call_text.h"
-#include "main/dispatch.h"
+#include "core/call_text.h"
+#include "core/dispatch.h"
 #include "render/encoder/encode.h"
 
 #include <nlohmann/json.hpp>

@@ -4,9 +4,9 @@
 // and an application that opens the window and runs the event loop. This header
 // is free of toolkit types; the GTK/WebKit work lives in src/host/*.cpp.
 #include "config/app_context.h"
-#include "main/app_handle.h"
-#include "main/dispatch.h"
-#include "main/host_services.h"
+#include "core/app_handle.h"
+#include "core/dispatch.h"
+#include "core/host_services.h"
 
 #include <nlohmann/json.hpp>
 

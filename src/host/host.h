@@ -2,7 +2,7 @@
 // Internal to the desktop host: the one window, its web view and the page bridge.
 // Everything here runs on the main thread unless a function says otherwise.
 #include "host/app.h"
-#include "main/event_gate.h"
+#include "core/event_gate.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -2,8 +2,8 @@
 // clipboard, self-update and process control.
 #include "host/host.h"
 
-#include "main/fs_service.h"
-#include "main/opener_service.h"
+#include "core/fs_service.h"
+#include "core/opener_service.h"
 
 #include <unistd.h>
 

@@ -2,8 +2,8 @@
 // the page bridge (commands in, events out), navigation rules and automation.
 #include "host/host.h"
 
-#include "main/call_text.h"
-#include "main/opener_service.h"
+#include "core/call_text.h"
+#include "core/opener_service.h"
 
 #include <libsoup/soup.h>
 

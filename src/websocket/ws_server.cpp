@@ -3,7 +3,7 @@
 
 #include "websocket/ws_server.h"
 
-#include "main/runtime.h"
+#include "core/runtime.h"
 #include "websocket/frame_scanner.h"
 
 #include <boost/asio/co_spawn.hpp>

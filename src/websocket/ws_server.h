@@ -3,7 +3,7 @@
 // tool server connects as a client, reads the document mirror, pings, and sends
 // editor commands that reach the page as "mcp:command" events; every push of the
 // document reaches every connection as "document_changed".
-#include "main/app_handle.h"
+#include "core/app_handle.h"
 #include "websocket/bridge_port.h"
 #include "websocket/ws_bridge.h"
 #include "websocket/ws_protocol.h"

@@ -1,4 +1,4 @@
-#include "main/dispatch.h"
+#include "core/dispatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Shared helpers of the export engine's tests: temp folders, stand-in FFmpeg
 // scripts, a recording event emitter, dispatching one command, a decimal-comma locale.
-#include "main/app_handle.h"
-#include "main/dispatch.h"
+#include "core/app_handle.h"
+#include "core/dispatch.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 // The host-service router (grants first, then the service) and the file service
 // with its scope, on real files in a temporary folder.
-#include "main/fs_service.h"
-#include "main/host_services.h"
-#include "main/opener_service.h"
+#include "core/fs_service.h"
+#include "core/host_services.h"
+#include "core/opener_service.h"
 
 #include <gtest/gtest.h>
 

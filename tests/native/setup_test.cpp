@@ -1,7 +1,7 @@
 // The setup hook's command-line rule, the delayed "open-project-file" event and
 // the gate that holds events until the page listens.
-#include "main/event_gate.h"
-#include "main/setup.h"
+#include "core/event_gate.h"
+#include "core/setup.h"
 
 #include <gtest/gtest.h>
 

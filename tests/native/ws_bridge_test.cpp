@@ -1,4 +1,4 @@
-#include "main/dispatch.h"
+#include "core/dispatch.h"
 #include "websocket/frame_scanner.h"
 #include "websocket/ws_bridge.h"
 

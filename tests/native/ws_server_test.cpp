@@ -1,8 +1,8 @@
 // The bridge server against a real WebSocket client on the loopback address.
 #include <utility>
 
-#include "main/descriptor_limit.h"
-#include "main/dispatch.h"
+#include "core/descriptor_limit.h"
+#include "core/dispatch.h"
 #include "render/encoder/ffmpeg.h"
 #include "websocket/ws_server.h"
 

@@ -1,6 +1,6 @@
 #include "render/commands/export_commands.h"
 
-#include "main/runtime.h"
+#include "core/runtime.h"
 #include "render/encoder/ffmpeg.h"
 #include "render/encoder/scratch.h"
 #include "render/encoder/text.h"

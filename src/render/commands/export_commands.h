@@ -1,8 +1,8 @@
 #pragma once
 // Bodies of the export commands, callable without the dispatch for tests; the
 // registration in export_commands.cpp reads the arguments and calls these.
-#include "main/app_handle.h"
-#include "main/dispatch.h"
+#include "core/app_handle.h"
+#include "core/dispatch.h"
 #include "render/commands/encoder_state.h"
 #include "render/commands/temp_dir_registry.h"
 #include "render/encoder/encode.h"

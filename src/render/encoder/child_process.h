@@ -3,7 +3,7 @@
 // its output streams piped or sent to the null device. Standard input is the null
 // device: FFmpeg reads keystrokes from a terminal on its standard input, and a
 // backgrounded editor would otherwise see FFmpeg stopped by the terminal.
-#include "main/os_error.h"
+#include "core/os_error.h"
 
 #include <sys/types.h>
 

@@ -1,7 +1,7 @@
-#include "main/dispatch.h"
+#include "core/dispatch.h"
 
-#include "main/host_services.h"
-#include "main/runtime.h"
+#include "core/host_services.h"
+#include "core/runtime.h"
 #include "websocket/bridge_port.h"
 
 #include <cmath>
@@ -117,7 +117,7 @@ double read_f64(const json& args, const std::string& command, const std::string&
 
 std::vector<std::uint8_t> read_bytes(const json& args, const std::string& command, const std::string& key) {
     const json& value = read_value(args, command, key);
-    // A byte list the call's reader has already taken into bytes (main/call_text.h).
+    // A byte list the call's reader has already taken into bytes (core/call_text.h).
     if (value.is_binary()) return value.get_binary();
     if (!value.is_array()) fail(command, key, mismatch(value, "a sequence"));
     std::vector<std::uint8_t> bytes;

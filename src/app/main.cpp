@@ -2,9 +2,9 @@
 // a fixed order and hands the main thread to the window event loop.
 #include "config/app_context.h"
 #include "host/app.h"
-#include "main/descriptor_limit.h"
-#include "main/dispatch.h"
-#include "main/setup.h"
+#include "core/descriptor_limit.h"
+#include "core/dispatch.h"
+#include "core/setup.h"
 #include "render/commands/encoder_state.h"
 #include "websocket/ws_bridge.h"
 

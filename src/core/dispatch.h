@@ -1,7 +1,7 @@
 #pragma once
 // Page -> native command dispatch for the program's own commands. Host-service
 // commands ("plugin:...") never reach this table; the host answers those itself.
-#include "main/app_handle.h"
+#include "core/app_handle.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "main/call_text.h"
+#include "core/call_text.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,7 +2,7 @@
 // The host's file-system service: the page reads and writes files by path, only
 // inside the granted folders (home, temporary, and the standard user folders).
 #include "config/file_scope.h"
-#include "main/host_services.h"
+#include "core/host_services.h"
 
 #include <filesystem>
 #include <string>

@@ -1,4 +1,4 @@
-#include "main/runtime.h"
+#include "core/runtime.h"
 
 #include <boost/asio/post.hpp>
 

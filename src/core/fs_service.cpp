@@ -1,6 +1,6 @@
-#include "main/fs_service.h"
+#include "core/fs_service.h"
 
-#include "main/runtime.h"
+#include "core/runtime.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // The setup hook: run once when the window exists and the event loop runs. It
 // starts the agent bridge's server and, for a project named as the first
 // command-line argument, tells the page to open it.
-#include "main/app_handle.h"
+#include "core/app_handle.h"
 #include "render/encoder/text.h"
 
 #include <chrono>

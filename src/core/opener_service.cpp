@@ -1,4 +1,4 @@
-#include "main/opener_service.h"
+#include "core/opener_service.h"
 
 #include "scripts/link_click.js.h"
 

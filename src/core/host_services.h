@@ -4,8 +4,8 @@
 // such call against the command grants before a service sees it. Platform-free:
 // the desktop host registers services whose bodies use the window toolkit, the
 // file and opener services here need none.
-#include "main/dispatch.h"
-#include "main/os_error.h"
+#include "core/dispatch.h"
+#include "core/os_error.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "main/descriptor_limit.h"
+#include "core/descriptor_limit.h"
 
 #include <sys/resource.h>
 

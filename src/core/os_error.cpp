@@ -1,4 +1,4 @@
-#include "main/os_error.h"
+#include "core/os_error.h"
 
 #include <system_error>
 

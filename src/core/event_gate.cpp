@@ -1,4 +1,4 @@
-#include "main/event_gate.h"
+#include "core/event_gate.h"
 
 #include <iterator>
 #include <utility>

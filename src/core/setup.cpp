@@ -1,6 +1,6 @@
-#include "main/setup.h"
+#include "core/setup.h"
 
-#include "main/runtime.h"
+#include "core/runtime.h"
 #include "websocket/bridge_port.h"
 #include "websocket/ws_server.h"
 

@@ -1,4 +1,4 @@
-#include "main/host_services.h"
+#include "core/host_services.h"
 
 #include "config/grants.h"
 

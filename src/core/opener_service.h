@@ -1,7 +1,7 @@
 #pragma once
 // Opening links with the system's default handler ("plugin:shell|open"), and the
 // script that sends the page's new-window link clicks there.
-#include "main/host_services.h"
+#include "core/host_services.h"
 
 #include <functional>
 #include <string>
