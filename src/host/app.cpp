@@ -7,18 +7,27 @@
 namespace vorlane::host {
 namespace {
 
-Host* g_host = nullptr;
-std::thread::id g_main_thread;
+// One application per process: the toolkit and the page's scheme are
+// process-wide. Main thread only.
+bool g_app_built = false;
 
-// Events go to the page of the one window. Callable from any thread.
+// Events go to the page of the one window. Callable from any thread, also after
+// the host is gone (an encoding may finish then): the event is dropped.
 class HostAppHandle final : public AppHandle {
 public:
+    HostAppHandle(std::weak_ptr<Host> host, std::thread::id main_thread)
+        : host_(std::move(host)), main_thread_(main_thread) {}
+
     std::string emit(const std::string& event, const nlohmann::ordered_json& payload) override {
-        on_main_thread([event, payload] {
-            if (Host* host = current_host()) emit_to_page(*host, event, payload);
+        on_main_thread(main_thread_, [host = host_, event, payload] {
+            if (auto live = host.lock()) emit_to_page(*live, event, payload);
         });
         return {};
     }
+
+private:
+    const std::weak_ptr<Host> host_;
+    const std::thread::id main_thread_;
 };
 
 std::string random_key() {
@@ -31,11 +40,8 @@ std::string random_key() {
 
 }  // namespace
 
-Host* current_host() { return g_host; }
-void set_current_host(Host* host) { g_host = host; }
-
-void on_main_thread(std::function<void()> task) {
-    if (std::this_thread::get_id() == g_main_thread) {
+void on_main_thread(std::thread::id main_thread, std::function<void()> task) {
+    if (std::this_thread::get_id() == main_thread) {
         task();
         return;
     }
@@ -51,7 +57,7 @@ void on_main_thread(std::function<void()> task) {
 
 struct Builder::State {
     Options options;
-    std::vector<HostService> services;
+    std::vector<HostBoundService> services;  // in registration order
     ManagedState state;
     CommandHandler handler;
     SetupHook setup;
@@ -62,6 +68,10 @@ Builder::~Builder() = default;
 Builder::Builder(Builder&&) noexcept = default;
 
 Builder& Builder::plugin(HostService service) {
+    state_->services.push_back([service = std::move(service)](Host&) { return service; });
+    return *this;
+}
+Builder& Builder::plugin(HostBoundService service) {
     state_->services.push_back(std::move(service));
     return *this;
 }
@@ -83,36 +93,37 @@ Builder& Builder::setup(SetupHook hook) {
 }
 
 struct App::Impl {
-    std::unique_ptr<Host> host;
+    // Shared only so the application handle can hold it weakly.
+    std::shared_ptr<Host> host;
 };
 
 std::unique_ptr<App> Builder::build(config::AppContext context) {
-    if (current_host()) throw BuildError("an application is already built in this process");
-    g_main_thread = std::this_thread::get_id();
+    if (g_app_built) throw BuildError("an application is already built in this process");
+    const std::thread::id main_thread = std::this_thread::get_id();
     // Arguments stay ours: the toolkit reads none of them.
     if (!gtk_init_check(nullptr, nullptr)) throw BuildError("failed to initialize GTK (is a display available?)");
 
-    auto host = std::make_unique<Host>(std::move(context));
+    auto host = std::make_shared<Host>(std::move(context));
     host->options = state_->options;
-    host->main_thread = g_main_thread;
+    host->main_thread = main_thread;
     host->invoke_key = random_key();
     host->command_handler = state_->handler;
     host->setup_hook = state_->setup;
     host->state = state_->state;
-    host->handle = std::make_shared<HostAppHandle>();
+    host->handle = std::make_shared<HostAppHandle>(host, main_thread);
     host->state.app = host->handle;
     // The shell's own core services come first; then the registered ones in order.
-    host->services.add(window_service());
-    host->services.add(event_service());
-    for (auto& service : state_->services) host->services.add(std::move(service));
+    host->services.add(window_service(*host));
+    host->services.add(event_service(*host));
+    for (auto& make : state_->services) host->services.add(make(*host));
     state_->services.clear();
     host->services.setup(host->context);
 
-    set_current_host(host.get());
+    g_app_built = true;
     try {
         create_main_window(*host);
     } catch (const std::exception& error) {
-        set_current_host(nullptr);
+        g_app_built = false;
         throw BuildError(error.what());
     }
     auto impl = std::make_unique<App::Impl>();
@@ -123,9 +134,7 @@ std::unique_ptr<App> Builder::build(config::AppContext context) {
 
 App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->host->app = this; }
 
-App::~App() {
-    if (current_host() == impl_->host.get()) set_current_host(nullptr);
-}
+App::~App() { g_app_built = false; }
 
 std::shared_ptr<AppHandle> App::handle() const { return impl_->host->handle; }
 const std::vector<std::string>& App::arguments() const { return impl_->host->options.arguments; }
@@ -136,15 +145,16 @@ int App::run(std::function<void(App&, const std::string& event)> run_event) {
     // The setup hook runs once the loop is running, with the window already there.
     struct Ready {
         App* app;
+        Host* host;
         std::function<void(App&, const std::string&)> run_event;
     };
-    auto* ready = new Ready{this, run_event};
+    auto* ready = new Ready{this, &host, run_event};
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             auto* ready = static_cast<Ready*>(data);
-            Host* host = current_host();
-            if (host && host->setup_hook && !host->setup_hook(*ready->app)) {
+            Host* host = ready->host;
+            if (host->setup_hook && !host->setup_hook(*ready->app)) {
                 std::fprintf(stderr, "the setup hook failed\n");
                 host->exit_code = 1;
                 gtk_main_quit();

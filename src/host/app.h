@@ -19,6 +19,11 @@
 namespace vorlane::host {
 
 class App;
+struct Host;  // the window and its page, internal to the host
+
+// A host service whose commands act on the host (its window, its exit code): the
+// builder makes it once the host exists, in its place in the registration order.
+using HostBoundService = std::function<HostService(Host& host)>;
 
 // Receives every page command that is not a host service's; answers whether it
 // knows the name (and then answers the reply itself).
@@ -60,6 +65,7 @@ public:
     Builder(Builder&&) noexcept;
 
     Builder& plugin(HostService service);
+    Builder& plugin(HostBoundService service);
     Builder& manage(std::shared_ptr<EncoderState> encoder);
     Builder& manage(std::shared_ptr<WsBridge> bridge);
     Builder& invoke_handler(CommandHandler handler);
@@ -92,10 +98,10 @@ private:
 
 // The six host services of start-up, in their registration order.
 HostService opener_service();
-HostService dialog_service();
+HostBoundService dialog_service();
 HostService fs_service();
 HostService clipboard_service();
 HostService updater_service();
-HostService process_service();
+HostBoundService process_service();
 
 }  // namespace vorlane::host

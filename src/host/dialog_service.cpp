@@ -98,15 +98,14 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     g_object_unref(dialog);
 }
 
-void run_file_dialog(const Invocation& call, ReplyChannel reply, bool save) {
-    Host* host = current_host();
+void run_file_dialog(const Host& host, const Invocation& call, ReplyChannel reply, bool save) {
     const json& options = options_of(call);
     const bool directory = !save && flag_option(options, "directory");
     const bool multiple = !save && flag_option(options, "multiple");
     const GtkFileChooserAction action =
         save ? GTK_FILE_CHOOSER_ACTION_SAVE : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
     const std::string title = text_option(options, "title", save ? "Save" : directory ? "Open Folder" : "Open");
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.c_str(), host ? host->window : nullptr, action,
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.c_str(), host.window, action,
                                                                 save ? "_Save" : "_Open", "_Cancel");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
@@ -138,8 +137,7 @@ void run_file_dialog(const Invocation& call, ReplyChannel reply, bool save) {
 // ask (Yes/No), confirm (OK/Cancel) and message (OK).
 enum class Question { Ask, Confirm, Message };
 
-void run_message_dialog(const Invocation& call, ReplyChannel reply, Question question) {
-    Host* host = current_host();
+void run_message_dialog(const Host& host, const Invocation& call, ReplyChannel reply, Question question) {
     const json& args = call.args.is_object() ? call.args : json::object();
     const std::string message = text_option(args, "message");
     const json& options = options_of(call);
@@ -153,7 +151,7 @@ void run_message_dialog(const Invocation& call, ReplyChannel reply, Question que
     GtkButtonsType buttons = question == Question::Ask       ? GTK_BUTTONS_YES_NO
                              : question == Question::Confirm ? GTK_BUTTONS_OK_CANCEL
                                                              : GTK_BUTTONS_OK;
-    GtkWidget* dialog = gtk_message_dialog_new(host ? host->window : nullptr, GTK_DIALOG_MODAL, type, buttons, "%s",
+    GtkWidget* dialog = gtk_message_dialog_new(host.window, GTK_DIALOG_MODAL, type, buttons, "%s",
                                                message.c_str());
     if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     auto* pending = new ReplyChannel(std::move(reply));
@@ -168,23 +166,32 @@ void run_message_dialog(const Invocation& call, ReplyChannel reply, Question que
     gtk_widget_show(dialog);
 }
 
-}  // namespace
-
-HostService dialog_service() {
+HostService dialog_commands(Host& host) {
     HostService service;
     service.name = "dialog";
-    service.commands["open"] = [](const Invocation& call, ReplyChannel reply) { run_file_dialog(call, reply, false); };
-    service.commands["save"] = [](const Invocation& call, ReplyChannel reply) { run_file_dialog(call, reply, true); };
-    service.commands["ask"] = [](const Invocation& call, ReplyChannel reply) {
-        run_message_dialog(call, reply, Question::Ask);
+    service.commands["open"] = [&host](const Invocation& call, ReplyChannel reply) {
+        run_file_dialog(host, call, reply, false);
     };
-    service.commands["confirm"] = [](const Invocation& call, ReplyChannel reply) {
-        run_message_dialog(call, reply, Question::Confirm);
+    service.commands["save"] = [&host](const Invocation& call, ReplyChannel reply) {
+        run_file_dialog(host, call, reply, true);
     };
-    service.commands["message"] = [](const Invocation& call, ReplyChannel reply) {
-        run_message_dialog(call, reply, Question::Message);
+    service.commands["ask"] = [&host](const Invocation& call, ReplyChannel reply) {
+        run_message_dialog(host, call, reply, Question::Ask);
+    };
+    service.commands["confirm"] = [&host](const Invocation& call, ReplyChannel reply) {
+        run_message_dialog(host, call, reply, Question::Confirm);
+    };
+    service.commands["message"] = [&host](const Invocation& call, ReplyChannel reply) {
+        run_message_dialog(host, call, reply, Question::Message);
     };
     return service;
+}
+
+}  // namespace
+
+// The dialogs are modal to the host's window, while it is there.
+HostBoundService dialog_service() {
+    return [](Host& host) { return dialog_commands(host); };
 }
 
 }  // namespace vorlane::host

@@ -54,6 +54,7 @@ struct Host {
     GtkWidget* resize_handles[8] = {};
     int last_width = 0;
     int last_height = 0;
+    WebKitAutomationSession* automation = nullptr;  // a WebDriver client's session, while it lasts
     bool view_handed_to_automation = false;
     PointerPress last_press;
     EventGate gate;
@@ -61,14 +62,15 @@ struct Host {
     bool running = false;
 
     Host(config::AppContext ctx) : context(std::move(ctx)) {}
+    // Disconnects every toolkit callback that was given this host.
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
 };
 
-// The application's one host, while it exists (main thread only).
-Host* current_host();
-void set_current_host(Host* host);
-
 // Runs the function on the main thread: at once when called there, else queued.
-void on_main_thread(std::function<void()> task);
+// Callable from any thread.
+void on_main_thread(std::thread::id main_thread, std::function<void()> task);
 
 // Builds the window, the web view and the page bridge of the host's context.
 void create_main_window(Host& host);
@@ -80,8 +82,8 @@ void emit_to_page(Host& host, const std::string& event, const nlohmann::ordered_
 std::string bridge_script(const std::string& invoke_key);
 
 // The host's own core services: "window" and "event".
-HostService window_service();
-HostService event_service();
+HostService window_service(Host& host);
+HostService event_service(Host& host);
 
 // Window decorations: edge handles and the maximised-state event.
 void install_window_chrome(Host& host, GtkWidget* overlay);

@@ -39,12 +39,10 @@ UpdateSettings& update_settings() {
 
 // Ends the run the way closing the window does, so the page's data is written
 // out before the process ends with the code.
-void quit_with(int code) {
-    Host* host = current_host();
-    if (!host) std::_Exit(code);
-    host->exit_code = code;
-    if (host->window) {
-        gtk_widget_destroy(GTK_WIDGET(host->window));
+void quit_with(Host& host, int code) {
+    host.exit_code = code;
+    if (host.window) {
+        gtk_widget_destroy(GTK_WIDGET(host.window));
     } else {
         gtk_main_quit();
     }
@@ -104,23 +102,23 @@ HostService updater_service() {
     return service;
 }
 
-HostService process_service() {
+namespace {
+
+HostService process_commands(Host& host) {
     HostService service;
     service.name = "process";
-    service.commands["exit"] = [](const Invocation& call, ReplyChannel reply) {
+    service.commands["exit"] = [&host](const Invocation& call, ReplyChannel reply) {
         int code = 0;
         if (call.args.is_object() && call.args.contains("code") && call.args["code"].is_number_integer()) {
             code = call.args["code"].get<int>();
         }
         reply.answer(CommandResult::success());
-        quit_with(code);
+        quit_with(host, code);
     };
-    service.commands["restart"] = [](const Invocation&, ReplyChannel reply) {
-        Host* host = current_host();
-        if (!host) return reply.answer(CommandResult::failure("no application to restart"));
+    service.commands["restart"] = [&host](const Invocation&, ReplyChannel reply) {
         // The same executable with the same arguments, wherever it was started from.
         std::string self = "/proc/self/exe";
-        std::vector<std::string> arguments = host->options.arguments;
+        std::vector<std::string> arguments = host.options.arguments;
         std::vector<char*> argv{self.data()};
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
@@ -132,9 +130,16 @@ HostService process_service() {
             return reply.answer(CommandResult::failure(text));
         }
         reply.answer(CommandResult::success());
-        quit_with(0);
+        quit_with(host, 0);
     };
     return service;
+}
+
+}  // namespace
+
+// Its commands end the host's run.
+HostBoundService process_service() {
+    return [](Host& host) { return process_commands(host); };
 }
 
 }  // namespace vorlane::host

@@ -40,16 +40,17 @@ std::string answer_text(const CommandResult& result) {
 
 // A reply channel whose answer reaches the page on the main thread, whichever
 // thread answers.
-ReplyChannel channel(std::function<void(std::string)> deliver) {
+ReplyChannel channel(const Host& host, std::function<void(std::string)> deliver) {
     auto send = std::make_shared<std::function<void(std::string)>>(std::move(deliver));
+    const std::thread::id main_thread = host.main_thread;
     return ReplyChannel(
-        [send](const nlohmann::ordered_json& value) {
+        [send, main_thread](const nlohmann::ordered_json& value) {
             std::string text = answer_text(CommandResult::success(value));
-            on_main_thread([send, text] { (*send)(text); });
+            on_main_thread(main_thread, [send, text] { (*send)(text); });
         },
-        [send](const std::string& error) {
+        [send, main_thread](const std::string& error) {
             std::string text = answer_text(CommandResult::failure(error));
-            on_main_thread([send, text] { (*send)(text); });
+            on_main_thread(main_thread, [send, text] { (*send)(text); });
         });
 }
 
@@ -81,8 +82,8 @@ void route(Host& host, Invocation invocation, ReplyChannel reply) {
 // ---- Page -> native by message --------------------------------------------------
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer) {
-    Host* host = current_host();
+                           gpointer data) {
+    Host& host = *static_cast<Host*>(data);
     JSCContext* js = jsc_value_get_context(value);
     auto respond = [](WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
         JSCValue* answer = jsc_value_new_string(js, text.c_str());
@@ -93,14 +94,14 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
         respond(reply, js, answer_text(CommandResult::failure(text)));
         return TRUE;
     };
-    if (!host || !jsc_value_is_string(value)) return refuse("malformed host call");
+    if (!jsc_value_is_string(value)) return refuse("malformed host call");
     // Only the app's own page may call the native side.
-    if (!is_app_uri(webkit_web_view_get_uri(host->view))) return refuse("host calls are only allowed from the app's page");
+    if (!is_app_uri(webkit_web_view_get_uri(host.view))) return refuse("host calls are only allowed from the app's page");
 
     char* raw = jsc_value_to_string(value);
     json message = parse_call_text(raw ? raw : "");
     g_free(raw);
-    if (!message.is_object() || !message.contains("key") || message["key"] != host->invoke_key ||
+    if (!message.is_object() || !message.contains("key") || message["key"] != host.invoke_key ||
         !message.contains("command") || !message["command"].is_string()) {
         return refuse("host calls are only allowed from the app's page");
     }
@@ -116,7 +117,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
         webkit_script_message_reply_unref(r);
         g_object_unref(js);
     });
-    route(*host, std::move(invocation), channel([holder, js, respond](std::string text) {
+    route(host, std::move(invocation), channel(host, [holder, js, respond](std::string text) {
         respond(holder.get(), js, text);
     }));
     return TRUE;
@@ -200,17 +201,17 @@ void serve_command(Host& host, WebKitURISchemeRequest* request, const std::strin
 
     g_object_ref(request);
     auto held = std::shared_ptr<WebKitURISchemeRequest>(request, [](WebKitURISchemeRequest* r) { g_object_unref(r); });
-    route(host, std::move(invocation), channel([held](std::string text) {
+    route(host, std::move(invocation), channel(host, [held](std::string text) {
         finish(held.get(), text, "application/json", 200);
     }));
 }
 
-void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
-    Host* host = current_host();
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    Host& host = *static_cast<Host*>(data);
     GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
     const bool ours = uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0;
     if (uri) g_uri_unref(uri);
-    if (!host || !ours) {
+    if (!ours) {
         GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
@@ -219,15 +220,15 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
     const std::string path = webkit_uri_scheme_request_get_path(request);
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     if (method && g_strcmp0(method, "POST") == 0 && path.rfind(kIpcPath, 0) == 0) {
-        serve_command(*host, request, path);
+        serve_command(host, request, path);
         return;
     }
-    const config::EmbeddedFile& file = host->context.assets.resolve(path);
+    const config::EmbeddedFile& file = host.context.assets.resolve(path);
     try {
         const std::string mime(file.mime_type);
         // The policy governs documents; scripts and style sheets are subject to the page's.
         const bool document = mime.rfind("text/html", 0) == 0;
-        finish(request, asset_bytes(file), mime.c_str(), 200, document ? host->context.security.csp : std::nullopt);
+        finish(request, asset_bytes(file), mime.c_str(), 200, document ? host.context.security.csp : std::nullopt);
     } catch (const std::exception& error) {
         GError* failure = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, error.what());
         webkit_uri_scheme_request_finish_error(request, failure);
@@ -275,13 +276,13 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
     return nullptr;
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     // A new document has no listeners yet; events emitted meanwhile wait for it.
     // From the start of a load (a reload, say) the old page is on its way out:
     // an agent's command handed to it would be lost with it, so hold events
     // from then on for the new page.
     if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) {
-        if (Host* host = current_host()) host->gate.page_reset();
+        static_cast<Host*>(data)->gate.page_reset();
     }
 }
 
@@ -291,41 +292,55 @@ gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminat
     return FALSE;
 }
 
-gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer) {
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     if (event->type == GDK_BUTTON_PRESS) {
-        if (Host* host = current_host()) {
-            host->last_press = {event->button, static_cast<gint>(event->x_root), static_cast<gint>(event->y_root),
-                                event->time};
-        }
+        static_cast<Host*>(data)->last_press = {event->button, static_cast<gint>(event->x_root),
+                                                static_cast<gint>(event->y_root), event->time};
     }
     return FALSE;  // the page still gets the press
 }
 
-void on_view_close(WebKitWebView*, gpointer) {
-    if (Host* host = current_host()) {
-        if (host->window) gtk_widget_destroy(GTK_WIDGET(host->window));
-    }
+void on_view_close(WebKitWebView*, gpointer data) {
+    Host& host = *static_cast<Host*>(data);
+    if (host.window) gtk_widget_destroy(GTK_WIDGET(host.window));
+}
+
+void on_window_destroy(GtkWidget*, gpointer data) {
+    Host& host = *static_cast<Host*>(data);
+    host.window = nullptr;
+    host.view = nullptr;
+    gtk_main_quit();
 }
 
 // ---- Automation -----------------------------------------------------------------
 
-WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer) {
-    Host* host = current_host();
-    if (!host || host->view_handed_to_automation) return nullptr;
-    host->view_handed_to_automation = true;
-    return host->view;
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+    Host& host = *static_cast<Host*>(data);
+    if (host.view_handed_to_automation) return nullptr;
+    host.view_handed_to_automation = true;
+    return host.view;
 }
 
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
-    Host* host = current_host();
+// The context has one automation session at a time; the host keeps a weak
+// pointer to it, to take its callback back when either goes.
+void forget_automation_session(Host& host) {
+    if (!host.automation) return;
+    g_signal_handlers_disconnect_by_data(host.automation, &host);
+    g_object_remove_weak_pointer(G_OBJECT(host.automation), reinterpret_cast<gpointer*>(&host.automation));
+    host.automation = nullptr;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    Host& host = *static_cast<Host*>(data);
+    forget_automation_session(host);
+    host.automation = session;
+    g_object_add_weak_pointer(G_OBJECT(session), reinterpret_cast<gpointer*>(&host.automation));
     WebKitApplicationInfo* info = webkit_application_info_new();
-    if (host) {
-        webkit_application_info_set_name(info, host->context.identity.product_name.c_str());
-        webkit_application_info_set_version(info, 1, 0, 0);
-    }
+    webkit_application_info_set_name(info, host.context.identity.product_name.c_str());
+    webkit_application_info_set_version(info, 1, 0, 0);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), nullptr);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), &host);
 }
 
 void add_top_frame_script(WebKitUserContentManager* content, const std::string& source) {
@@ -378,16 +393,14 @@ void emit_to_page(Host& host, const std::string& event, const nlohmann::ordered_
     if (auto text = host.gate.admit(event, to_json_text(payload))) deliver_to_page(host, event, *text);
 }
 
-HostService event_service() {
+HostService event_service(Host& host) {
     HostService service;
     service.name = "event";
-    service.commands["listen"] = [](const Invocation& call, ReplyChannel reply) {
+    service.commands["listen"] = [&host](const Invocation& call, ReplyChannel reply) {
         const std::string event = args::read_string(call.args, call.short_name(), "event");
         reply.answer(CommandResult::success());
-        Host* host = current_host();
-        if (!host) return;
         // Events that waited for this listener follow its registration, in order.
-        for (const auto& payload_text : host->gate.listened(event)) deliver_to_page(*host, event, payload_text);
+        for (const auto& payload_text : host.gate.listened(event)) deliver_to_page(host, event, payload_text);
     };
     service.commands["unlisten"] = [](const Invocation&, ReplyChannel reply) {
         // The page drops its own handler; the native side keeps delivering.
@@ -409,18 +422,18 @@ void create_main_window(Host& host) {
     host.web_context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
 
-    webkit_web_context_register_uri_scheme(host.web_context, kScheme, on_scheme_request, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(host.web_context, kScheme, on_scheme_request, &host, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(host.web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
 
     const bool automation = host.options.automation;
     webkit_web_context_set_automation_allowed(host.web_context, automation);
-    if (automation) g_signal_connect(host.web_context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+    if (automation) g_signal_connect(host.web_context, "automation-started", G_CALLBACK(on_automation_started), &host);
 
     host.content = webkit_user_content_manager_new();
     g_signal_connect(host.content, "script-message-with-reply-received::vorlane", G_CALLBACK(on_script_message),
-                     nullptr);
+                     &host);
     webkit_user_content_manager_register_script_message_handler_with_reply(host.content, "vorlane", nullptr);
     add_top_frame_script(host.content, bridge_script(host.invoke_key));
     for (const auto& script : host.services.init_scripts()) add_top_frame_script(host.content, script);
@@ -441,10 +454,10 @@ void create_main_window(Host& host) {
 
     g_signal_connect(host.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(host.view, "create", G_CALLBACK(on_create), nullptr);
-    g_signal_connect(host.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    g_signal_connect(host.view, "load-changed", G_CALLBACK(on_load_changed), &host);
     g_signal_connect(host.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
-    g_signal_connect(host.view, "button-press-event", G_CALLBACK(on_button_press), nullptr);
-    g_signal_connect(host.view, "close", G_CALLBACK(on_view_close), nullptr);
+    g_signal_connect(host.view, "button-press-event", G_CALLBACK(on_button_press), &host);
+    g_signal_connect(host.view, "close", G_CALLBACK(on_view_close), &host);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     host.window = GTK_WINDOW(window);
@@ -472,19 +485,26 @@ void create_main_window(Host& host) {
     gtk_container_add(GTK_CONTAINER(window), overlay);
     install_window_chrome(host, overlay);
 
-    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
-                         if (Host* host = current_host()) {
-                             host->window = nullptr;
-                             host->view = nullptr;
-                         }
-                         gtk_main_quit();
-                     }),
-                     nullptr);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), &host);
 
     const std::string start = std::string(kOrigin) + "/" + config.url;
     webkit_web_view_load_uri(host.view, start.c_str());
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(GTK_WIDGET(host.view));
+}
+
+Host::~Host() {
+    // The callbacks were given this host: none may run once it is gone. The
+    // scheme handler cannot be taken back; it answers requests of this context's
+    // web views, and the one view goes with the window below.
+    forget_automation_session(*this);
+    if (view) g_signal_handlers_disconnect_by_data(view, this);
+    if (content) g_signal_handlers_disconnect_by_data(content, this);
+    if (web_context) g_signal_handlers_disconnect_by_data(web_context, this);
+    if (window) {
+        g_signal_handlers_disconnect_by_data(window, this);
+        gtk_widget_destroy(GTK_WIDGET(window));
+    }
 }
 
 }  // namespace vorlane::host

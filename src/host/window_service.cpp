@@ -42,11 +42,12 @@ void show_handles(Host& host, bool visible) {
     }
 }
 
-gboolean on_handle_press(GtkWidget*, GdkEventButton* event, gpointer data) {
-    Host* host = current_host();
-    if (!host || !host->window || event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
+gboolean on_handle_press(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+    // The handle resizes the window it lies in.
+    GtkWidget* window = gtk_widget_get_toplevel(widget);
+    if (!GTK_IS_WINDOW(window) || event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
     const auto* handle = static_cast<const Handle*>(data);
-    gtk_window_begin_resize_drag(host->window, handle->edge, static_cast<gint>(event->button),
+    gtk_window_begin_resize_drag(GTK_WINDOW(window), handle->edge, static_cast<gint>(event->button),
                                  static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time);
     return TRUE;
 }
@@ -59,26 +60,25 @@ void on_handle_realize(GtkWidget* widget, gpointer data) {
     if (cursor) g_object_unref(cursor);
 }
 
-gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer) {
-    Host* host = current_host();
-    if (!host || !(event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)) return FALSE;
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    Host& host = *static_cast<Host*>(data);
+    if (!(event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)) return FALSE;
     const bool maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     // A maximised window has no edges to drag.
-    show_handles(*host, !maximized);
-    host->handle->emit(kMaximizedChangedEvent, maximized);
+    show_handles(host, !maximized);
+    host.handle->emit(kMaximizedChangedEvent, maximized);
     return FALSE;
 }
 
-gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer) {
-    Host* host = current_host();
-    if (!host) return FALSE;
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+    Host& host = *static_cast<Host*>(data);
     int width = 0;
     int height = 0;
     gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
-    if (width != host->last_width || height != host->last_height) {
-        host->last_width = width;
-        host->last_height = height;
-        host->handle->emit(kResizedEvent, {{"width", width}, {"height", height}});
+    if (width != host.last_width || height != host.last_height) {
+        host.last_width = width;
+        host.last_height = height;
+        host.handle->emit(kResizedEvent, {{"width", width}, {"height", height}});
     }
     return FALSE;
 }
@@ -86,16 +86,15 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer) {
 // Window commands act on the one window; a label other than "main" names none.
 using WindowBody = std::function<CommandResult(Host&, GtkWindow*)>;
 
-ServiceCommand window_command(WindowBody body) {
-    return [body = std::move(body)](const Invocation& call, ReplyChannel reply) {
+ServiceCommand window_command(Host& host, WindowBody body) {
+    return [&host, body = std::move(body)](const Invocation& call, ReplyChannel reply) {
         answer_with(reply, [&] {
             const json& args = call.args;
             if (args.is_object() && args.contains("label") && args["label"] != "main") {
                 return CommandResult::failure("window not found");
             }
-            Host* host = current_host();
-            if (!host || !host->window) return CommandResult::failure("window not found");
-            return body(*host, host->window);
+            if (!host.window) return CommandResult::failure("window not found");
+            return body(host, host.window);
         });
     };
 }
@@ -118,19 +117,19 @@ void install_window_chrome(Host& host, GtkWidget* overlay) {
         gtk_overlay_add_overlay(GTK_OVERLAY(overlay), box);
         host.resize_handles[i] = box;
     }
-    g_signal_connect(host.window, "window-state-event", G_CALLBACK(on_window_state), nullptr);
-    g_signal_connect(host.window, "configure-event", G_CALLBACK(on_configure), nullptr);
+    g_signal_connect(host.window, "window-state-event", G_CALLBACK(on_window_state), &host);
+    g_signal_connect(host.window, "configure-event", G_CALLBACK(on_configure), &host);
 }
 
-HostService window_service() {
+HostService window_service(Host& host) {
     HostService service;
     service.name = "window";
     service.init_script = std::string(scripts::drag_regions);
-    service.commands["minimize"] = window_command([](Host&, GtkWindow* window) {
+    service.commands["minimize"] = window_command(host, [](Host&, GtkWindow* window) {
         gtk_window_iconify(window);
         return CommandResult::success();
     });
-    service.commands["toggle_maximize"] = window_command([](Host&, GtkWindow* window) {
+    service.commands["toggle_maximize"] = window_command(host, [](Host&, GtkWindow* window) {
         if (is_maximized(window)) {
             gtk_window_unmaximize(window);
         } else {
@@ -140,21 +139,21 @@ HostService window_service() {
     });
     // Double-clicking the page's title bar toggles through this one.
     service.commands["internal_toggle_maximize"] = service.commands["toggle_maximize"];
-    service.commands["close"] = window_command([](Host&, GtkWindow* window) {
+    service.commands["close"] = window_command(host, [](Host&, GtkWindow* window) {
         gtk_window_close(window);
         return CommandResult::success();
     });
-    service.commands["is_maximized"] = window_command([](Host&, GtkWindow* window) {
+    service.commands["is_maximized"] = window_command(host, [](Host&, GtkWindow* window) {
         return CommandResult::success(is_maximized(window));
     });
-    service.commands["start_dragging"] = window_command([](Host& host, GtkWindow* window) {
+    service.commands["start_dragging"] = window_command(host, [](Host& host, GtkWindow* window) {
         // Continues the press that began on the page's drag region.
         const PointerPress& press = host.last_press;
         if (press.button == 0) return CommandResult::failure("no pointer press to drag the window with");
         gtk_window_begin_move_drag(window, static_cast<gint>(press.button), press.root_x, press.root_y, press.time);
         return CommandResult::success();
     });
-    service.commands["set_focus"] = window_command([](Host& host, GtkWindow* window) {
+    service.commands["set_focus"] = window_command(host, [](Host& host, GtkWindow* window) {
         gtk_window_present(window);
         if (host.view) gtk_widget_grab_focus(GTK_WIDGET(host.view));
         return CommandResult::success();
