@@ -1,10 +1,11 @@
 #include "config/file_scope.h"
 
+#include "config/user_dirs.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 namespace vorlane::config {
@@ -27,20 +28,11 @@ fs::path home_folder() {
     return home.empty() ? fs::path("/") : fs::path(home);
 }
 
-// Reads one entry of the XDG user-dirs file (XDG_DOCUMENTS_DIR="$HOME/Documents").
-fs::path user_dir(const fs::path& home, const std::string& key, const char* fallback) {
-    std::string config = env("XDG_CONFIG_HOME");
-    const fs::path file = (config.empty() ? home / ".config" : fs::path(config)) / "user-dirs.dirs";
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key + "=", 0) != 0) continue;
-        std::string value = line.substr(key.size() + 1);
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        if (value.rfind("$HOME", 0) == 0) return home / fs::path(value.substr(5)).relative_path();
-        if (!value.empty() && value.front() == '/') return value;
-    }
-    return home / fallback;
+// A folder of the user-dirs file; one the file leaves out or disables is the
+// usual one in the home folder.
+fs::path user_dir(const fs::path& home, const std::string& name, const char* fallback) {
+    auto dir = read_user_dir(name, home);
+    return dir && !dir->empty() ? *dir : home / fallback;
 }
 
 // Absolute, normalised, with symbolic links resolved as far as the path exists.
@@ -72,9 +64,9 @@ BaseFolders resolve_base_folders() {
     folders.home = home_folder();
     const std::string data = env("XDG_DATA_HOME");
     folders.appdata = (data.empty() ? folders.home / ".local/share" : fs::path(data)) / kIdentifier;
-    folders.document = user_dir(folders.home, "XDG_DOCUMENTS_DIR", "Documents");
-    folders.download = user_dir(folders.home, "XDG_DOWNLOAD_DIR", "Downloads");
-    folders.video = user_dir(folders.home, "XDG_VIDEOS_DIR", "Videos");
+    folders.document = user_dir(folders.home, "DOCUMENTS", "Documents");
+    folders.download = user_dir(folders.home, "DOWNLOAD", "Downloads");
+    folders.video = user_dir(folders.home, "VIDEOS", "Videos");
     const std::string tmp = env("TMPDIR");
     folders.temp = tmp.empty() ? fs::path("/tmp") : fs::path(tmp);
     return folders;

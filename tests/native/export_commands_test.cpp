@@ -16,26 +16,13 @@ using export_test::Answer;
 using export_test::call;
 using export_test::keys_of;
 using export_test::RecordingApp;
+using export_test::ScopedEnv;
 using export_test::TempFolder;
 using nlohmann::json;
 using nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets an environment variable for a scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class ExportCommands : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #pragma once
-// Shared helpers of the export engine's tests: temp folders, stand-in FFmpeg
-// scripts, a recording event emitter, dispatching one command, a decimal-comma locale.
+// Shared helpers of the export engine's tests: temp folders, environment
+// variables, stand-in FFmpeg scripts, a recording event emitter, dispatching one
+// command, a decimal-comma locale.
 #include "core/app_handle.h"
 #include "core/dispatch.h"
 
@@ -45,6 +46,20 @@ public:
 
 private:
     fs::path path_;
+};
+
+// Sets an environment variable for a scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
 };
 
 inline void write_text(const std::string& path, const std::string& text) {

@@ -1,12 +1,12 @@
 #include "render/commands/export_commands.h"
 
+#include "config/user_dirs.h"
 #include "core/runtime.h"
 #include "render/encoder/ffmpeg.h"
 #include "render/encoder/scratch.h"
 #include "render/encoder/text.h"
 
 #include <cstdlib>
-#include <fstream>
 
 namespace vorlane {
 
@@ -22,38 +22,6 @@ namespace {
 constexpr const char* kWriteFrameFailed = "Failed to write frame: ";
 constexpr const char* kCleanupFailed = "Failed to cleanup temp directory: ";
 constexpr const char* kCreateFailed = "Failed to create temp directory: ";
-
-// Where the user keeps a kind of folder, from the XDG user-dirs file: nullopt
-// when the file names none, "" when the entry is disabled (set to the home folder).
-std::optional<std::string> xdg_user_dir(const std::string& kind, const std::string& home) {
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-        config = xdg;
-    } else if (!home.empty()) {
-        config = home + "/.config";
-    } else {
-        return std::nullopt;
-    }
-    std::ifstream file(config + "/user-dirs.dirs");
-    const std::string key = "XDG_" + kind + "_DIR=\"";
-    std::string line;
-    std::optional<std::string> found;
-    while (std::getline(file, line)) {
-        if (line.rfind(key, 0) != 0) continue;
-        auto close = line.rfind('"');
-        if (close < key.size()) continue;
-        std::string value = line.substr(key.size(), close - key.size());
-        if (value.rfind("$HOME", 0) == 0) {
-            if (home.empty()) continue;
-            value = home + value.substr(5);
-        } else if (value.empty() || value[0] != '/') {
-            continue;
-        }
-        while (value.size() > 1 && value.back() == '/') value.pop_back();
-        found = value == home ? std::string() : value;
-    }
-    return found;
-}
 
 }  // namespace
 
@@ -147,7 +115,7 @@ std::string default_output_folder() {
     std::string home = home_env && home_env[0] == '/' ? home_env : "";
     while (home.size() > 1 && home.back() == '/') home.pop_back();
     auto named = [&](const std::string& kind, const char* fallback) -> std::string {
-        if (auto dir = xdg_user_dir(kind, home)) return *dir;  // "" when disabled
+        if (auto dir = config::read_user_dir(kind, home)) return dir->string();  // "" when disabled
         return home.empty() ? std::string() : home + "/" + fallback;
     };
     if (auto videos = named("VIDEOS", "Videos"); !videos.empty()) return videos;
