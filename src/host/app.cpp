@@ -13,7 +13,7 @@ std::thread::id g_main_thread;
 // Events go to the page of the one window. Callable from any thread.
 class HostAppHandle final : public AppHandle {
 public:
-    std::string emit(const std::string& event, const nlohmann::ordered_json& payload) override {
+    Result<void> emit(const std::string& event, const nlohmann::ordered_json& payload) override {
         on_main_thread([event, payload] {
             if (Host* host = current_host()) emit_to_page(*host, event, payload);
         });
@@ -109,11 +109,9 @@ std::unique_ptr<App> Builder::build(config::AppContext context) {
     host->services.setup(host->context);
 
     set_current_host(host.get());
-    try {
-        create_main_window(*host);
-    } catch (const std::exception& error) {
+    if (auto created = capture([&] { create_main_window(*host); }); !created.ok()) {
         set_current_host(nullptr);
-        throw BuildError(error.what());
+        throw BuildError(created.error());
     }
     auto impl = std::make_unique<App::Impl>();
     impl->host = std::move(host);
