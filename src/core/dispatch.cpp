@@ -32,7 +32,9 @@ Result<json> raw_call_arguments(std::string body, const std::map<std::string, st
     if (auto header = headers.find("args"); header != headers.end()) {
         auto text = percent_decode(header->second);
         if (text) arguments = json::parse(*text, nullptr, false);
-        if (!text || !arguments.is_object()) return Failure{"malformed host call: the args header is not a URI-encoded JSON object"};
+        if (!text || !arguments.is_object()) {
+            return Failure{"malformed host call: the args header is not a URI-encoded JSON object"};
+        }
     }
     arguments["data"] = json::binary(json::binary_t::container_type(body.begin(), body.end()));
     return arguments;

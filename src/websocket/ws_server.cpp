@@ -429,7 +429,8 @@ awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::s
         if (!ws.got_text()) continue;
         const std::string_view text(static_cast<const char*>(message.data().data()), message.size());
         const Result<WsRequest> reading = read_request(text);
-        WsResponse reply = reading.ok() ? handle_request(reading.value(), *bridge, *app) : invalid_request(reading.error());
+        WsResponse reply =
+            reading.ok() ? handle_request(reading.value(), *bridge, *app) : invalid_request(reading.error());
         const std::optional<std::string> reply_text = write_response(reply);
         if (!co_await send_message(connection, reply_text, connection->reply_turn)) break;
     }

@@ -113,7 +113,8 @@ TEST_F(ExportCommands, WriteFrameTakesTheRawRequestBody) {
     Answer no_path = run("write_frame", raw_call_arguments("x", {}).value());
     EXPECT_EQ(no_path.error, "invalid args `path` for command `write_frame`: command write_frame missing required key path");
     // Outside a scratch directory the raw form is refused like the JSON one.
-    Answer outside = run("write_frame", raw_call_arguments("x", {{"args", "%7B%22path%22%3A%22%2Ftmp%2Fx%22%7D"}}).value());
+    Answer outside =
+        run("write_frame", raw_call_arguments("x", {{"args", "%7B%22path%22%3A%22%2Ftmp%2Fx%22%7D"}}).value());
     EXPECT_EQ(outside.error.rfind("Failed to write frame: ", 0), 0u) << outside.error;
     for (const std::string header : {"%7B", "%ZZ", "%5B1%5D"}) {
         auto bad = raw_call_arguments("x", {{"args", header}});

@@ -125,7 +125,8 @@ CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::
     auto cancelled = [&state] { return state.cancel_requested.load(); };
 
     auto run = capture([&] { return encoder::encode_frames(request, on_progress, cancelled); });
-    const encoder::EncoderResult result = run.ok() ? std::move(run).value() : encoder::EncoderResult::failure(run.error());
+    const encoder::EncoderResult result =
+        run.ok() ? std::move(run).value() : encoder::EncoderResult::failure(run.error());
     // Released before the completion event, so the next export is admitted by the time the page hears of it.
     state.is_encoding.store(false);
     emit("render:encoder-complete", encoder_complete_event(job_id, result));

@@ -206,7 +206,8 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
     const std::string program = find_ffmpeg_path();
     if (cancelled && cancelled()) return EncoderResult::failure(kEncodingCancelled);
 
-    auto started = ChildProcess::start(program, arguments.value(), ChildProcess::Stream::Pipe, ChildProcess::Stream::Pipe);
+    auto started =
+        ChildProcess::start(program, arguments.value(), ChildProcess::Stream::Pipe, ChildProcess::Stream::Pipe);
     if (!started.ok()) return EncoderResult::failure("Failed to start FFmpeg at '" + program + "': " + started.error());
     auto& child = *started.value();
     ErrorTail errors(child.stderr_fd());
