@@ -31,7 +31,7 @@ namespace {
 
 class QuietApp : public AppHandle {
 public:
-    std::string emit(const std::string&, const nlohmann::ordered_json&) override { return {}; }
+    vorlane::Result<void> emit(const std::string&, const nlohmann::ordered_json&) override { return {}; }
 };
 
 class Client {

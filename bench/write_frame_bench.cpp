@@ -220,7 +220,7 @@ void bench_ffmpeg(const std::string& dir, bool vp9) {
     for (const auto& codec : codecs) {
         const std::string output = dir + (codec == "h264" ? "/out.mp4" : "/out.webm");
         vorlane::render::encoder::EncodeRequest request{dir, output, 30, codec, kFrames, {}};
-        auto words = std::get<std::vector<std::string>>(vorlane::render::encoder::ffmpeg_arguments(request));
+        auto words = vorlane::render::encoder::ffmpeg_arguments(request).value();
         std::string line = "ffmpeg";
         for (const auto& w : words) line += " " + w;
         std::uint32_t last_fps = 0;

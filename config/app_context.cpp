@@ -1,5 +1,7 @@
 #include "config/app_context.h"
 
+#include "core/result.h"
+
 #include <brotli/decode.h>
 
 #include <stdexcept>
@@ -39,7 +41,7 @@ std::string AssetTable::decompress(const EmbeddedFile& file) {
     const auto result = BrotliDecoderDecompress(file.compressed_size, file.compressed, &size,
                                                 reinterpret_cast<std::uint8_t*>(out.data()));
     if (result != BROTLI_DECODER_RESULT_SUCCESS || size != file.size) {
-        throw std::runtime_error("corrupt embedded asset " + std::string(file.key));
+        throw Error("corrupt embedded asset " + std::string(file.key));
     }
     return out;
 }

@@ -76,7 +76,7 @@ public:
     std::vector<std::string_view> keys() const;
     std::string_view script_hash() const { return script_hash_; }
 
-    // Decompresses one file; throws std::runtime_error on corrupt data.
+    // Decompresses one file; throws Error on corrupt data.
     static std::string decompress(const EmbeddedFile& file);
 
 private:

@@ -78,8 +78,8 @@ const std::vector<std::string>& file_scope_patterns() {
     return patterns;
 }
 
-std::variant<fs::path, std::string> check_file_scope(const std::string& requested, const BaseFolders& folders) {
-    const std::string refusal = "forbidden path: " + requested;
+Result<fs::path> check_file_scope(const std::string& requested, const BaseFolders& folders) {
+    const Failure refusal{"forbidden path: " + requested};
     if (requested.empty() || requested.find('\0') != std::string::npos) return refusal;
     const fs::path resolved = resolve(requested);
     // In the order of the allow list; a folder itself and everything below it.

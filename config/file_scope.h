@@ -1,8 +1,9 @@
 #pragma once
 // The folders whose files the page may read and write through the host.
+#include "core/result.h"
+
 #include <filesystem>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace vorlane::config {
@@ -27,8 +28,7 @@ const std::vector<std::string>& file_scope_patterns();
 // Checks a path the page sent. The path is made absolute and normalised, with ".."
 // and symbolic links resolved (a not-yet-existing final component is allowed), and
 // compared with the scope's folders by whole path components. Answers the resolved
-// path, or the refusal text "forbidden path: <path as sent>".
-std::variant<std::filesystem::path, std::string> check_file_scope(const std::string& requested,
-                                                                   const BaseFolders& folders);
+// path, or fails with the refusal text "forbidden path: <path as sent>".
+Result<std::filesystem::path> check_file_scope(const std::string& requested, const BaseFolders& folders);
 
 }  // namespace vorlane::config

@@ -99,20 +99,19 @@ const std::map<std::string, std::vector<Grant>>& command_grants() {
     return table;
 }
 
-std::optional<std::string> check_command_grant(std::string_view command, std::string_view window_label,
-                                               bool local_context) {
-    if (command.substr(0, 7) != "plugin:") return std::nullopt;
+Result<void> check_command_grant(std::string_view command, std::string_view window_label, bool local_context) {
+    if (command.substr(0, 7) != "plugin:") return {};
     const auto& table = command_grants();
     auto it = table.find(std::string(command));
     if (it != table.end()) {
         for (const Grant& grant : it->second) {
             if (grant.local && !local_context) continue;
             for (const auto& pattern : grant.windows) {
-                if (window_matches(pattern, window_label)) return std::nullopt;
+                if (window_matches(pattern, window_label)) return {};
             }
         }
     }
-    return "Command " + std::string(command) + " not allowed by ACL";
+    return Failure{"Command " + std::string(command) + " not allowed by ACL"};
 }
 
 }  // namespace vorlane::config

@@ -32,21 +32,13 @@ constexpr int kStartupFailure = 101;
     std::exit(kStartupFailure);
 }
 
-struct ContextJob {
-    std::optional<config::AppContext> context;
-    std::string failure;
-};
+// What the context thread built, or why it could not.
+using ContextJob = std::optional<Result<config::AppContext>>;
 
 void* build_context_on_thread(void* data) {
     auto* job = static_cast<ContextJob*>(data);
     pthread_setname_np(pthread_self(), "app-context");
-    try {
-        job->context.emplace(config::build_app_context());
-    } catch (const std::exception& error) {
-        job->failure = error.what();
-    } catch (...) {
-        job->failure = "unknown error";
-    }
+    job->emplace(capture([] { return config::build_app_context(); }));
     return nullptr;
 }
 
@@ -62,8 +54,8 @@ config::AppContext build_context() {
     pthread_attr_destroy(&attributes);
     if (error != 0) fail_startup(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
     pthread_join(thread, nullptr);
-    if (!job.context) fail_startup("failed to create the generated application context: " + job.failure);
-    return std::move(*job.context);
+    if (!job->ok()) fail_startup("failed to create the generated application context: " + job->error());
+    return std::move(*job).value();
 }
 
 }  // namespace
@@ -80,8 +72,8 @@ int main(int argc, char** argv) {
 
     // Room for the bridge's connections and an export's files at once. Failing
     // to raise it is no reason not to start.
-    if (const std::string failure = raise_descriptor_limit(); !failure.empty()) {
-        std::fprintf(stderr, "Failed to raise the open file limit: %s\n", failure.c_str());
+    if (const auto raised = raise_descriptor_limit(); !raised.ok()) {
+        std::fprintf(stderr, "Failed to raise the open file limit: %s\n", raised.error().c_str());
     }
 
     // 1. The bridge state, with a second reference for the setup hook.
@@ -119,12 +111,9 @@ int main(int argc, char** argv) {
     config::AppContext context = build_context();
 
     // 8. The application.
-    std::unique_ptr<host::App> app;
-    try {
-        app = builder.build(std::move(context));
-    } catch (const std::exception& error) {
-        fail_startup(std::string("error while running the application: ") + error.what());
-    }
+    auto built = capture([&] { return builder.build(std::move(context)); });
+    if (!built.ok()) fail_startup("error while running the application: " + built.error());
+    std::unique_ptr<host::App> app = std::move(built).value();
 
     // 9. The window event loop; its events need nothing of ours.
     const int status = app->run([](host::App&, const std::string&) {});

@@ -2,6 +2,8 @@
 // The native side's handle on the running application, as the command bodies and
 // background tasks see it: they only ever emit events to the page. The desktop host
 // implements it; tests pass a recording emitter.
+#include "core/result.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -12,9 +14,9 @@ class AppHandle {
 public:
     virtual ~AppHandle() = default;
     // Emits a named event with a JSON payload to every listener of every page.
-    // Safe to call from any thread. Returns an error text, empty on success. The
-    // payload reaches the page with its keys in the order they were written.
-    virtual std::string emit(const std::string& event, const nlohmann::ordered_json& payload) = 0;
+    // Safe to call from any thread; fails with a text when the event cannot be
+    // sent. The payload reaches the page with its keys in the order they were written.
+    virtual Result<void> emit(const std::string& event, const nlohmann::ordered_json& payload) = 0;
 };
 
 }  // namespace vorlane

@@ -13,12 +13,12 @@ DescriptorLimit descriptor_limit() {
     return {static_cast<std::uint64_t>(limit.rlim_cur), static_cast<std::uint64_t>(limit.rlim_max)};
 }
 
-std::string raise_descriptor_limit() {
+Result<void> raise_descriptor_limit() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return std::strerror(errno);
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return Failure{std::strerror(errno)};
     if (limit.rlim_cur == limit.rlim_max) return {};
     limit.rlim_cur = limit.rlim_max;
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::strerror(errno);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return Failure{std::strerror(errno)};
     return {};
 }
 

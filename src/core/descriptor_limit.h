@@ -4,8 +4,9 @@
 // open at once, while the hard limit allows far more; start-up raises the one to
 // the other so that a crowd of local connections cannot starve exports of
 // descriptors.
+#include "core/result.h"
+
 #include <cstdint>
-#include <string>
 
 namespace vorlane {
 
@@ -16,7 +17,7 @@ struct DescriptorLimit {
 
 DescriptorLimit descriptor_limit();
 
-// Raises the soft limit to the hard one. Returns an error text, empty on success.
-std::string raise_descriptor_limit();
+// Raises the soft limit to the hard one; on failure the system's error text.
+Result<void> raise_descriptor_limit();
 
 }  // namespace vorlane

@@ -18,21 +18,23 @@ ReplyChannel::ReplyChannel(Resolve resolve, Reject reject) : state_(std::make_sh
 
 void ReplyChannel::answer(const CommandResult& result) {
     if (state_->done.exchange(true)) return;
-    if (result.ok) {
-        state_->resolve(result.value);
+    if (result.ok()) {
+        state_->resolve(result.value());
     } else {
-        state_->reject(result.error);
+        state_->reject(result.error());
     }
 }
 
 std::string command_not_found(const std::string& name) { return "Command " + name + " not found"; }
 
-std::variant<json, std::string> raw_call_arguments(std::string body, const std::map<std::string, std::string>& headers) {
+Result<json> raw_call_arguments(std::string body, const std::map<std::string, std::string>& headers) {
     json arguments = json::object();
     if (auto header = headers.find("args"); header != headers.end()) {
         auto text = percent_decode(header->second);
         if (text) arguments = json::parse(*text, nullptr, false);
-        if (!text || !arguments.is_object()) return std::string("malformed host call: the args header is not a URI-encoded JSON object");
+        if (!text || !arguments.is_object()) {
+            return Failure{"malformed host call: the args header is not a URI-encoded JSON object"};
+        }
     }
     arguments["data"] = json::binary(json::binary_t::container_type(body.begin(), body.end()));
     return arguments;
@@ -84,7 +86,7 @@ std::string mismatch(const json& value, const std::string& expected) {
 }
 
 void fail(const std::string& command, const std::string& key, const std::string& reason) {
-    throw ArgumentError{"invalid args `" + key + "` for command `" + command + "`: " + reason};
+    throw ArgumentError("invalid args `" + key + "` for command `" + command + "`: " + reason);
 }
 
 const json& read_value(const json& args, const std::string& command, const std::string& key) {
@@ -138,16 +140,10 @@ void CommandTable::add(const std::string& name, CommandMode mode, CommandBody bo
 
 namespace {
 
+// A body must answer with a value or a text; an escaped exception (an argument
+// reader's included) still reaches the page as a text instead of leaving the call pending.
 CommandResult run_body(const CommandBody& body, const json& arguments, ManagedState& state) {
-    try {
-        return body(arguments, state);
-    } catch (const ArgumentError& error) {
-        return CommandResult::failure(error.message);
-    } catch (const std::exception& error) {
-        // A body must answer with a value or a text; an escaped exception still
-        // reaches the page as a text instead of leaving the call pending.
-        return CommandResult::failure(error.what());
-    }
+    return capture([&] { return body(arguments, state); });
 }
 
 }  // namespace

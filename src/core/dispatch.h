@@ -2,6 +2,7 @@
 // Page -> native command dispatch for the program's own commands. Host-service
 // commands ("plugin:...") never reach this table; the host answers those itself.
 #include "core/app_handle.h"
+#include "core/result.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <variant>
 
 namespace vorlane {
 
@@ -19,14 +19,7 @@ class WsBridge;
 
 // A command body's outcome: one JSON value, or one error text. Values keep their
 // keys in the order the body wrote them: the native records have a fixed key order.
-struct CommandResult {
-    bool ok = true;
-    nlohmann::ordered_json value;
-    std::string error;
-
-    static CommandResult success(nlohmann::ordered_json value = nullptr) { return {true, std::move(value), {}}; }
-    static CommandResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
-};
+using CommandResult = Result<nlohmann::ordered_json>;
 
 // The one-shot reply to the page's pending call. Whatever a body does, the page
 // hears exactly one answer; later answers are dropped.
@@ -54,9 +47,11 @@ struct ManagedState {
     std::shared_ptr<AppHandle> app;
 };
 
-// Raised by the argument readers; the dispatcher turns it into the call's rejection.
-struct ArgumentError {
-    std::string message;
+// Raised by the argument readers; the dispatcher turns it into the call's
+// rejection, whose text is what() as it stands.
+class ArgumentError : public Error {
+public:
+    using Error::Error;
 };
 
 // Argument readers: each reads one required key of the command's arguments and
@@ -106,7 +101,7 @@ private:
 // the JSON object in the URI-encoded request header "args" (none: an empty
 // object), with the body added under "data" as a binary value, which the byte
 // reader takes as it is. On a malformed header: the rejection text.
-std::variant<nlohmann::json, std::string> raw_call_arguments(std::string body,
+Result<nlohmann::json> raw_call_arguments(std::string body,
                                                              const std::map<std::string, std::string>& headers);
 
 // The rejection text for a name that no one answers.

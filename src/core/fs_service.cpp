@@ -20,12 +20,9 @@ namespace {
 struct Scope {
     config::BaseFolders folders;
 
-    // The resolved path inside the scope, or ArgumentError-like refusal as a failure.
-    fs::path check(const std::string& requested) const {
-        auto outcome = config::check_file_scope(requested, folders);
-        if (auto* refusal = std::get_if<std::string>(&outcome)) throw std::runtime_error(*refusal);
-        return std::get<fs::path>(outcome);
-    }
+    // The resolved path inside the scope; a refusal escapes as an Error, which
+    // the call answers with its text.
+    fs::path check(const std::string& requested) const { return config::check_file_scope(requested, folders).value(); }
 };
 
 std::string read_path(const Invocation& call, const char* key) {
@@ -44,7 +41,7 @@ bool option_flag(const Invocation& call, const char* key) {
 
 std::string read_all(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error(os_error_text(errno));
+    if (fd < 0) throw Error(os_error_text(errno));
     std::string out;
     char buffer[64 * 1024];
     for (;;) {
@@ -53,7 +50,7 @@ std::string read_all(const fs::path& path) {
             if (errno == EINTR) continue;
             const int code = errno;
             ::close(fd);
-            throw std::runtime_error(os_error_text(code));
+            throw Error(os_error_text(code));
         }
         if (count == 0) break;
         out.append(buffer, static_cast<std::size_t>(count));
@@ -109,23 +106,22 @@ CommandResult write_command(const Invocation& call, const Scope& scope) {
     const std::string requested = write_target(call);
     const std::string data = write_data(call);
     const fs::path path = scope.check(requested);
-    const std::string error = write_file_atomically(path, data);
-    if (!error.empty()) return CommandResult::failure(error);
+    if (auto written = write_file_atomically(path, data); !written.ok()) return CommandResult::failure(written.error());
     return CommandResult::success();
 }
 
 }  // namespace
 
-std::string write_file_atomically(const fs::path& target, const std::string& bytes) {
+Result<void> write_file_atomically(const fs::path& target, const std::string& bytes) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return os_error_text(errno);
+    if (fd < 0) return Failure{os_error_text(errno)};
     const std::string temporary = pattern;
     auto fail = [&](int code) {
         ::close(fd);
         ::unlink(temporary.c_str());
-        return os_error_text(code);
+        return Failure{os_error_text(code)};
     };
 
     // mkstemp creates the file private; give it the target's mode, or the usual
@@ -154,12 +150,12 @@ std::string write_file_atomically(const fs::path& target, const std::string& byt
     if (::close(fd) != 0) {
         const int code = errno;
         ::unlink(temporary.c_str());
-        return os_error_text(code);
+        return Failure{os_error_text(code)};
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int code = errno;
         ::unlink(temporary.c_str());
-        return os_error_text(code);
+        return Failure{os_error_text(code)};
     }
     // Make the rename itself durable.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -227,8 +223,9 @@ HostService make_fs_service(config::BaseFolders folders) {
     service.commands["copy_file"] = command(scope, [](const Invocation& call, const Scope& scope) {
         const fs::path from = scope.check(read_path(call, "fromPath"));
         const fs::path to = scope.check(read_path(call, "toPath"));
-        const std::string error = write_file_atomically(to, read_all(from));
-        if (!error.empty()) return CommandResult::failure(error);
+        if (auto written = write_file_atomically(to, read_all(from)); !written.ok()) {
+            return CommandResult::failure(written.error());
+        }
         return CommandResult::success();
     });
 

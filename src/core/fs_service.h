@@ -19,7 +19,7 @@ HostService make_fs_service(config::BaseFolders folders);
 // Replaces the file's contents so that an interrupted write never leaves it
 // half-written: the bytes go to a temporary file in the same folder, are flushed
 // to disk and renamed over the target. An existing file keeps its permissions.
-// Answers an empty text on success, else the system's error text.
-std::string write_file_atomically(const std::filesystem::path& target, const std::string& bytes);
+// On failure: the system's error text.
+Result<void> write_file_atomically(const std::filesystem::path& target, const std::string& bytes);
 
 }  // namespace vorlane

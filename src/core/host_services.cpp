@@ -53,8 +53,8 @@ void ServiceRegistry::setup(const config::AppContext& context) const {
 }
 
 void ServiceRegistry::handle(const Invocation& invocation, ReplyChannel reply) const {
-    if (auto refusal = config::check_command_grant(invocation.command, invocation.window)) {
-        reply.answer(CommandResult::failure(*refusal));
+    if (auto granted = config::check_command_grant(invocation.command, invocation.window); !granted.ok()) {
+        reply.answer(CommandResult::failure(granted.error()));
         return;
     }
     const auto parts = split_plugin_command(invocation.command);
@@ -63,13 +63,8 @@ void ServiceRegistry::handle(const Invocation& invocation, ReplyChannel reply) c
             if (service.name != parts->first) continue;
             auto it = service.commands.find(parts->second);
             if (it == service.commands.end()) break;
-            try {
-                it->second(invocation, reply);
-            } catch (const ArgumentError& error) {
-                reply.answer(CommandResult::failure(error.message));
-            } catch (const std::exception& error) {
-                reply.answer(CommandResult::failure(error.what()));
-            }
+            auto ran = capture([&] { it->second(invocation, reply); });
+            if (!ran.ok()) reply.answer(CommandResult::failure(ran.error()));
             return;
         }
     }
@@ -77,15 +72,7 @@ void ServiceRegistry::handle(const Invocation& invocation, ReplyChannel reply) c
     reply.answer(CommandResult::failure(command_not_found(invocation.command)));
 }
 
-void answer_with(ReplyChannel& reply, const std::function<CommandResult()>& body) {
-    try {
-        reply.answer(body());
-    } catch (const ArgumentError& error) {
-        reply.answer(CommandResult::failure(error.message));
-    } catch (const std::exception& error) {
-        reply.answer(CommandResult::failure(error.what()));
-    }
-}
+void answer_with(ReplyChannel& reply, const std::function<CommandResult()>& body) { reply.answer(capture(body)); }
 
 std::optional<std::string> percent_decode(const std::string& text) {
     auto hex = [](char c) -> int {

@@ -21,8 +21,7 @@ HostService make_opener_service(LaunchUri launch) {
         answer_with(reply, [&] {
             const std::string url = args::read_string(call.args, call.short_name(), "path");
             if (!opener_accepts(url)) return CommandResult::failure(opener_refusal(url));
-            const std::string error = launch(url);
-            if (!error.empty()) return CommandResult::failure(error);
+            if (auto launched = launch(url); !launched.ok()) return CommandResult::failure(launched.error());
             return CommandResult::success();
         });
     };

@@ -16,8 +16,8 @@ bool opener_accepts(std::string_view url);
 // The refusal for any other address.
 std::string opener_refusal(const std::string& url);
 
-// Launch answers an empty text on success, else the failure's description.
-using LaunchUri = std::function<std::string(const std::string& url)>;
+// Launch fails with the system's description of why the address could not be opened.
+using LaunchUri = std::function<Result<void>(const std::string& url)>;
 
 // The service "shell" with its command "open" {path}; `launch` runs on the calling thread.
 HostService make_opener_service(LaunchUri launch);

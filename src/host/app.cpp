@@ -18,7 +18,7 @@ public:
     HostAppHandle(std::weak_ptr<Host> host, std::thread::id main_thread)
         : host_(std::move(host)), main_thread_(main_thread) {}
 
-    std::string emit(const std::string& event, const nlohmann::ordered_json& payload) override {
+    Result<void> emit(const std::string& event, const nlohmann::ordered_json& payload) override {
         on_main_thread(main_thread_, [host = host_, event, payload] {
             if (auto live = host.lock()) emit_to_page(*live, event, payload);
         });
@@ -120,11 +120,9 @@ std::unique_ptr<App> Builder::build(config::AppContext context) {
     host->services.setup(host->context);
 
     g_app_built = true;
-    try {
-        create_main_window(*host);
-    } catch (const std::exception& error) {
+    if (auto created = capture([&] { create_main_window(*host); }); !created.ok()) {
         g_app_built = false;
-        throw BuildError(error.what());
+        throw BuildError(created.error());
     }
     auto impl = std::make_unique<App::Impl>();
     impl->host = std::move(host);

@@ -34,8 +34,9 @@ using CommandHandler =
 using SetupHook = std::function<bool(App& app)>;
 
 // Raised by App::build when the application cannot be built (no display, ...).
-struct BuildError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+class BuildError : public Error {
+public:
+    using Error::Error;
 };
 
 struct Options {

@@ -15,12 +15,12 @@ namespace {
 
 using nlohmann::json;
 
-std::string launch_default(const std::string& url) {
+Result<void> launch_default(const std::string& url) {
     GError* error = nullptr;
     if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return {};
-    std::string text = error ? error->message : "failed to open " + url;
+    Failure failure{error ? error->message : "failed to open " + url};
     g_clear_error(&error);
-    return text;
+    return failure;
 }
 
 GtkClipboard* clipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }

@@ -33,8 +33,8 @@ bool is_app_uri(const char* uri) {
 // ---- Answering the page --------------------------------------------------------
 
 std::string answer_text(const CommandResult& result) {
-    nlohmann::ordered_json answer = result.ok ? nlohmann::ordered_json{{"ok", true}, {"value", result.value}}
-                                              : nlohmann::ordered_json{{"ok", false}, {"error", result.error}};
+    nlohmann::ordered_json answer = result.ok() ? nlohmann::ordered_json{{"ok", true}, {"value", result.value()}}
+                                                : nlohmann::ordered_json{{"ok", false}, {"error", result.error()}};
     return to_json_text(answer);
 }
 
@@ -64,11 +64,11 @@ void route(Host& host, Invocation invocation, ReplyChannel reply) {
     if (invocation.body) {
         // A program command's bytes came as the raw body: they join its JSON arguments.
         auto arguments = raw_call_arguments(std::move(*invocation.body), invocation.headers);
-        if (auto* error = std::get_if<std::string>(&arguments)) {
-            reply.answer(CommandResult::failure(*error));
+        if (!arguments.ok()) {
+            reply.answer(CommandResult::failure(arguments.error()));
             return;
         }
-        invocation.args = std::move(std::get<json>(arguments));
+        invocation.args = std::move(arguments).value();
         invocation.body.reset();
     }
     const std::string name = invocation.command;
@@ -224,16 +224,17 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
     const config::EmbeddedFile& file = host.context.assets.resolve(path);
-    try {
-        const std::string mime(file.mime_type);
-        // The policy governs documents; scripts and style sheets are subject to the page's.
-        const bool document = mime.rfind("text/html", 0) == 0;
-        finish(request, asset_bytes(file), mime.c_str(), 200, document ? host.context.security.csp : std::nullopt);
-    } catch (const std::exception& error) {
-        GError* failure = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, error.what());
+    const auto bytes = capture([&] { return &asset_bytes(file); });
+    if (!bytes.ok()) {
+        GError* failure = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, bytes.error().c_str());
         webkit_uri_scheme_request_finish_error(request, failure);
         g_error_free(failure);
+        return;
     }
+    const std::string mime(file.mime_type);
+    // The policy governs documents; scripts and style sheets are subject to the page's.
+    const bool document = mime.rfind("text/html", 0) == 0;
+    finish(request, *bytes.value(), mime.c_str(), 200, document ? host.context.security.csp : std::nullopt);
 }
 
 // ---- Navigation rules -----------------------------------------------------------

@@ -66,7 +66,7 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
     const bool maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     // A maximised window has no edges to drag.
     show_handles(host, !maximized);
-    host.handle->emit(kMaximizedChangedEvent, maximized);
+    (void)host.handle->emit(kMaximizedChangedEvent, maximized);
     return FALSE;
 }
 
@@ -78,7 +78,7 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
     if (width != host.last_width || height != host.last_height) {
         host.last_width = width;
         host.last_height = height;
-        host.handle->emit(kResizedEvent, {{"width", width}, {"height", height}});
+        (void)host.handle->emit(kResizedEvent, {{"width", width}, {"height", height}});
     }
     return FALSE;
 }

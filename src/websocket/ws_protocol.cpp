@@ -16,8 +16,9 @@ using nlohmann::json;
 namespace {
 
 // Thrown inside the reader only; read_request turns it into the fault text.
-struct Fault {
-    std::string text;
+class Fault : public Error {
+public:
+    using Error::Error;
 };
 
 constexpr const char* kVariants = "`get_document`, `execute_command`, `ping`";
@@ -478,11 +479,11 @@ std::string text_of(const std::string& text) { return json(text).dump(); }
 
 }  // namespace
 
-RequestReading read_request(std::string_view text) {
+Result<WsRequest> read_request(std::string_view text) {
     try {
-        return {RequestReader(text).read(), {}};
+        return RequestReader(text).read();
     } catch (const Fault& fault) {
-        return {std::nullopt, fault.text};
+        return Failure{fault.what()};
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The bridge's wire format: what an agent client sends (WsRequest) and everything
 // the bridge sends back (WsResponse), one JSON value per WebSocket text message.
+#include "core/result.h"
+
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -60,12 +62,7 @@ using WsResponse = std::variant<ws_response::Document, ws_response::CommandResul
 
 // One request read from a message's text, or the reader's description of why it is
 // not one ("missing field `type` at line 1 column 2").
-struct RequestReading {
-    std::optional<WsRequest> request;
-    std::string fault;
-};
-
-RequestReading read_request(std::string_view text);
+Result<WsRequest> read_request(std::string_view text);
 
 // Compact JSON with "type" first; documents are written from their parsed form
 // (members sorted by key). Empty when the message cannot be written (a document

@@ -349,14 +349,9 @@ WsResponse handle_request(const WsRequest& request, const WsBridge& bridge, AppH
     const auto& command = std::get<ws_request::ExecuteCommand>(request).command;
     // Handed to the page as it came, without waiting for the editor: success means
     // only that the event was emitted.
-    std::string failure;
-    try {
-        failure = app.emit("mcp:command", command);
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    if (failure.empty()) return ws_response::CommandResult{true, std::nullopt};
-    return ws_response::CommandResult{false, "Failed to emit command: " + failure};
+    const Result<void> emitted = capture([&] { return app.emit("mcp:command", command); });
+    if (emitted.ok()) return ws_response::CommandResult{true, std::nullopt};
+    return ws_response::CommandResult{false, "Failed to emit command: " + emitted.error()};
 }
 
 namespace {
@@ -433,9 +428,9 @@ awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::s
         if (ec) break;
         if (!ws.got_text()) continue;
         const std::string_view text(static_cast<const char*>(message.data().data()), message.size());
-        RequestReading reading = read_request(text);
-        WsResponse reply = reading.request ? handle_request(*reading.request, *bridge, *app)
-                                           : invalid_request(reading.fault);
+        const Result<WsRequest> reading = read_request(text);
+        WsResponse reply =
+            reading.ok() ? handle_request(reading.value(), *bridge, *app) : invalid_request(reading.error());
         const std::optional<std::string> reply_text = write_response(reply);
         if (!co_await send_message(connection, reply_text, connection->reply_turn)) break;
     }

@@ -18,7 +18,7 @@ namespace {
 
 class SilentApp : public AppHandle {
 public:
-    std::string emit(const std::string&, const nlohmann::ordered_json&) override { return ""; }
+    Result<void> emit(const std::string&, const nlohmann::ordered_json&) override { return {}; }
 };
 
 boost::system::error_code connect_to(const char* address, std::uint16_t port) {

@@ -145,13 +145,13 @@ TEST(Grants, TableAndChecks) {
         {"check_ffmpeg", "other", true},
     };
     for (const auto& c : cases) {
-        auto refusal = check_command_grant(c.command, c.window);
-        EXPECT_EQ(!refusal.has_value(), c.allowed) << c.command << " in " << c.window;
-        if (refusal) {
-            EXPECT_EQ(*refusal, "Command " + c.command + " not allowed by ACL");
+        auto granted = check_command_grant(c.command, c.window);
+        EXPECT_EQ(granted.ok(), c.allowed) << c.command << " in " << c.window;
+        if (!granted.ok()) {
+            EXPECT_EQ(granted.error(), "Command " + c.command + " not allowed by ACL");
         }
     }
-    EXPECT_TRUE(check_command_grant("plugin:window|close", "main", /*local_context=*/false).has_value());
+    EXPECT_FALSE(check_command_grant("plugin:window|close", "main", /*local_context=*/false).ok());
 }
 
 TEST(FileScope, PathsAreResolvedBeforeTheCheck) {
@@ -183,15 +183,15 @@ TEST(FileScope, PathsAreResolvedBeforeTheCheck) {
     };
     for (const auto& c : cases) {
         auto result = check_file_scope(c.path, folders);
-        EXPECT_EQ(std::holds_alternative<fs::path>(result), c.allowed) << c.path;
+        EXPECT_EQ(result.ok(), c.allowed) << c.path;
         if (!c.allowed) {
-            EXPECT_EQ(std::get<std::string>(result), "forbidden path: " + c.path);
+            EXPECT_EQ(result.error(), "forbidden path: " + c.path);
         }
     }
     // An admitted path comes back resolved, so the caller acts on what was checked.
     auto admitted = check_file_scope(home + "/x/../Demo.vln", folders);
-    ASSERT_TRUE(std::holds_alternative<fs::path>(admitted));
-    EXPECT_EQ(std::get<fs::path>(admitted), fs::canonical(folders.home) / "Demo.vln");
+    ASSERT_TRUE(admitted.ok());
+    EXPECT_EQ(admitted.value(), fs::canonical(folders.home) / "Demo.vln");
 }
 
 TEST(FileScope, BaseFoldersFollowTheEnvironment) {

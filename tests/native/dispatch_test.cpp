@@ -102,10 +102,23 @@ TEST(Dispatch, ABodyAnswersExactlyOnceEvenWhenItThrows) {
     table.add("throws", CommandMode::Async, [](const json&, ManagedState&) -> CommandResult {
         throw std::runtime_error("disk on fire");
     });
-    auto answer = call(table, "throws", json::object());
-    ASSERT_TRUE(answer);
-    EXPECT_FALSE(answer->ok);
-    EXPECT_EQ(answer->error, "disk on fire");
+    // A value the body needed but could not get: the failure's own text.
+    table.add("needs_value", CommandMode::Blocking, [](const json&, ManagedState&) {
+        const Result<std::string> missing = Failure{"forbidden path: /etc/passwd"};
+        return CommandResult::success(missing.value());
+    });
+    table.add("throws_other", CommandMode::Sync, [](const json&, ManagedState&) -> CommandResult { throw 7; });
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"throws", "disk on fire"},
+        {"needs_value", "forbidden path: /etc/passwd"},
+        {"throws_other", "unknown error"},
+    };
+    for (const auto& [name, text] : cases) {
+        auto answer = call(table, name, json::object());
+        ASSERT_TRUE(answer) << name;
+        EXPECT_FALSE(answer->ok) << name;
+        EXPECT_EQ(answer->error, text);
+    }
 
     int calls = 0;
     ReplyChannel reply([&](const json&) { ++calls; }, [&](const std::string&) { ++calls; });

@@ -33,11 +33,11 @@ AudioTrackExport track(const std::string& path, double start = 0, double trim_st
 
 Words words_of(const EncodeRequest& request) {
     auto result = ffmpeg_arguments(request);
-    if (auto* error = std::get_if<std::string>(&result)) {
-        ADD_FAILURE() << *error;
+    if (!result.ok()) {
+        ADD_FAILURE() << result.error();
         return {};
     }
-    return std::get<Words>(result);
+    return result.value();
 }
 
 Words concat(Words a, const Words& b) {
@@ -62,8 +62,8 @@ TEST_F(UnderDecimalComma, VideoOnlyArgumentsPerCodec) {
 TEST_F(UnderDecimalComma, UnsupportedCodecsStartNothing) {
     for (const std::string codec : {"H264", "mp4", "av1", "", "vp9 "}) {
         auto result = ffmpeg_arguments({"/tmp/x", "/tmp/x.mp4", 30, codec, 30, {}});
-        ASSERT_TRUE(std::holds_alternative<std::string>(result)) << codec;
-        EXPECT_EQ(std::get<std::string>(result), "Unsupported codec: " + codec);
+        ASSERT_FALSE(result.ok()) << codec;
+        EXPECT_EQ(result.error(), "Unsupported codec: " + codec);
 
         auto run = encode_frames({"/tmp/x", "/tmp/x.mp4", 30, codec, 30, {}}, nullptr);
         EXPECT_EQ(run.error, "Unsupported codec: " + codec);

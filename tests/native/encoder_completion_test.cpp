@@ -15,12 +15,12 @@ namespace {
 class CompletionProbe : public AppHandle {
 public:
     explicit CompletionProbe(std::shared_ptr<EncoderState> encoder) : encoder_(std::move(encoder)) {}
-    std::string emit(const std::string& event, const nlohmann::ordered_json&) override {
+    Result<void> emit(const std::string& event, const nlohmann::ordered_json&) override {
         if (event == "render:encoder-complete") {
             busy_at_completion = encoder_->is_encoding.load();
             ++completions;
         }
-        return "";
+        return {};
     }
     std::atomic<bool> busy_at_completion{true};
     std::atomic<int> completions{0};

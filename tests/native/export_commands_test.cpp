@@ -91,21 +91,22 @@ TEST_F(ExportCommands, WriteFrameTakesTheRawRequestBody) {
     for (int i = 0; i < 70000; ++i) body.push_back(static_cast<char>((i * 7) % 256));
     // The path rides in the URI-encoded "args" header; a space and a slash are escaped there.
     auto arguments = raw_call_arguments(body, {{"args", "%7B%22path%22%3A%22" + dir + "%2Fframe%200001.png%22%7D"}});
-    ASSERT_TRUE(std::holds_alternative<json>(arguments)) << std::get<std::string>(arguments);
-    Answer written = run("write_frame", std::get<json>(arguments));
+    ASSERT_TRUE(arguments.ok()) << arguments.error();
+    Answer written = run("write_frame", arguments.value());
     ASSERT_TRUE(written.ok) << written.error;
     EXPECT_EQ(export_test::read_file(dir + "/frame 0001.png"), body);
 
     // The body never names the file: without a path the call is refused as usual.
-    Answer no_path = run("write_frame", std::get<json>(raw_call_arguments("x", {})));
+    Answer no_path = run("write_frame", raw_call_arguments("x", {}).value());
     EXPECT_EQ(no_path.error, "invalid args `path` for command `write_frame`: command write_frame missing required key path");
     // Outside a scratch directory the raw form is refused like the JSON one.
-    Answer outside = run("write_frame", std::get<json>(raw_call_arguments("x", {{"args", "%7B%22path%22%3A%22%2Ftmp%2Fx%22%7D"}})));
+    Answer outside =
+        run("write_frame", raw_call_arguments("x", {{"args", "%7B%22path%22%3A%22%2Ftmp%2Fx%22%7D"}}).value());
     EXPECT_EQ(outside.error.rfind("Failed to write frame: ", 0), 0u) << outside.error;
     for (const std::string header : {"%7B", "%ZZ", "%5B1%5D"}) {
         auto bad = raw_call_arguments("x", {{"args", header}});
-        ASSERT_TRUE(std::holds_alternative<std::string>(bad)) << header;
-        EXPECT_EQ(std::get<std::string>(bad).rfind("malformed host call", 0), 0u);
+        ASSERT_FALSE(bad.ok()) << header;
+        EXPECT_EQ(bad.error().rfind("malformed host call", 0), 0u);
     }
 }
 

@@ -97,10 +97,11 @@ struct Event {
 
 class RecordingApp : public vorlane::AppHandle {
 public:
-    std::string emit(const std::string& event, const nlohmann::ordered_json& payload) override {
+    vorlane::Result<void> emit(const std::string& event, const nlohmann::ordered_json& payload) override {
         std::lock_guard lock(mutex_);
         events_.push_back({event, payload});
-        return failing_ ? "the page is gone" : "";
+        if (failing_) return vorlane::Failure{"the page is gone"};
+        return {};
     }
     std::vector<Event> events() const {
         std::lock_guard lock(mutex_);

@@ -72,7 +72,7 @@ protected:
         registry_.add(make_fs_service(folders));
         registry_.add(make_opener_service([this](const std::string& url) {
             launched_.push_back(url);
-            return std::string();
+            return Result<void>();
         }));
         HostService window;
         window.name = "window";
@@ -179,7 +179,8 @@ TEST_F(HostServices, AWriteReplacesTheFileWholeAndKeepsItsMode) {
     const fs::path link = home_ / "link.vln";
     fs::create_symlink(file, link);
 
-    ASSERT_EQ(write_file_atomically(file, "new"), "");
+    const Result<void> written = write_file_atomically(file, "new");
+    ASSERT_TRUE(written.ok()) << written.error();
     EXPECT_EQ(slurp(file), "new");
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -197,10 +198,11 @@ TEST_F(HostServices, AWriteReplacesTheFileWholeAndKeepsItsMode) {
     std::ofstream(folder / "keep.vln") << "keep";
     ::chmod(folder.c_str(), 0500);
     const bool root_bypasses_modes = ::geteuid() == 0;
-    const std::string error = write_file_atomically(folder / "keep.vln", "lost?");
+    const Result<void> refused = write_file_atomically(folder / "keep.vln", "lost?");
     ::chmod(folder.c_str(), 0700);
     if (!root_bypasses_modes) {
-        EXPECT_EQ(error, "Permission denied (os error 13)");
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error(), "Permission denied (os error 13)");
         EXPECT_EQ(slurp(folder / "keep.vln"), "keep");
     }
     std::size_t entries = 0;

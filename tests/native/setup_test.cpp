@@ -16,11 +16,12 @@ namespace {
 
 class RecordingApp : public AppHandle {
 public:
-    std::string emit(const std::string& event, const nlohmann::ordered_json& payload) override {
+    Result<void> emit(const std::string& event, const nlohmann::ordered_json& payload) override {
         std::lock_guard lock(mutex_);
         events_.emplace_back(event, payload);
         changed_.notify_all();
-        return fail_ ? "the page is gone" : "";
+        if (fail_) return Failure{"the page is gone"};
+        return {};
     }
     std::vector<std::pair<std::string, json>> wait_for(std::size_t count) {
         std::unique_lock lock(mutex_);

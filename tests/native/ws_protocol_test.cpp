@@ -40,11 +40,11 @@ TEST(WsProtocol, ReadsTheThreeRequestsInBothForms) {
         {R"({"type":"\u0070ing"})", "ping", nullptr},
     };
     for (const auto& c : cases) {
-        RequestReading reading = read_request(c.text);
-        ASSERT_TRUE(reading.request) << c.text << " -> " << reading.fault;
-        EXPECT_EQ(kind_of(*reading.request), c.kind) << c.text;
+        auto reading = read_request(c.text);
+        ASSERT_TRUE(reading.ok()) << c.text << " -> " << reading.error();
+        EXPECT_EQ(kind_of(reading.value()), c.kind) << c.text;
         if (c.kind == "execute_command") {
-            EXPECT_EQ(std::get<ws_request::ExecuteCommand>(*reading.request).command, c.command) << c.text;
+            EXPECT_EQ(std::get<ws_request::ExecuteCommand>(reading.value()).command, c.command) << c.text;
         }
     }
 }
@@ -98,9 +98,9 @@ TEST(WsProtocol, FaultsAreDescribedWithWhereReadingStopped) {
         {"{\n  \"type\": \"Ping\"\n}", "unknown variant `Ping`" + kUnknown + " at line 2 column 16"},
     };
     for (const auto& c : cases) {
-        RequestReading reading = read_request(c.text);
-        EXPECT_FALSE(reading.request) << c.text;
-        EXPECT_EQ(reading.fault, c.fault) << c.text;
+        auto reading = read_request(c.text);
+        ASSERT_FALSE(reading.ok()) << c.text;
+        EXPECT_EQ(reading.error(), c.fault) << c.text;
     }
 }
 
@@ -108,17 +108,17 @@ TEST(WsProtocol, NestingIsLimitedTo127Levels) {
     const std::string prefix = R"({"type":"execute_command","command":)";
     auto nested = [&](int arrays) { return prefix + std::string(arrays, '[') + std::string(arrays, ']') + "}"; };
     // The request object is the first level, so 126 arrays inside it are the most.
-    EXPECT_TRUE(read_request(nested(126)).request);
-    RequestReading deeper = read_request(nested(127));
-    EXPECT_FALSE(deeper.request);
-    EXPECT_EQ(deeper.fault, "recursion limit exceeded at line 1 column " + std::to_string(prefix.size() + 127));
+    EXPECT_TRUE(read_request(nested(126)).ok());
+    auto deeper = read_request(nested(127));
+    ASSERT_FALSE(deeper.ok());
+    EXPECT_EQ(deeper.error(), "recursion limit exceeded at line 1 column " + std::to_string(prefix.size() + 127));
 }
 
 TEST(WsProtocol, NumbersKeepTheirKind) {
-    RequestReading reading = read_request(
+    auto reading = read_request(
         R"({"type":"execute_command","command":[0,-0,18446744073709551615,-9223372036854775808,18446744073709551616,1.0,0.1,1e-400,-3]})");
-    ASSERT_TRUE(reading.request) << reading.fault;
-    const json& command = std::get<ws_request::ExecuteCommand>(*reading.request).command;
+    ASSERT_TRUE(reading.ok()) << reading.error();
+    const json& command = std::get<ws_request::ExecuteCommand>(reading.value()).command;
     EXPECT_EQ(command.dump(),
               "[0,-0.0,18446744073709551615,-9223372036854775808,1.8446744073709552e+19,1.0,0.1,0.0,-3]");
     EXPECT_TRUE(command[2].is_number_unsigned());

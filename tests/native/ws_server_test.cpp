@@ -42,10 +42,11 @@ constexpr auto kPatience = std::chrono::seconds(30);
 // that has gone away.
 class RecordingApp : public AppHandle {
 public:
-    std::string emit(const std::string& event, const nlohmann::ordered_json& payload) override {
+    Result<void> emit(const std::string& event, const nlohmann::ordered_json& payload) override {
         std::lock_guard lock(mutex_);
         events_.emplace_back(event, payload);
-        return failure_;
+        if (!failure_.empty()) return Failure{failure_};
+        return {};
     }
     std::vector<std::pair<std::string, json>> events() {
         std::lock_guard lock(mutex_);
@@ -791,7 +792,8 @@ TEST(BridgeLimits, AFailedAcceptIsRetriedAfterAPauseNotAtOnce) {
 }
 
 TEST(BridgeLimits, AThousandIdleConnectionsHoldNoMoreThanTheCap) {
-    ASSERT_EQ(raise_descriptor_limit(), "");
+    const Result<void> raised = raise_descriptor_limit();
+    ASSERT_TRUE(raised.ok()) << raised.error();
     BridgeLimits limits;
     limits.handshake_time = 500ms;
     LimitedServer server(limits);
@@ -820,7 +822,8 @@ TEST(BridgeLimits, AThousandIdleConnectionsHoldNoMoreThanTheCap) {
 }
 
 TEST(DescriptorLimit, StartUpRaisesTheSoftLimitToTheHardOne) {
-    ASSERT_EQ(raise_descriptor_limit(), "");
+    const Result<void> raised = raise_descriptor_limit();
+    ASSERT_TRUE(raised.ok()) << raised.error();
     const DescriptorLimit limit = descriptor_limit();
     EXPECT_EQ(limit.soft, limit.hard);
 }

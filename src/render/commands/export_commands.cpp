@@ -44,9 +44,9 @@ CommandResult check_ffmpeg() { return CommandResult::success(encoder::to_ordered
 
 CommandResult create_temp_dir(TempDirRegistry& registry) {
     auto created = encoder::create_temp_dir();
-    if (auto* cause = std::get_if<std::string>(&created)) return CommandResult::failure(kCreateFailed + *cause);
+    if (!created.ok()) return CommandResult::failure(kCreateFailed + created.error());
     // The directory outlives the command: only "cleanup_temp_dir" removes it.
-    std::string path = encoder::utf8_lossy(std::get<encoder::TempDir>(created).release());
+    std::string path = encoder::utf8_lossy(created.value().release());
     registry.add(path);
     return CommandResult::success(path);
 }
@@ -60,7 +60,9 @@ CommandResult write_frame(TempDirRegistry& registry, const std::string& path, co
     if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) {
         return CommandResult::failure(std::string(kWriteFrameFailed) + "invalid file name");
     }
-    if (auto failed = encoder::write_frame(path, data)) return CommandResult::failure(kWriteFrameFailed + *failed);
+    if (auto written = encoder::write_frame(path, data); !written.ok()) {
+        return CommandResult::failure(kWriteFrameFailed + written.error());
+    }
     return CommandResult::success();
 }
 
@@ -68,7 +70,9 @@ CommandResult cleanup_temp_dir(TempDirRegistry& registry, const std::string& pat
     if (!registry.contains(path)) {
         return CommandResult::failure(std::string(kCleanupFailed) + "not a scratch directory of this session");
     }
-    if (auto failed = encoder::remove_dir_all(path)) return CommandResult::failure(kCleanupFailed + *failed);
+    if (auto removed = encoder::remove_dir_all(path); !removed.ok()) {
+        return CommandResult::failure(kCleanupFailed + removed.error());
+    }
     registry.remove(path);
     return CommandResult::success();
 }
@@ -80,11 +84,7 @@ CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::
 
     // An event the page cannot receive must neither fail the command nor stop the encoding.
     auto emit = [app](const char* event, const ordered_json& payload) {
-        if (!app) return;
-        try {
-            app->emit(event, payload);
-        } catch (...) {
-        }
+        if (app) (void)capture([&] { return app->emit(event, payload); });
     };
     auto on_progress = [&emit, &job_id](const encoder::EncoderProgress& progress) {
         emit("render:encoder-progress", encoder_progress_event(job_id, progress));
@@ -92,12 +92,9 @@ CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::
     // A user who cancels expects the encoding to stop: the run ends FFmpeg.
     auto cancelled = [&state] { return state.cancel_requested.load(); };
 
-    encoder::EncoderResult result;
-    try {
-        result = encoder::encode_frames(request, on_progress, cancelled);
-    } catch (const std::exception& error) {
-        result = encoder::EncoderResult::failure(error.what());
-    }
+    auto run = capture([&] { return encoder::encode_frames(request, on_progress, cancelled); });
+    const encoder::EncoderResult result =
+        run.ok() ? std::move(run).value() : encoder::EncoderResult::failure(run.error());
     // Released before the completion event, so the next export is admitted by the time the page hears of it.
     state.is_encoding.store(false);
     emit("render:encoder-complete", encoder_complete_event(job_id, result));

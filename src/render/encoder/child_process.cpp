@@ -41,14 +41,14 @@ std::string ExitStatus::describe() const {
     return "unrecognised wait status " + std::to_string(raw);
 }
 
-std::variant<std::unique_ptr<ChildProcess>, std::string> ChildProcess::start(const std::string& program,
-                                                                             const std::vector<std::string>& arguments,
-                                                                             Stream out, Stream err) {
+Result<std::unique_ptr<ChildProcess>> ChildProcess::start(const std::string& program,
+                                                          const std::vector<std::string>& arguments, Stream out,
+                                                          Stream err) {
     int out_pipe[2] = {-1, -1};
     int err_pipe[2] = {-1, -1};
-    auto fail = [&](int error_number) -> std::variant<std::unique_ptr<ChildProcess>, std::string> {
+    auto fail = [&](int error_number) {
         for (int* fd : {&out_pipe[0], &out_pipe[1], &err_pipe[0], &err_pipe[1]}) close_fd(*fd);
-        return os_error_text(error_number);
+        return Failure{os_error_text(error_number)};
     };
     if (out == Stream::Pipe && ::pipe2(out_pipe, O_CLOEXEC) != 0) return fail(errno);
     if (err == Stream::Pipe && ::pipe2(err_pipe, O_CLOEXEC) != 0) return fail(errno);
@@ -112,32 +112,31 @@ ChildProcess::~ChildProcess() {
 void ChildProcess::close_stdout() { close_fd(stdout_fd_); }
 void ChildProcess::close_stderr() { close_fd(stderr_fd_); }
 
-std::optional<std::variant<ExitStatus, std::string>> ChildProcess::try_wait() {
+std::optional<Result<ExitStatus>> ChildProcess::try_wait() {
     int status = 0;
     pid_t rc;
     do {
         rc = ::waitpid(pid_, &status, WNOHANG);
     } while (rc < 0 && errno == EINTR);
     if (rc == 0) return std::nullopt;
-    if (rc < 0) return std::variant<ExitStatus, std::string>(os_error_text(errno));
+    if (rc < 0) return Result<ExitStatus>(Failure{os_error_text(errno)});
     reaped_ = true;
-    return std::variant<ExitStatus, std::string>(ExitStatus{status});
+    return Result<ExitStatus>(ExitStatus{status});
 }
 
-std::variant<ExitStatus, std::string> ChildProcess::wait() {
-    if (reaped_) return std::string("the process has already been waited for");
+Result<ExitStatus> ChildProcess::wait() {
+    if (reaped_) return Failure{"the process has already been waited for"};
     int status = 0;
     pid_t rc;
     do {
         rc = ::waitpid(pid_, &status, 0);
     } while (rc < 0 && errno == EINTR);
-    if (rc < 0) return os_error_text(errno);
+    if (rc < 0) return Failure{os_error_text(errno)};
     reaped_ = true;
     return ExitStatus{status};
 }
 
-std::variant<ExitStatus, std::string> ChildProcess::wait_or_stop(const std::function<bool()>& stop,
-                                                                 std::chrono::milliseconds grace) {
+Result<ExitStatus> ChildProcess::wait_or_stop(const std::function<bool()>& stop, std::chrono::milliseconds grace) {
     if (!stop) return wait();
     while (true) {
         if (auto done = try_wait()) return *done;
@@ -146,8 +145,8 @@ std::variant<ExitStatus, std::string> ChildProcess::wait_or_stop(const std::func
     }
 }
 
-std::variant<ExitStatus, std::string> ChildProcess::terminate(std::chrono::milliseconds grace) {
-    if (reaped_) return std::string("the process has already been waited for");
+Result<ExitStatus> ChildProcess::terminate(std::chrono::milliseconds grace) {
+    if (reaped_) return Failure{"the process has already been waited for"};
     ::kill(pid_, SIGTERM);
     auto deadline = std::chrono::steady_clock::now() + grace;
     while (std::chrono::steady_clock::now() < deadline) {

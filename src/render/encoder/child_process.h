@@ -4,6 +4,7 @@
 // device: FFmpeg reads keystrokes from a terminal on its standard input, and a
 // backgrounded editor would otherwise see FFmpeg stopped by the terminal.
 #include "core/os_error.h"
+#include "core/result.h"
 
 #include <sys/types.h>
 
@@ -12,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace vorlane::render::encoder {
@@ -32,9 +32,9 @@ public:
     // Starts `program` (looked up in PATH when it has no slash) with `arguments`
     // (the program name itself is prepended as argv[0]). On failure: the system's
     // description of the cause.
-    static std::variant<std::unique_ptr<ChildProcess>, std::string> start(const std::string& program,
-                                                                          const std::vector<std::string>& arguments,
-                                                                          Stream out, Stream err);
+    static Result<std::unique_ptr<ChildProcess>> start(const std::string& program,
+                                                       const std::vector<std::string>& arguments, Stream out,
+                                                       Stream err);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -46,17 +46,17 @@ public:
     void close_stderr();
 
     // Blocks until the child has ended; on failure the system's description.
-    std::variant<ExitStatus, std::string> wait();
+    Result<ExitStatus> wait();
     // Waits like wait(), but checks `stop` every few milliseconds and, once it
     // says so, ends the child: SIGTERM, then SIGKILL after `grace`.
-    std::variant<ExitStatus, std::string> wait_or_stop(const std::function<bool()>& stop,
-                                                       std::chrono::milliseconds grace);
+    Result<ExitStatus> wait_or_stop(const std::function<bool()>& stop, std::chrono::milliseconds grace);
     // SIGTERM, then SIGKILL when the child has not exited after `grace`; reaps it.
-    std::variant<ExitStatus, std::string> terminate(std::chrono::milliseconds grace);
+    Result<ExitStatus> terminate(std::chrono::milliseconds grace);
 
 private:
     ChildProcess() = default;
-    std::optional<std::variant<ExitStatus, std::string>> try_wait();
+    // Nullopt while the child still runs.
+    std::optional<Result<ExitStatus>> try_wait();
 
     pid_t pid_ = -1;
     bool reaped_ = false;

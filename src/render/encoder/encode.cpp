@@ -120,7 +120,7 @@ std::string track_chain(const AudioTrackExport& track, std::size_t position, dou
     return input + joined + label;
 }
 
-std::variant<std::vector<std::string>, std::string> ffmpeg_arguments(const EncodeRequest& request) {
+Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request) {
     std::vector<std::string> words = {"-y", "-framerate", std::to_string(request.framerate), "-i"};
     std::string pattern = request.input_dir;
     if (!pattern.empty() && pattern.back() != '/') pattern += '/';
@@ -144,7 +144,7 @@ std::variant<std::vector<std::string>, std::string> ffmpeg_arguments(const Encod
     } else if (request.codec == "vp9") {
         words.insert(words.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-pix_fmt", "yuv420p"});
     } else {
-        return "Unsupported codec: " + request.codec;
+        return Failure{"Unsupported codec: " + request.codec};
     }
 
     if (!usable.empty()) {
@@ -200,18 +200,16 @@ std::optional<EncoderProgress> ProgressParser::feed(std::string_view line) {
 EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback& on_progress,
                             const CancelCheck& cancelled) {
     auto arguments = ffmpeg_arguments(request);
-    if (auto* error = std::get_if<std::string>(&arguments)) return EncoderResult::failure(*error);
+    if (!arguments.ok()) return EncoderResult::failure(arguments.error());
 
     const auto start_mark = std::chrono::steady_clock::now();
     const std::string program = find_ffmpeg_path();
     if (cancelled && cancelled()) return EncoderResult::failure(kEncodingCancelled);
 
-    auto started = ChildProcess::start(program, std::get<std::vector<std::string>>(arguments),
-                                       ChildProcess::Stream::Pipe, ChildProcess::Stream::Pipe);
-    if (auto* cause = std::get_if<std::string>(&started)) {
-        return EncoderResult::failure("Failed to start FFmpeg at '" + program + "': " + *cause);
-    }
-    auto& child = *std::get<std::unique_ptr<ChildProcess>>(started);
+    auto started =
+        ChildProcess::start(program, arguments.value(), ChildProcess::Stream::Pipe, ChildProcess::Stream::Pipe);
+    if (!started.ok()) return EncoderResult::failure("Failed to start FFmpeg at '" + program + "': " + started.error());
+    auto& child = *started.value();
     ErrorTail errors(child.stderr_fd());
 
     bool stopped = false;
@@ -233,11 +231,9 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
     auto waited = stopped ? child.terminate(kTerminateGrace) : child.wait_or_stop(stop, kTerminateGrace);
     const auto elapsed = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_mark).count());
-    if (auto* cause = std::get_if<std::string>(&waited)) {
-        return EncoderResult::failure("Failed to wait for FFmpeg: " + *cause);
-    }
+    if (!waited.ok()) return EncoderResult::failure("Failed to wait for FFmpeg: " + waited.error());
     if (stopped) return EncoderResult::failure(kEncodingCancelled, elapsed);
-    const ExitStatus status = std::get<ExitStatus>(waited);
+    const ExitStatus status = waited.value();
     if (!status.success()) {
         // The exit status alone does not tell the user why; FFmpeg's last error line does.
         std::string text = "FFmpeg exited with status: " + status.describe();

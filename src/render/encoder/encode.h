@@ -1,13 +1,13 @@
 #pragma once
 // One encoding run: the numbered PNG frames of a directory and the export's audio
 // files become one video file through a single FFmpeg process.
+#include "core/result.h"
 #include "render/encoder/records.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace vorlane::render::encoder {
@@ -30,7 +30,7 @@ inline constexpr const char* kEncodingCancelled = "Encoding cancelled";
 
 // FFmpeg's argument words for a request (the program name not included), or the
 // failure text of an unsupported codec.
-std::variant<std::vector<std::string>, std::string> ffmpeg_arguments(const EncodeRequest& request);
+Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request);
 
 // The filter chain of one usable track: "[1:a]volume=0.50,adelay=2000|2000[a1]".
 std::string track_chain(const AudioTrackExport& track, std::size_t position, double video_length_ms);

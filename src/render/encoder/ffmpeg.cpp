@@ -17,8 +17,10 @@ namespace {
 std::mutex candidates_mutex;
 std::vector<std::string> candidates_override;
 
-// Reads both pipes to their end; false (with errno's text) when a read fails.
-bool drain(ChildProcess& child, std::string& out, std::string& error) {
+// Reads both pipes to their end and answers what came on standard output; on a
+// failed read, errno's text.
+Result<std::string> drain(ChildProcess& child) {
+    std::string out;
     pollfd fds[2] = {{child.stdout_fd(), POLLIN, 0}, {child.stderr_fd(), POLLIN, 0}};
     std::string* sinks[2] = {&out, nullptr};  // standard error is read and dropped
     int open = 2;
@@ -26,17 +28,13 @@ bool drain(ChildProcess& child, std::string& out, std::string& error) {
     while (open > 0) {
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
-            error = os_error_text(errno);
-            return false;
+            return Failure{os_error_text(errno)};
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error = os_error_text(errno);
-                return false;
-            }
+            if (n < 0) return Failure{os_error_text(errno)};
             if (n == 0) {
                 fds[i].fd = -1;
                 --open;
@@ -45,7 +43,7 @@ bool drain(ChildProcess& child, std::string& out, std::string& error) {
             }
         }
     }
-    return true;
+    return out;
 }
 
 FFmpegStatus failed_to_run(const std::string& cause) { return {false, std::nullopt, std::nullopt, "Failed to run FFmpeg: " + cause}; }
@@ -93,20 +91,19 @@ std::string version_word(const std::string& output) {
 
 FFmpegStatus check_ffmpeg(const std::string& program) {
     auto started = ChildProcess::start(program, {"-version"}, ChildProcess::Stream::Pipe, ChildProcess::Stream::Pipe);
-    if (auto* cause = std::get_if<std::string>(&started)) return failed_to_run(*cause);
-    auto& child = *std::get<std::unique_ptr<ChildProcess>>(started);
+    if (!started.ok()) return failed_to_run(started.error());
+    auto& child = *started.value();
 
-    std::string output, read_error;
-    bool read_ok = drain(child, output, read_error);
+    const auto output = drain(child);
     child.close_stdout();
     child.close_stderr();
-    auto waited = child.wait();
-    if (!read_ok) return failed_to_run(read_error);
-    if (auto* cause = std::get_if<std::string>(&waited)) return failed_to_run(*cause);
-    if (!std::get<ExitStatus>(waited).success()) {
+    const auto waited = child.wait();
+    if (!output.ok()) return failed_to_run(output.error());
+    if (!waited.ok()) return failed_to_run(waited.error());
+    if (!waited.value().success()) {
         return {false, std::nullopt, std::nullopt, std::string("FFmpeg returned non-zero exit code")};
     }
-    return {true, version_word(output), program, std::nullopt};
+    return {true, version_word(output.value()), program, std::nullopt};
 }
 
 FFmpegStatus check_ffmpeg() { return check_ffmpeg(find_ffmpeg_path()); }

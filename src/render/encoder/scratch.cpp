@@ -16,7 +16,7 @@ namespace vorlane::render::encoder {
 namespace fs = std::filesystem;
 
 TempDir::~TempDir() {
-    if (owned_) remove_dir_all(path_);
+    if (owned_) (void)remove_dir_all(path_);
 }
 
 std::string TempDir::release() {
@@ -24,7 +24,7 @@ std::string TempDir::release() {
     return path_;
 }
 
-std::variant<TempDir, std::string> create_temp_dir() {
+Result<TempDir> create_temp_dir() {
     // The system's temporary directory as the environment names it; a missing one
     // is reported by the creation itself.
     const char* tmpdir = std::getenv("TMPDIR");
@@ -42,15 +42,15 @@ std::variant<TempDir, std::string> create_temp_dir() {
         if (::mkdir(attempted.c_str(), 0700) == 0) return TempDir(attempted);
         if (errno != EEXIST) break;
     }
-    return os_error_text(errno) + " at path \"" + attempted + "\"";
+    return Failure{os_error_text(errno) + " at path \"" + attempted + "\""};
 }
 
-std::optional<std::string> write_frame(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+Result<void> write_frame(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     int fd;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return os_error_text(errno);
+    if (fd < 0) return Failure{os_error_text(errno)};
     const std::uint8_t* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -59,24 +59,24 @@ std::optional<std::string> write_frame(const std::string& path, const std::vecto
         if (n < 0) {
             int error = errno;
             ::close(fd);
-            return os_error_text(error);
+            return Failure{os_error_text(error)};
         }
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0 && errno != EINTR) return os_error_text(errno);
-    return std::nullopt;
+    if (::close(fd) != 0 && errno != EINTR) return Failure{os_error_text(errno)};
+    return {};
 }
 
-std::optional<std::string> remove_dir_all(const std::string& path) {
+Result<void> remove_dir_all(const std::string& path) {
     std::error_code ec;
     // The directory itself must exist and be one; remove_all alone treats a missing path as done.
     auto status = fs::symlink_status(path, ec);
-    if (ec) return os_error_text(ec.value());
-    if (status.type() != fs::file_type::directory) return os_error_text(ENOTDIR);
+    if (ec) return Failure{os_error_text(ec.value())};
+    if (status.type() != fs::file_type::directory) return Failure{os_error_text(ENOTDIR)};
     fs::remove_all(path, ec);
-    if (ec) return os_error_text(ec.value());
-    return std::nullopt;
+    if (ec) return Failure{os_error_text(ec.value())};
+    return {};
 }
 
 }  // namespace vorlane::render::encoder

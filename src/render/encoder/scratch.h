@@ -1,10 +1,10 @@
 #pragma once
 // The export's scratch files: a fresh directory in the system's temporary
 // directory, and the files written into it.
+#include "core/result.h"
+
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace vorlane::render::encoder {
@@ -31,13 +31,13 @@ private:
 
 // Creates ".tmp" + six random letters and digits in the system's temporary
 // directory (mode 0700). On failure: the cause, then " at path " and the quoted path.
-std::variant<TempDir, std::string> create_temp_dir();
+Result<TempDir> create_temp_dir();
 
 // Writes `bytes` to `path` as a whole, creating or emptying the file. Never
-// follows a symbolic link at `path`. Returns the system's error text on failure.
-std::optional<std::string> write_frame(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// follows a symbolic link at `path`. On failure: the system's error text.
+Result<void> write_frame(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // Removes a directory with everything in it (links are removed, not followed).
-std::optional<std::string> remove_dir_all(const std::string& path);
+Result<void> remove_dir_all(const std::string& path);
 
 }  // namespace vorlane::render::encoder
