@@ -1,8 +1,9 @@
 #include "websocket/ws_protocol.h"
 
+#include "core/json_text.h"
+
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <system_error>
@@ -319,64 +320,6 @@ private:
         }
     }
 
-    // --- describing what was found instead ------------------------------------
-
-    static std::string quoted(const std::string& text) {
-        std::string out = "\"";
-        for (char c : text) {
-            switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                default:
-                    if (static_cast<unsigned char>(c) < 0x20) {
-                        char buffer[12];
-                        std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(c));
-                        out += buffer;
-                    } else {
-                        out += c;
-                    }
-            }
-        }
-        return out + "\"";
-    }
-
-    static std::string float_text(double value) {
-        char buffer[64];
-        auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-        std::string text(buffer, error == std::errc() ? end : buffer);
-        if (text.find_first_of(".e") == std::string::npos) text += ".0";
-        // "1e+300" -> "1e300", "1e-07" -> "1e-7"
-        auto e = text.find('e');
-        if (e != std::string::npos) {
-            std::string mantissa = text.substr(0, e), exponent = text.substr(e + 1);
-            std::string sign;
-            if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
-                if (exponent[0] == '-') sign = "-";
-                exponent.erase(0, 1);
-            }
-            exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
-            text = mantissa + "e" + sign + exponent;
-        }
-        return text;
-    }
-
-    static std::string describe(const json& value) {
-        switch (value.type()) {
-            case json::value_t::null: return "null";
-            case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-            case json::value_t::number_unsigned:
-            case json::value_t::number_integer: return "integer `" + value.dump() + "`";
-            case json::value_t::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
-            case json::value_t::string: return "string " + quoted(value.get<std::string>());
-            case json::value_t::array: return "sequence";
-            case json::value_t::object: return "map";
-            default: return "value";
-        }
-    }
-
     // --- the request record ----------------------------------------------------
 
     // The tag: a JSON text naming one of the three requests, byte for byte.
@@ -395,7 +338,7 @@ private:
         if (c == '[') fault("invalid type: sequence, expected variant identifier");
         if (c == '{') fault("invalid type: map, expected variant identifier");
         json found = read_value();
-        fault("invalid type: " + describe(found) + ", expected variant identifier");
+        fault("invalid type: " + describe_json_value(found) + ", expected variant identifier");
     }
 
     WsRequest read_tagged() {
@@ -404,7 +347,7 @@ private:
         if (peek() == '{') return read_object_form();
         if (peek() == '[') return read_array_form();
         json found = read_value();
-        fault("invalid type: " + describe(found) + ", expected internally tagged enum WsRequest");
+        fault("invalid type: " + describe_json_value(found) + ", expected internally tagged enum WsRequest");
     }
 
     WsRequest read_object_form() {
