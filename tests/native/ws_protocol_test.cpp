@@ -123,6 +123,8 @@ TEST(WsProtocol, FaultsAreDescribedWithWhereReadingStopped) {
         {R"({"type":"execute_command","command":"\udc00"})", "lone leading surrogate in hex escape at line 1 column 43"},
         {R"({"type":"execute_command","command":"\ud800\u0041"})", "lone leading surrogate in hex escape at line 1 column 49"},
         {R"({"type":"execute_command","command":"\ud800\n"})", "unexpected end of hex escape at line 1 column 44"},
+        // Text messages are UTF-8 (the WebSocket layer refuses others); a direct caller's stray byte is a fault.
+        {"{\"type\":\"\xff\"}", "invalid unicode code point at line 1 column 10"},
     };
     for (const auto& c : cases) {
         RequestReading reading = read_request(c.text);
