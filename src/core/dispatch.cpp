@@ -1,6 +1,7 @@
 #include "core/dispatch.h"
 
 #include "core/host_services.h"
+#include "core/json_text.h"
 #include "core/runtime.h"
 #include "websocket/bridge_port.h"
 
@@ -43,20 +44,6 @@ Result<json> raw_call_arguments(std::string body, const std::map<std::string, st
 namespace args {
 namespace {
 
-std::string describe(const json& value) {
-    switch (value.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "boolean `" + value.dump() + "`";
-        case json::value_t::string: return "string " + value.dump();
-        case json::value_t::array: return "a sequence";
-        case json::value_t::object: return "a map";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "an integer `" + value.dump() + "`";
-        case json::value_t::number_float: return "a floating point number `" + value.dump() + "`";
-        default: return "an unexpected value";
-    }
-}
-
 // An integer value in [0, max], from any JSON number that holds one exactly.
 bool as_unsigned(const json& value, std::uint64_t max, std::uint64_t& out) {
     if (value.is_number_unsigned()) {
@@ -74,7 +61,7 @@ bool as_unsigned(const json& value, std::uint64_t max, std::uint64_t& out) {
 
 std::string unsigned_reason(const json& value, std::uint64_t max, const char* expected) {
     if (value.is_number_integer() || value.is_number_unsigned()) {
-        return "invalid value: " + describe(value) + ", expected " + expected + " (0 to " + std::to_string(max) + ")";
+        return "invalid value: " + describe_json_value(value) + ", expected " + expected + " (0 to " + std::to_string(max) + ")";
     }
     return mismatch(value, expected);
 }
@@ -82,7 +69,7 @@ std::string unsigned_reason(const json& value, std::uint64_t max, const char* ex
 }  // namespace
 
 std::string mismatch(const json& value, const std::string& expected) {
-    return "invalid type: " + describe(value) + ", expected " + expected;
+    return "invalid type: " + describe_json_value(value) + ", expected " + expected;
 }
 
 void fail(const std::string& command, const std::string& key, const std::string& reason) {

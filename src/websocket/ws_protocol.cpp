@@ -1,11 +1,10 @@
 #include "websocket/ws_protocol.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdio>
+#include "core/json_text.h"
+
+#include <algorithm>
 #include <cstdint>
-#include <limits>
-#include <system_error>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -15,463 +14,369 @@ using nlohmann::json;
 
 namespace {
 
-// Thrown inside the reader only; read_request turns it into the fault text.
-class Fault : public Error {
-public:
-    using Error::Error;
-};
-
 constexpr const char* kVariants = "`get_document`, `execute_command`, `ping`";
 
-// Agents write these messages by hand or with any JSON library, so the reader
-// explains a fault the way a strict JSON reader would, with the position at which
-// it stopped, and reads the tagged record member by member: the tag may stand
-// anywhere in the object, and members the request does not define are ignored.
+// nlohmann's SAX events carry no position. The reader hands the text over through
+// this iterator, which notes how far the parser has read.
+class TrackedChar {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    TrackedChar(const char* at, const char** read_to) : at_(at), read_to_(read_to) {}
+    reference operator*() const { return *at_; }
+    TrackedChar& operator++() {
+        *read_to_ = ++at_;
+        return *this;
+    }
+    bool operator==(const TrackedChar& other) const { return at_ == other.at_; }
+
+private:
+    const char* at_;
+    const char** read_to_;
+};
+
+// Builds a command that is an array or object from the events inside it.
+class ValueBuilder {
+public:
+    bool active() const { return !open_.empty(); }
+    void key(std::string&& key) { key_ = std::move(key); }
+    void scalar(json&& value) { place(std::move(value)); }
+    void open(json&& container) { open_.push_back(&place(std::move(container))); }
+    // The finished value once its outermost container closes.
+    std::optional<json> close() {
+        open_.pop_back();
+        if (!open_.empty()) return std::nullopt;
+        return std::move(value_);
+    }
+
+private:
+    json& place(json&& value) {
+        if (open_.empty()) return value_ = std::move(value);
+        json& parent = *open_.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(value));
+            return parent.back();
+        }
+        // A repeated key keeps its last value.
+        return parent.get_ref<json::object_t&>().insert_or_assign(std::move(key_), std::move(value)).first->second;
+    }
+
+    json value_;
+    std::vector<json*> open_;  // the containers being filled, innermost last
+    std::string key_;
+};
+
+// Reads one request from nlohmann's SAX events. The tag may stand anywhere in the
+// object and members the request does not define are ignored, so the reader
+// decides member by member what a value is for, and keeps only the command.
+//
+// Agents write these messages by hand or with any JSON library, so a fault is
+// explained the way a strict JSON reader would, with the line and column at which
+// reading stopped; nlohmann's syntax errors are put in those words (syntax_fault).
 class RequestReader {
 public:
-    explicit RequestReader(std::string_view text) : text_(text) {}
+    explicit RequestReader(std::string_view text) : text_(text), read_to_(text.data()) {}
 
-    WsRequest read() {
-        WsRequest request = read_tagged();
-        skip_whitespace();
-        if (pos_ < text_.size()) peek_fault("trailing characters");
-        return request;
+    Result<WsRequest> read() {
+        // nlohmann skips a byte order mark; a request never carries one.
+        if (text_.starts_with("\xEF\xBB\xBF")) return Failure{at("expected value", 1)};
+        const TrackedChar first(text_.data(), &read_to_), last(text_.data() + text_.size(), &read_to_);
+        // Not strict: nlohmann would take a NUL character after the request for
+        // the end of the text, so the reader checks what follows itself.
+        if (!json::sax_parse(first, last, this, json::input_format_t::json, false)) return Failure{fault_};
+        const std::size_t after = skip_whitespace(request_end_);
+        if (after < text_.size()) return Failure{at("trailing characters", after + 1)};
+        return std::move(*request_);
+    }
+
+    // --- nlohmann's SAX interface ------------------------------------------------
+
+    bool null() { return scalar(read_end(), nullptr); }
+    bool boolean(bool value) { return scalar(read_end(), value); }
+    bool number_integer(std::int64_t value) { return number(value); }
+    bool number_unsigned(std::uint64_t value) { return number(value); }
+    bool number_float(double value, const std::string&) { return number(value); }
+    bool string(std::string& value) { return scalar(read_end(), std::move(value)); }
+    bool binary(json::binary_t&) { return true; }  // JSON text holds none
+    bool start_object(std::size_t) { return open(false); }
+    bool start_array(std::size_t) { return open(true); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(std::string& key) {
+        last_ = Event::Key;
+        last_end_ = read_end();
+        if (builder_.active()) {
+            builder_.key(std::move(key));
+        } else if (open_.size() == 1 && key == "type") {
+            if (tag_) return fault("duplicate field `type`", last_end_);
+            next_role_ = Role::Tag;
+        } else if (open_.size() == 1 && key == "command") {
+            // Duplicates matter only once the tag is known (at the end).
+            if (command_) duplicate_command_ = true;
+            next_role_ = command_ ? Role::Skip : Role::Command;
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t position, const std::string&, const json::exception& error) {
+        fault_ = syntax_fault(position, error);
+        return false;
     }
 
 private:
     enum class Tag { GetDocument, ExecuteCommand, Ping };
+    // What a value of the request's own object or array is for.
+    enum class Role { Skip, Tag, Command };
+    // The last event, which tells what nlohmann expected next when it met a syntax error.
+    enum class Event { None, Open, Key, Value };
 
     std::string_view text_;
-    std::size_t pos_ = 0;
-    // Objects and arrays may nest 127 levels deep, the request itself included.
-    int remaining_depth_ = 128;
+    const char* read_to_;       // one past the last character nlohmann has read
+    std::size_t last_end_ = 0;  // one past the last event's token
+    Event last_ = Event::None;
+    std::vector<bool> open_;   // the open containers, innermost last: true for an array
+    bool array_form_ = false;  // the request is an array: ["ping"]
+    Role next_role_ = Role::Skip;
+    std::optional<Tag> tag_;
+    std::optional<json> command_;
+    bool duplicate_command_ = false;
+    std::size_t elements_ = 0;  // of the array form, after the tag
+    ValueBuilder builder_;
+    std::optional<WsRequest> request_;
+    std::size_t request_end_ = 0;
+    std::string fault_;
 
-    // --- positions and faults --------------------------------------------------
+    // --- positions and faults ----------------------------------------------------
 
-    std::string position_of(std::size_t index) const {
-        std::size_t line = 1, column = 0;
-        for (std::size_t i = 0; i < index && i < text_.size(); ++i) {
-            if (text_[i] == '\n') {
-                ++line;
-                column = 0;
-            } else {
-                ++column;
-            }
+    // "{description} at line {} column {}": reading stopped `chars` characters into
+    // the text, and the column counts that line's characters up to there.
+    std::string at(const std::string& description, std::size_t chars) const {
+        const std::string_view before = text_.substr(0, std::min(chars, text_.size()));
+        const std::size_t line_start = before.rfind('\n') + 1;  // npos + 1 == 0 on the first line
+        const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+        return description + " at line " + std::to_string(line) + " column " +
+               std::to_string(before.size() - line_start);
+    }
+    bool fault(const std::string& description, std::size_t chars) {
+        fault_ = at(description, chars);
+        return false;
+    }
+
+    std::size_t read_end() const { return static_cast<std::size_t>(read_to_ - text_.data()); }
+
+    // Whitespace as JSON defines it: nothing else may surround a token.
+    std::size_t skip_whitespace(std::size_t i) const {
+        while (i < text_.size() && (text_[i] == ' ' || text_[i] == '\n' || text_[i] == '\t' || text_[i] == '\r')) ++i;
+        return i;
+    }
+    bool is_digit(std::size_t i) const { return i < text_.size() && text_[i] >= '0' && text_[i] <= '9'; }
+    std::size_t skip_digits(std::size_t i) const {
+        while (is_digit(i)) ++i;
+        return i;
+    }
+
+    // --- the request -------------------------------------------------------------
+
+    // nlohmann reads one character past a number, so its end is found from its
+    // start: after the previous token, a separator and whitespace.
+    bool number(json&& value) {
+        std::size_t i = skip_whitespace(last_end_);
+        if (text_[i] == ':' || text_[i] == ',') i = skip_whitespace(i + 1);
+        const bool negative = text_[i] == '-';
+        if (negative) ++i;
+        // nlohmann reads "01" as the numbers 0 and 1; it is one malformed number.
+        if (text_[i] == '0' && is_digit(i + 1)) return fault("invalid number", i + 2);
+        i = skip_digits(i);
+        if (i < text_.size() && text_[i] == '.') i = skip_digits(i + 1);
+        if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
+            ++i;
+            if (i < text_.size() && (text_[i] == '+' || text_[i] == '-')) ++i;
+            i = skip_digits(i);
         }
-        return " at line " + std::to_string(line) + " column " + std::to_string(column);
-    }
-    // At the last character read.
-    [[noreturn]] void fault(const std::string& description) const { throw Fault{description + position_of(pos_)}; }
-    // At the character that could not be read.
-    [[noreturn]] void peek_fault(const std::string& description) const {
-        throw Fault{description + position_of(std::min(text_.size(), pos_ + 1))};
+        // "-0" keeps its sign, as a double.
+        if (negative && value.is_number_integer() && value == 0) value = -0.0;
+        return scalar(i, std::move(value));
     }
 
-    // --- lexical helpers -------------------------------------------------------
-
-    bool at_end() const { return pos_ >= text_.size(); }
-    char peek() const { return text_[pos_]; }
-
-    // Whitespace as JSON defines it: nothing else may surround the value.
-    void skip_whitespace() {
-        while (!at_end() && (peek() == ' ' || peek() == '\n' || peek() == '\t' || peek() == '\r')) ++pos_;
+    // The role of the next value of the request's own object or array; in the
+    // array form each element after the tag is counted.
+    Role take_role() {
+        const Role role = std::exchange(next_role_, Role::Skip);
+        if (array_form_ && role != Role::Tag) ++elements_;
+        return role;
     }
 
-    void enter_nesting() {
-        if (--remaining_depth_ == 0) peek_fault("recursion limit exceeded");
-    }
-    void leave_nesting() { ++remaining_depth_; }
-
-    void expect_ident(std::string_view rest) {
-        for (char expected : rest) {
-            if (at_end()) fault("EOF while parsing a value");
-            if (text_[pos_++] != expected) fault("expected ident");
+    bool scalar(std::size_t end, json&& value) {
+        last_ = Event::Value;
+        last_end_ = end;
+        if (builder_.active()) {
+            builder_.scalar(std::move(value));
+        } else if (open_.empty()) {
+            return fault("invalid type: " + describe_json_value(value) + ", expected internally tagged enum WsRequest",
+                         end);
+        } else if (open_.size() == 1) {
+            const Role role = take_role();
+            if (role == Role::Tag) return read_tag(value);
+            if (role == Role::Command) command_ = std::move(value);
         }
-    }
-
-    // Whether another element follows in an array whose '[' has been read.
-    bool next_element(bool& first) {
-        skip_whitespace();
-        if (at_end()) peek_fault("EOF while parsing a list");
-        if (peek() == ']') return false;
-        if (first) {
-            first = false;
-            return true;
-        }
-        if (peek() != ',') peek_fault("expected `,` or `]`");
-        ++pos_;
-        skip_whitespace();
-        if (at_end()) peek_fault("EOF while parsing a value");
-        if (peek() == ']') peek_fault("trailing comma");
         return true;
     }
-
-    // Whether another member follows in an object whose '{' has been read; the
-    // member's key is then next.
-    bool next_member(bool& first) {
-        skip_whitespace();
-        if (at_end()) peek_fault("EOF while parsing an object");
-        if (peek() == '}') return false;
-        if (first) {
-            first = false;
-            if (peek() != '"') peek_fault("key must be a string");
-            return true;
-        }
-        if (peek() != ',') peek_fault("expected `,` or `}`");
-        ++pos_;
-        skip_whitespace();
-        if (at_end()) peek_fault("EOF while parsing a value");
-        if (peek() == '}') peek_fault("trailing comma");
-        if (peek() != '"') peek_fault("key must be a string");
-        return true;
-    }
-
-    void expect_colon() {
-        skip_whitespace();
-        if (at_end()) peek_fault("EOF while parsing an object");
-        if (peek() != ':') peek_fault("expected `:`");
-        ++pos_;
-    }
-
-    void close_bracket() { ++pos_; }
-
-    // --- values ----------------------------------------------------------------
-
-    unsigned read_hex4() {
-        unsigned value = 0;
-        for (int i = 0; i < 4; ++i) {
-            if (at_end()) fault("EOF while parsing a string");
-            char c = text_[pos_++];
-            value <<= 4;
-            if (c >= '0' && c <= '9') {
-                value |= static_cast<unsigned>(c - '0');
-            } else if (c >= 'a' && c <= 'f') {
-                value |= static_cast<unsigned>(c - 'a' + 10);
-            } else if (c >= 'A' && c <= 'F') {
-                value |= static_cast<unsigned>(c - 'A' + 10);
-            } else {
-                fault("invalid escape");
-            }
-        }
-        return value;
-    }
-
-    static void append_utf8(std::string& out, unsigned cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
-    // A string whose opening quote is next.
-    std::string read_string() {
-        ++pos_;
-        std::string out;
-        for (;;) {
-            std::size_t run = pos_;
-            while (run < text_.size() && text_[run] != '"' && text_[run] != '\\' &&
-                   static_cast<unsigned char>(text_[run]) >= 0x20) {
-                ++run;
-            }
-            out.append(text_.substr(pos_, run - pos_));
-            pos_ = run;
-            if (at_end()) fault("EOF while parsing a string");
-            char c = text_[pos_++];
-            if (c == '"') return out;
-            if (c != '\\') fault("control character (\\u0000-\\u001F) found while parsing a string");
-            if (at_end()) fault("EOF while parsing a string");
-            switch (text_[pos_++]) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    unsigned cp = read_hex4();
-                    if (cp >= 0xDC00 && cp <= 0xDFFF) fault("lone leading surrogate in hex escape");
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') {
-                            if (pos_ < text_.size()) ++pos_;
-                            fault("unexpected end of hex escape");
-                        }
-                        pos_ += 2;
-                        unsigned low = read_hex4();
-                        if (low < 0xDC00 || low > 0xDFFF) fault("lone leading surrogate in hex escape");
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    }
-                    append_utf8(out, cp);
-                    break;
-                }
-                default: fault("invalid escape");
-            }
-        }
-    }
-
-    static bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-    // A number whose first character ('-' or a digit) is next. Integers that fit
-    // 64 bits stay integers; everything else becomes the nearest double.
-    json read_number() {
-        const std::size_t start = pos_;
-        const bool negative = peek() == '-';
-        if (negative) ++pos_;
-        if (at_end()) fault("EOF while parsing a value");
-        if (!is_digit(peek())) peek_fault("invalid number");
-        bool integral = true;
-        bool overflow = false;
-        std::uint64_t significand = 0;
-        if (peek() == '0') {
-            ++pos_;
-            if (!at_end() && is_digit(peek())) peek_fault("invalid number");
-        } else {
-            while (!at_end() && is_digit(peek())) {
-                unsigned digit = static_cast<unsigned>(peek() - '0');
-                if (significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) overflow = true;
-                significand = significand * 10 + digit;
-                ++pos_;
-            }
-        }
-        bool negative_exponent = false;
-        if (!at_end() && peek() == '.') {
-            integral = false;
-            ++pos_;
-            if (at_end()) fault("EOF while parsing a value");
-            if (!is_digit(peek())) peek_fault("invalid number");
-            while (!at_end() && is_digit(peek())) ++pos_;
-        }
-        if (!at_end() && (peek() == 'e' || peek() == 'E')) {
-            integral = false;
-            ++pos_;
-            if (!at_end() && (peek() == '+' || peek() == '-')) negative_exponent = text_[pos_++] == '-';
-            if (at_end()) fault("EOF while parsing a value");
-            if (!is_digit(peek())) peek_fault("invalid number");
-            while (!at_end() && is_digit(peek())) ++pos_;
-        }
-        if (integral && !overflow) {
-            if (!negative) return json(significand);
-            if (significand == 0) return json(-0.0);
-            if (significand <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
-                return json(static_cast<std::int64_t>(0 - significand));
-            }
-        }
-        // from_chars, unlike strtod, ignores the process locale.
-        double value = 0;
-        const char* first = text_.data() + start;
-        const char* last = text_.data() + pos_;
-        auto [end, error] = std::from_chars(first, last, value);
-        if (error == std::errc::result_out_of_range) {
-            if (!negative_exponent) fault("number out of range");
-            value = negative ? -0.0 : 0.0;  // too small to hold: it reads as zero
-        } else if (error != std::errc() || end != last || !std::isfinite(value)) {
-            fault("number out of range");
-        }
-        return json(value);
-    }
-
-    json read_value() {
-        skip_whitespace();
-        if (at_end()) peek_fault("EOF while parsing a value");
-        switch (peek()) {
-            case 'n': ++pos_; expect_ident("ull"); return json(nullptr);
-            case 't': ++pos_; expect_ident("rue"); return json(true);
-            case 'f': ++pos_; expect_ident("alse"); return json(false);
-            case '"': return json(read_string());
-            case '[': {
-                enter_nesting();
-                ++pos_;
-                json array = json::array();
-                bool first = true;
-                while (next_element(first)) array.push_back(read_value());
-                close_bracket();
-                leave_nesting();
-                return array;
-            }
-            case '{': {
-                enter_nesting();
-                ++pos_;
-                json object = json::object();
-                bool first = true;
-                while (next_member(first)) {
-                    std::string key = read_string();
-                    expect_colon();
-                    object[std::move(key)] = read_value();
-                }
-                close_bracket();
-                leave_nesting();
-                return object;
-            }
-            default:
-                if (peek() == '-' || is_digit(peek())) return read_number();
-                peek_fault("expected value");
-        }
-    }
-
-    // --- describing what was found instead ------------------------------------
-
-    static std::string quoted(const std::string& text) {
-        std::string out = "\"";
-        for (char c : text) {
-            switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                default:
-                    if (static_cast<unsigned char>(c) < 0x20) {
-                        char buffer[12];
-                        std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(c));
-                        out += buffer;
-                    } else {
-                        out += c;
-                    }
-            }
-        }
-        return out + "\"";
-    }
-
-    static std::string float_text(double value) {
-        char buffer[64];
-        auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-        std::string text(buffer, error == std::errc() ? end : buffer);
-        if (text.find_first_of(".e") == std::string::npos) text += ".0";
-        // "1e+300" -> "1e300", "1e-07" -> "1e-7"
-        auto e = text.find('e');
-        if (e != std::string::npos) {
-            std::string mantissa = text.substr(0, e), exponent = text.substr(e + 1);
-            std::string sign;
-            if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
-                if (exponent[0] == '-') sign = "-";
-                exponent.erase(0, 1);
-            }
-            exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
-            text = mantissa + "e" + sign + exponent;
-        }
-        return text;
-    }
-
-    static std::string describe(const json& value) {
-        switch (value.type()) {
-            case json::value_t::null: return "null";
-            case json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
-            case json::value_t::number_unsigned:
-            case json::value_t::number_integer: return "integer `" + value.dump() + "`";
-            case json::value_t::number_float: return "floating point `" + float_text(value.get<double>()) + "`";
-            case json::value_t::string: return "string " + quoted(value.get<std::string>());
-            case json::value_t::array: return "sequence";
-            case json::value_t::object: return "map";
-            default: return "value";
-        }
-    }
-
-    // --- the request record ----------------------------------------------------
 
     // The tag: a JSON text naming one of the three requests, byte for byte.
-    Tag read_tag() {
-        skip_whitespace();
-        if (at_end()) peek_fault("EOF while parsing a value");
-        const char c = peek();
-        if (c == '"') {
-            std::string tag = read_string();
-            if (tag == "get_document") return Tag::GetDocument;
-            if (tag == "execute_command") return Tag::ExecuteCommand;
-            if (tag == "ping") return Tag::Ping;
-            fault("unknown variant `" + tag + "`, expected one of " + kVariants);
+    bool read_tag(const json& value) {
+        if (!value.is_string()) {
+            return fault("invalid type: " + describe_json_value(value) + ", expected variant identifier", last_end_);
         }
-        // A container is named without being read; anything else is read first.
-        if (c == '[') fault("invalid type: sequence, expected variant identifier");
-        if (c == '{') fault("invalid type: map, expected variant identifier");
-        json found = read_value();
-        fault("invalid type: " + describe(found) + ", expected variant identifier");
+        const std::string& name = value.get_ref<const std::string&>();
+        if (name == "get_document") {
+            tag_ = Tag::GetDocument;
+        } else if (name == "execute_command") {
+            tag_ = Tag::ExecuteCommand;
+        } else if (name == "ping") {
+            tag_ = Tag::Ping;
+        } else {
+            return fault("unknown variant `" + name + "`, expected one of " + kVariants, last_end_);
+        }
+        // In the array form the command follows the tag.
+        if (array_form_ && tag_ == Tag::ExecuteCommand) next_role_ = Role::Command;
+        return true;
     }
 
-    WsRequest read_tagged() {
-        skip_whitespace();
-        if (at_end()) peek_fault("EOF while parsing a value");
-        if (peek() == '{') return read_object_form();
-        if (peek() == '[') return read_array_form();
-        json found = read_value();
-        fault("invalid type: " + describe(found) + ", expected internally tagged enum WsRequest");
-    }
-
-    WsRequest read_object_form() {
-        enter_nesting();
-        ++pos_;
-        std::optional<Tag> tag;
-        std::vector<std::pair<std::string, json>> others;  // duplicates kept: they are faults for "command"
-        bool first = true;
-        while (next_member(first)) {
-            std::string key = read_string();
-            if (key == "type") {
-                if (tag) fault("duplicate field `type`");
-                expect_colon();
-                tag = read_tag();
-            } else {
-                expect_colon();
-                json value = read_value();
-                others.emplace_back(std::move(key), std::move(value));
+    bool open(bool array) {
+        last_ = Event::Open;
+        last_end_ = read_end();
+        if (open_.size() == 1) {
+            const Role role = take_role();
+            // A container is named without being read; the fault is at the character before it.
+            if (role == Role::Tag) {
+                return fault(
+                    std::string("invalid type: ") + (array ? "sequence" : "map") + ", expected variant identifier",
+                    last_end_ - 1);
             }
+            if (role == Role::Command) builder_.open(array ? json::array() : json::object());
+        } else if (builder_.active()) {
+            builder_.open(array ? json::array() : json::object());
         }
-        close_bracket();
-        leave_nesting();
-        if (!tag) fault("missing field `type`");
-        switch (*tag) {
-            case Tag::GetDocument: return ws_request::GetDocument{};
-            case Tag::Ping: return ws_request::Ping{};
-            case Tag::ExecuteCommand: break;
+        // Objects and arrays may nest 127 levels deep, the request itself included.
+        if (open_.size() == 127) return fault("recursion limit exceeded", last_end_);
+        if (open_.empty()) {
+            array_form_ = array;
+            if (array) next_role_ = Role::Tag;  // ["ping"]: the tag comes first
         }
-        std::optional<json> command;
-        for (auto& [key, value] : others) {
-            if (key != "command") continue;
-            if (command) fault("duplicate field `command`");
-            command = std::move(value);
-        }
-        if (!command) fault("missing field `command`");
-        return ws_request::ExecuteCommand{std::move(*command)};
+        open_.push_back(array);
+        return true;
     }
 
-    // ["ping"], ["get_document"], ["execute_command", command]
-    WsRequest read_array_form() {
-        enter_nesting();
-        ++pos_;
-        bool first = true;
-        if (!next_element(first)) {
-            close_bracket();
-            fault("missing field `type`");
+    bool close() {
+        last_ = Event::Value;
+        last_end_ = read_end();
+        open_.pop_back();
+        if (builder_.active()) {
+            if (auto value = builder_.close()) command_ = std::move(*value);
         }
-        const Tag tag = read_tag();
-        std::vector<json> rest;
-        while (next_element(first)) rest.push_back(read_value());
-        close_bracket();
-        leave_nesting();
-        const std::size_t expected = tag == Tag::ExecuteCommand ? 1 : 0;
-        if (tag == Tag::ExecuteCommand && rest.empty()) {
-            fault("invalid length 0, expected struct variant WsRequest::ExecuteCommand with 1 element");
+        if (!open_.empty()) return true;
+        request_end_ = last_end_;
+        return finish();
+    }
+
+    // The request's own object or array has closed: which request it is.
+    bool finish() {
+        if (!tag_) return fault("missing field `type`", request_end_);
+        if (array_form_) {
+            const std::size_t expected = tag_ == Tag::ExecuteCommand ? 1 : 0;
+            if (expected == 1 && elements_ == 0) {
+                return fault("invalid length 0, expected struct variant WsRequest::ExecuteCommand with 1 element",
+                             request_end_);
+            }
+            if (elements_ != expected) {
+                return fault("invalid length " + std::to_string(elements_) + ", expected " + std::to_string(expected) +
+                                 (expected == 1 ? " element" : " elements") + " in sequence",
+                             request_end_);
+            }
+        } else if (tag_ == Tag::ExecuteCommand) {
+            if (duplicate_command_) return fault("duplicate field `command`", request_end_);
+            if (!command_) return fault("missing field `command`", request_end_);
         }
-        if (rest.size() != expected) {
-            fault("invalid length " + std::to_string(rest.size()) + ", expected " + std::to_string(expected) +
-                  (expected == 1 ? " element" : " elements") + " in sequence");
+        switch (*tag_) {
+            case Tag::GetDocument:
+                request_ = ws_request::GetDocument{};
+                break;
+            case Tag::Ping:
+                request_ = ws_request::Ping{};
+                break;
+            case Tag::ExecuteCommand:
+                request_ = ws_request::ExecuteCommand{std::move(*command_)};
+                break;
         }
-        switch (tag) {
-            case Tag::GetDocument: return ws_request::GetDocument{};
-            case Tag::Ping: return ws_request::Ping{};
-            case Tag::ExecuteCommand: break;
+        return true;
+    }
+
+    // --- syntax errors -------------------------------------------------------------
+
+    // nlohmann's syntax error in the words of a strict reader. What it expected at
+    // the token it could not take follows from the last event and the text after
+    // it; `position` is one past the character at which it stopped.
+    std::string syntax_fault(std::size_t position, const json::exception& error) const {
+        if (error.id == 406) return at("number out of range", position);
+        const std::size_t size = text_.size();
+        const bool in_array = !open_.empty() && open_.back();
+        std::size_t i = skip_whitespace(last_end_);  // where the token nlohmann could not take starts
+        if (last_ == Event::Key) {
+            if (i == size) return at("EOF while parsing an object", i);
+            if (text_[i] != ':') return at("expected `:`", i + 1);
+            i = skip_whitespace(i + 1);
+        } else if (last_ == Event::Value) {
+            if (i == size) return at(in_array ? "EOF while parsing a list" : "EOF while parsing an object", i);
+            if (text_[i] != ',') return at(in_array ? "expected `,` or `]`" : "expected `,` or `}`", i + 1);
+            i = skip_whitespace(i + 1);
         }
-        return ws_request::ExecuteCommand{std::move(rest.front())};
+        const bool after_comma = last_ == Event::Value;
+        if (!open_.empty() && !in_array && last_ != Event::Key) {
+            // an object's key
+            if (i == size) return at(after_comma ? "EOF while parsing a value" : "EOF while parsing an object", i);
+            if (text_[i] == '}') return at("trailing comma", i + 1);
+            if (text_[i] != '"') return at("key must be a string", i + 1);
+            return string_fault(position, error);
+        }
+        // a value
+        if (i == size) return at(last_ == Event::Open ? "EOF while parsing a list" : "EOF while parsing a value", i);
+        const char c = text_[i];
+        if (c == ']' && in_array) return at("trailing comma", i + 1);
+        if (c == '"') return string_fault(position, error);
+        if (c == 't' || c == 'f' || c == 'n')
+            return at(position > size ? "EOF while parsing a value" : "expected ident", position);
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            return at(position > size ? "EOF while parsing a value" : "invalid number", position);
+        }
+        return at("expected value", i + 1);
+    }
+
+    // A string that nlohmann's lexer refused; its message names the fault.
+    std::string string_fault(std::size_t position, const json::exception& error) const {
+        std::string_view message = error.what();
+        message = message.substr(0, message.find("; last read:"));  // the text read follows
+        auto says = [&](std::string_view words) { return message.find(words) != std::string_view::npos; };
+        const std::size_t size = text_.size();
+        if (says("U+D800..U+DBFF must be followed by")) {
+            // After a high surrogate: either a whole escape that is no low surrogate,
+            // or the escape ends early (at its backslash when no 'u' follows).
+            if (position >= 6 && position <= size && text_.substr(position - 6, 2) == "\\u") {
+                return at("lone leading surrogate in hex escape", position);
+            }
+            if (position <= size && text_[position - 2] == '\\') --position;
+            return at("unexpected end of hex escape", position);
+        }
+        if (position > size) return at("EOF while parsing a string", position);
+        if (says("control character"))
+            return at("control character (\\u0000-\\u001F) found while parsing a string", position);
+        if (says("ill-formed UTF-8")) return at("invalid unicode code point", position);
+        if (says("must follow U+D800..U+DBFF")) return at("lone leading surrogate in hex escape", position);
+        return at("invalid escape", position);  // no escape after the backslash, or not four hex digits
     }
 };
 
@@ -479,13 +384,7 @@ std::string text_of(const std::string& text) { return json(text).dump(); }
 
 }  // namespace
 
-Result<WsRequest> read_request(std::string_view text) {
-    try {
-        return RequestReader(text).read();
-    } catch (const Fault& fault) {
-        return Failure{fault.what()};
-    }
-}
+Result<WsRequest> read_request(std::string_view text) { return RequestReader(text).read(); }
 
 MirrorDocument::MirrorDocument(const json& value) {
     try {

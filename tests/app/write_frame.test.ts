@@ -45,11 +45,11 @@ describe('write_frame', () => {
     const reason = 'invalid args `data` for command `write_frame`: '
     expect(await app.invoke('write_frame', { path: `${dir}/a.png`, data: [1, 256] })).toEqual({
       ok: false,
-      error: reason + 'invalid value: an integer `256`, expected u8 (0 to 255)',
+      error: reason + 'invalid value: integer `256`, expected u8 (0 to 255)',
     })
     expect(await app.invoke('write_frame', { path: `${dir}/a.png`, data: [1.5] })).toEqual({
       ok: false,
-      error: reason + 'invalid type: a floating point number `1.5`, expected u8',
+      error: reason + 'invalid type: floating point `1.5`, expected u8',
     })
     expect(await app.invoke('write_frame', { path: `${dir}/a.png`, data: ['7'] })).toEqual({
       ok: false,

@@ -143,7 +143,7 @@ TEST_F(ExportCommands, WritesOutsideAScratchDirectoryAreRefused) {
     // A byte value out of range is an argument error: nothing is written.
     Answer out_of_range = run("write_frame", {{"path", dir + "/frame_0001.png"}, {"data", {1, 256}}});
     EXPECT_EQ(out_of_range.error,
-              "invalid args `data` for command `write_frame`: invalid value: an integer `256`, expected u8 (0 to 255)");
+              "invalid args `data` for command `write_frame`: invalid value: integer `256`, expected u8 (0 to 255)");
     EXPECT_FALSE(fs::exists(dir + "/frame_0001.png"));
     EXPECT_TRUE(fs::is_symlink(dir + "/link.png"));
 
@@ -260,16 +260,16 @@ TEST_F(ExportCommands, EncodeArgumentErrorsRunNothing) {
     };
     const std::string prefix = "invalid args `";
     const std::vector<Case> cases = {
-        {with("framerate", 29.97), "invalid args `framerate` for command `encode_frames`: invalid type: a floating point number `29.97`, expected u32"},
+        {with("framerate", 29.97), "invalid args `framerate` for command `encode_frames`: invalid type: floating point `29.97`, expected u32"},
         {no_tracks, "invalid args `audioTracks` for command `encode_frames`: command encode_frames missing required key audioTracks"},
         {with("audioTracks", json::array({track_missing})), "invalid args `audioTracks` for command `encode_frames`: missing field `volume`"},
-        {with("audioTracks", json::array({track, 3})), "invalid args `audioTracks` for command `encode_frames`: invalid type: an integer `3`, expected struct AudioTrackExport"},
+        {with("audioTracks", json::array({track, 3})), "invalid args `audioTracks` for command `encode_frames`: invalid type: integer `3`, expected struct AudioTrackExport"},
         {with("audioTracks", json::array({patched(track, "volume", nullptr), track})), "invalid args `audioTracks` for command `encode_frames`: invalid type: null, expected f64"},
         {with("audioTracks", json::array({json::object({{"filePath", 1}, {"startTimeMs", 0}, {"trimStartMs", 0}, {"trimEndMs", 0}, {"volume", 1}, {"fadeInMs", 0}, {"fadeOutMs", 0}})})),
-         "invalid args `audioTracks` for command `encode_frames`: invalid type: an integer `1`, expected a string"},
+         "invalid args `audioTracks` for command `encode_frames`: invalid type: integer `1`, expected a string"},
         {with("audioTracks", json::array({patched(track, "fadeOutMs", "1")})), "invalid args `audioTracks` for command `encode_frames`: invalid type: string \"1\", expected f64"},
-        {with("audioTracks", json::object()), "invalid args `audioTracks` for command `encode_frames`: invalid type: a map, expected a sequence"},
-        {with("totalFrames", -1), "invalid args `totalFrames` for command `encode_frames`: invalid value: an integer `-1`, expected u32 (0 to 4294967295)"},
+        {with("audioTracks", json::object()), "invalid args `audioTracks` for command `encode_frames`: invalid type: map, expected a sequence"},
+        {with("totalFrames", -1), "invalid args `totalFrames` for command `encode_frames`: invalid value: integer `-1`, expected u32 (0 to 4294967295)"},
         {json::array(), "invalid args `inputDir` for command `encode_frames`: command encode_frames missing required key inputDir"},
     };
     for (const auto& c : cases) {

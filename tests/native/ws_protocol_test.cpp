@@ -63,6 +63,7 @@ TEST(WsProtocol, FaultsAreDescribedWithWhereReadingStopped) {
         {R"({"type":null})", "invalid type: null, expected variant identifier at line 1 column 12"},
         {R"({"type":true})", "invalid type: boolean `true`, expected variant identifier at line 1 column 12"},
         {R"({"type":["ping"]})", "invalid type: sequence, expected variant identifier at line 1 column 8"},
+        {R"({"type":{"a":1}})", "invalid type: map, expected variant identifier at line 1 column 8"},
         {R"({"id":1})", "missing field `type` at line 1 column 8"},
         {R"({"type":"get_document","type":"ping"})", "duplicate field `type` at line 1 column 29"},
         // the command
@@ -73,12 +74,16 @@ TEST(WsProtocol, FaultsAreDescribedWithWhereReadingStopped) {
         {R"("ping")", "invalid type: string \"ping\", expected internally tagged enum WsRequest at line 1 column 6"},
         {"42", "invalid type: integer `42`, expected internally tagged enum WsRequest at line 1 column 2"},
         {"null", "invalid type: null, expected internally tagged enum WsRequest at line 1 column 4"},
+        {"true", "invalid type: boolean `true`, expected internally tagged enum WsRequest at line 1 column 4"},
+        {"1.5", "invalid type: floating point `1.5`, expected internally tagged enum WsRequest at line 1 column 3"},
         // the array form
         {"[]", "missing field `type` at line 1 column 2"},
         {R"(["ping",1])", "invalid length 1, expected 0 elements in sequence at line 1 column 10"},
         {R"(["execute_command"])",
          "invalid length 0, expected struct variant WsRequest::ExecuteCommand with 1 element at line 1 column 19"},
         {R"(["execute_command",1,2])", "invalid length 2, expected 1 element in sequence at line 1 column 23"},
+        {"[5]", "invalid type: integer `5`, expected variant identifier at line 1 column 2"},
+        {R"([{"type":"ping"}])", "invalid type: map, expected variant identifier at line 1 column 1"},
         // syntax
         {"", "EOF while parsing a value at line 1 column 0"},
         {"   ", "EOF while parsing a value at line 1 column 3"},
@@ -96,6 +101,30 @@ TEST(WsProtocol, FaultsAreDescribedWithWhereReadingStopped) {
         {"{\"type\":\"execute_command\",\"command\":\"a\nb\"}",
          "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
         {"{\n  \"type\": \"Ping\"\n}", "unknown variant `Ping`" + kUnknown + " at line 2 column 16"},
+        // syntax: what was expected where reading stopped
+        {"{", "EOF while parsing an object at line 1 column 1"},
+        {R"({"type":"ping",)", "EOF while parsing a value at line 1 column 15"},
+        {R"(["ping")", "EOF while parsing a list at line 1 column 7"},
+        {R"(["ping" 1])", "expected `,` or `]` at line 1 column 9"},
+        {R"({"type":"ping" "x":1})", "expected `,` or `}` at line 1 column 16"},
+        {R"(["ping",])", "trailing comma at line 1 column 9"},
+        {R"({"type":"execute_command","command":[1,2}})", "expected `,` or `]` at line 1 column 41"},
+        {R"({"type":"execute_command","command":,})", "expected value at line 1 column 37"},
+        {std::string("{\"type\":\"ping\",\0}", 17), "key must be a string at line 1 column 16"},
+        {std::string("{\"type\":\"ping\"}\0{}", 18), "trailing characters at line 1 column 16"},
+        {"\xEF\xBB\xBF{\"type\":\"ping\"}", "expected value at line 1 column 1"},
+        // syntax: inside a value
+        {R"({"type":"execute_command","command":tru})", "expected ident at line 1 column 40"},
+        {R"({"type":"execute_command","command":nul)", "EOF while parsing a value at line 1 column 39"},
+        {R"({"type":"execute_command","command":1.})", "invalid number at line 1 column 39"},
+        {R"({"type":"execute_command","command":-01})", "invalid number at line 1 column 39"},
+        {R"({"type":"execute_command","command":"abc)", "EOF while parsing a string at line 1 column 40"},
+        {R"({"type":"execute_command","command":"\u12G4"})", "invalid escape at line 1 column 42"},
+        {R"({"type":"execute_command","command":"\udc00"})", "lone leading surrogate in hex escape at line 1 column 43"},
+        {R"({"type":"execute_command","command":"\ud800\u0041"})", "lone leading surrogate in hex escape at line 1 column 49"},
+        {R"({"type":"execute_command","command":"\ud800\n"})", "unexpected end of hex escape at line 1 column 44"},
+        // Text messages are UTF-8 (the WebSocket layer refuses others); a direct caller's stray byte is a fault.
+        {"{\"type\":\"\xff\"}", "invalid unicode code point at line 1 column 10"},
     };
     for (const auto& c : cases) {
         auto reading = read_request(c.text);
