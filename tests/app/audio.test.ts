@@ -4,21 +4,10 @@
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import ts from 'typescript'
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { AppSession, binary, binaryExists, newProfile, removeProfiles, repoRoot } from './harness'
+import { describe, expect, it } from 'vitest'
+import { newProfile, repoRoot, useAppFixture } from './harness'
 
-let session: AppSession | undefined
-
-beforeAll(() => {
-  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
-})
-
-afterEach(async () => {
-  await session?.close()
-  session = undefined
-})
-
-afterAll(removeProfiles)
+const apps = useAppFixture()
 
 /** A mono 16-bit WAV of a 440 Hz tone: 0.3 s at 8 kHz, under 5 KB. */
 function toneWav(seconds = 0.3, rate = 8000): Buffer {
@@ -54,7 +43,7 @@ function engineScript(): string {
 
 describe('preview audio in the app', () => {
   it('decodes a WAV and plays it to its end', async () => {
-    session = await AppSession.launch(await newProfile())
+    const session = await apps.launch(await newProfile())
     const dataUrl = `data:audio/wav;base64,${toneWav().toString('base64')}`
     const result = await session.execute<Record<string, unknown>>(
       `${engineScript()}
