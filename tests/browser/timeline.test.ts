@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import type { Page } from 'playwright-core'
+import type { Locator, Page } from 'playwright-core'
 import { usePageFixture } from './harness'
 
 const fixture = usePageFixture('testing/timeline.html')
@@ -62,6 +62,30 @@ describe('timeline panel frame', () => {
     await page.evaluate(() => window.__timeline.set({ elementId: null }))
     await page.evaluate(() => window.__timeline.set({ elementId: 'other' }))
     await expect.poll(() => timeline.getAttribute('data-view')).toBe('layer')
+    await page.close()
+  })
+
+  it('switches Loop and Snap, each pressed in its own colour, with its key in the tooltip', async () => {
+    const page = await openTimeline()
+    const colour = (button: Locator) => button.evaluate((el) => getComputedStyle(el).backgroundColor)
+    const idle = await colour(page.getByRole('button', { name: 'Set Region' }))
+    // Tailwind's yellow-500 and blue-500.
+    for (const [label, key, flag, pressedColour] of [
+      ['Loop', 'L', 'isLooping', 'oklch(0.795 0.184 86.047)'],
+      ['Snap', 'S', 'isSnapping', 'oklch(0.623 0.214 259.815)'],
+    ] as const) {
+      const button = page.getByRole('button', { name: label, exact: true })
+      const start = (await harness(page))[flag]
+      for (const pressed of [start, !start, start]) {
+        await button.hover()
+        await expect.poll(() => page.getByText(`${pressed ? 'Disable' : 'Enable'} ${label.toLowerCase()} (${key})`).count()).toBe(1)
+        await page.mouse.move(0, 0)
+        expect((await harness(page))[flag]).toBe(pressed)
+        expect(await button.getAttribute('aria-pressed')).toBe(String(pressed))
+        expect(await colour(button)).toBe(pressed ? pressedColour : idle)
+        await button.click()
+      }
+    }
     await page.close()
   })
 

@@ -1,6 +1,6 @@
 import { useRef, useState, type RefObject } from 'react'
 import { createPortal } from 'react-dom'
-import { ColorSliders } from './ColorSliders'
+import { ColorSlider, ColorSliders } from './ColorSliders'
 import { ColorSwatches } from './ColorSwatches'
 import { ColorWheel } from './ColorWheel'
 import { HexInput } from './HexInput'
@@ -88,29 +88,16 @@ export function ColorPicker({
       <div className="flex flex-col gap-3 border-t border-panel-border p-3">
         <HexInput value={value} onChange={onChange} />
         {showOpacity && onOpacityChange && (
-          <div className="flex flex-col gap-1">
-            <div className="flex justify-between text-xs text-panel-muted">
-              <span>Opacity</span>
-              <span>{opacity}%</span>
-            </div>
-            <div className="relative h-4 rounded-md" style={{ background: CHECKERBOARD }}>
-              <div className="absolute inset-0 rounded-md" style={{ background: `linear-gradient(to right, transparent, ${value})` }} />
-              <input
-                type="range"
-                aria-label="Opacity"
-                min={0}
-                max={100}
-                step={1}
-                value={opacity}
-                onChange={(event) => onOpacityChange(Number(event.target.value))}
-                className="absolute inset-0 h-full w-full cursor-pointer opacity-0"
-              />
-              <span
-                className="pointer-events-none absolute top-1/2 h-3 w-3 -translate-y-1/2 rounded-full border border-gray-300 bg-white shadow-sm"
-                style={{ left: `calc(${opacity}% - 6px)` }}
-              />
-            </div>
-          </div>
+          <ColorSlider
+            label="Opacity"
+            value={opacity}
+            min={0}
+            max={100}
+            unit="%"
+            gradient={CHECKERBOARD}
+            overlay={`linear-gradient(to right, transparent, ${value})`}
+            onChange={onOpacityChange}
+          />
         )}
       </div>
     </div>,

@@ -27,6 +27,35 @@ import './timeline.css'
 
 export type { TimelineProps, TimelineMode, LoopRegion } from './timelineTypes'
 
+/** A switch in the header (Loop, Snap): pressed in its own colour, with its key in the tooltip. */
+function HeaderToggle({
+  label,
+  shortcut,
+  pressed,
+  pressedClassName,
+  onToggle,
+}: {
+  label: string
+  shortcut: string
+  pressed: boolean
+  pressedClassName: string
+  onToggle: () => void
+}) {
+  const name = label.toLowerCase()
+  return (
+    <Tooltip content={pressed ? `Disable ${name} (${shortcut})` : `Enable ${name} (${shortcut})`}>
+      <button
+        type="button"
+        aria-pressed={pressed}
+        className={`rounded-md border px-2 py-1 text-xs font-medium ${pressed ? pressedClassName : 'border-panel-border bg-surface-2 text-panel-muted'}`}
+        onClick={onToggle}
+      >
+        {label}
+      </button>
+    </Tooltip>
+  )
+}
+
 const given = <T,>(value: T | null | undefined): value is T => value !== undefined && value !== null
 
 /** The panel along the bottom of the editor: transport, zoom, and the global or scene view. */
@@ -220,18 +249,13 @@ export function Timeline(props: TimelineProps) {
             </Tooltip>
           )}
           {props.onToggleLoop && (
-            <Tooltip content={isLooping ? 'Disable loop (L)' : 'Enable loop (L)'}>
-              <button
-                type="button"
-                aria-pressed={isLooping}
-                className={`rounded-md border px-2 py-1 text-xs font-medium ${
-                  isLooping ? 'border-yellow-500 bg-yellow-500 text-gray-900' : 'border-panel-border bg-surface-2 text-panel-muted'
-                }`}
-                onClick={props.onToggleLoop}
-              >
-                Loop
-              </button>
-            </Tooltip>
+            <HeaderToggle
+              label="Loop"
+              shortcut="L"
+              pressed={isLooping}
+              pressedClassName="border-yellow-500 bg-yellow-500 text-gray-900"
+              onToggle={props.onToggleLoop}
+            />
           )}
           {props.onSetLoopRegion && sceneDuration > 0 && (
             <Tooltip content={loopRegion ? 'Clear loop region' : 'Set loop region (current scene)'}>
@@ -245,18 +269,13 @@ export function Timeline(props: TimelineProps) {
             </Tooltip>
           )}
           {props.onToggleSnap && (
-            <Tooltip content={isSnapping ? 'Disable snap (S)' : 'Enable snap (S)'}>
-              <button
-                type="button"
-                aria-pressed={isSnapping}
-                className={`rounded-md border px-2 py-1 text-xs font-medium ${
-                  isSnapping ? 'border-blue-500 bg-blue-500 text-white hover:bg-blue-400' : 'border-panel-border bg-surface-2 text-panel-muted'
-                }`}
-                onClick={props.onToggleSnap}
-              >
-                Snap
-              </button>
-            </Tooltip>
+            <HeaderToggle
+              label="Snap"
+              shortcut="S"
+              pressed={isSnapping}
+              pressedClassName="border-blue-500 bg-blue-500 text-white hover:bg-blue-400"
+              onToggle={props.onToggleSnap}
+            />
           )}
         </div>
         <div className="flex items-center gap-3">
