@@ -410,6 +410,29 @@ describe('audio track row', () => {
     await page.close()
   })
 
+  it.each([
+    ['in', 'fadeInMs', 'left-0', 1],
+    ['out', 'fadeOutMs', 'right-0', -1],
+  ] as const)('shows the fade-%s at its own end: handle, shade and length follow a drag inwards', async (word, field, inset, inwards) => {
+    const page = await openTimeline()
+    const clip = await box(page, '[data-testid=audio-clip]')
+    const handle = page.getByTestId(`audio-fade-${word}`)
+    expect(await handle.getAttribute('title')).toBe(`Drag to add fade ${word}`)
+    await drag(page, centre(await box(page, `[data-testid=audio-fade-${word}]`)), (inwards * clip.width) / 4, { steps: 2 })
+    const fadeMs: number = (await lastTrack(page))[field]
+    near(fadeMs, 1000, 4000 / clip.width)
+    expect(await handle.getAttribute('title')).toBe(`Fade ${word}: ${(fadeMs / 1000).toFixed(1)}s`)
+    // Inside the clip's 1 px border: the shade runs from the end inwards, the handle sits at its inner edge.
+    const inner = { left: clip.x + 1, right: clip.x + clip.width - 1 }
+    const fadePx = (fadeMs / 4000) * (inner.right - inner.left)
+    const shade = await box(page, `[data-testid=audio-clip] > .pointer-events-none.${inset}`)
+    const edge = inwards > 0 ? inner.left : inner.right
+    expect(Math.abs(shade.width - fadePx)).toBeLessThan(1.5)
+    expect(Math.abs((inwards > 0 ? shade.x : shade.x + shade.width) - edge)).toBeLessThan(1.5)
+    expect(Math.abs(centre(await box(page, `[data-testid=audio-fade-${word}]`)).x - (edge + inwards * fadePx))).toBeLessThan(1.5)
+    await page.close()
+  })
+
   it('refuses trims and fades while the audio length is unknown', async () => {
     const page = await openTimeline('audioMs=0')
     for (const handle of ['audio-trim-start', 'audio-trim-end', 'audio-fade-in', 'audio-fade-out']) {
