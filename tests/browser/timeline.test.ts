@@ -89,6 +89,26 @@ describe('timeline panel frame', () => {
     await page.close()
   })
 
+  it.each([
+    // 2000 ms into the 5000 ms first scene: 2000 of the document's 8000 ms, or of the scene's 5000.
+    ['global', '', 'global-track', 'global-playhead', 2000 / 8000],
+    ['scene', 'select=title&', 'scrub-bar', 'scene-playhead', 2000 / 5000],
+  ])('draws the %s view’s playhead line and head at the playhead', async (_view, query, trackId, lineId, share) => {
+    const page = await openTimeline(`${query}time=2000`)
+    const track = await box(page, `[data-testid=${trackId}]`)
+    // Inside the track's 1 px border.
+    const x = track.x + 1 + share * (track.width - 2)
+    const line = await box(page, `[data-testid=${lineId}]`)
+    expect(Math.abs(centre(line).x - x)).toBeLessThan(1.5)
+    expect([line.y, line.height]).toEqual([track.y + 1, track.height - 2])
+    const view = trackId === 'global-track' ? 'global-view' : 'scene-view'
+    const head = await box(page, `[data-testid=${view}] .rounded.bg-white.shadow`)
+    expect(Math.abs(centre(head).x - x)).toBeLessThan(1.5)
+    expect([head.width, head.height]).toEqual([14, 14])
+    expect(head.y).toBeLessThan(track.y + 1)
+    await page.close()
+  })
+
   it('zooms with Meta + wheel within its limits and scrolls with the plain wheel once zoomed', async () => {
     const page = await openTimeline('select=title')
     const view = centre(await box(page, '[data-testid=scene-view]'))
