@@ -22,6 +22,31 @@ const layerRow = (page: Page, name: string) => page.locator('[data-testid=layers
 const inspector = (page: Page) => page.getByTestId('inspector-panel')
 
 describe('panels in the editor shell', () => {
+  it('closes each side panel to a round button in its own top corner that opens it again', async () => {
+    const { page, errors } = await openShell()
+    for (const [panelId, label, side] of [
+      ['layers-panel', 'Open Layers', 'left'],
+      ['inspector-panel', 'Open Inspector', 'right'],
+    ] as const) {
+      await page.getByTestId(panelId).getByRole('button', { name: 'Close' }).click()
+      expect(await page.getByTestId(panelId).count()).toBe(0)
+      const reopen = page.getByRole('button', { name: label })
+      expect(await reopen.getAttribute('title')).toBe(label)
+      // 16 px in from the window's side, 56 px from its top, 40 px round (once the pointer has left it).
+      await page.mouse.move(700, 450)
+      const place = async () => {
+        const button = (await reopen.boundingBox())!
+        return [side === 'left' ? button.x : 1400 - button.x - button.width, button.y, button.width, button.height]
+      }
+      await expect.poll(place).toEqual([16, 56, 40, 40])
+      await reopen.click()
+      expect(await page.getByTestId(panelId).count()).toBe(1)
+      expect(await reopen.count()).toBe(0)
+    }
+    expect(errors).toEqual([])
+    await page.close()
+  })
+
   it('select, reorder, rename and edit a text element through the shell', async () => {
     const { page, errors } = await openShell()
     expect(await rowNames(page)).toEqual(['Accent Block', 'Headline'])

@@ -1,7 +1,7 @@
 import { useState, type ReactNode } from 'react'
 import { AdjustmentsHorizontalIcon, FilmIcon, Square2StackIcon } from '@heroicons/react/24/outline'
 import type { Element, FontStyle, Scene, StrokeAlignment } from '../../model/types'
-import { EditableText, Panel, PanelBody, PanelHeader, PropertyGroup } from '../ui'
+import { EditableText, Panel, PanelBody, PanelHeader, PanelReopenButton, PropertyGroup } from '../ui'
 import { EffectsList } from '../effects/EffectsList'
 import { ColorField } from '../fields/ColorField'
 import { DraggableNumberInput } from '../fields/DraggableNumberInput'
@@ -66,17 +66,7 @@ export function InspectorPanel({
     })
 
   if (isCollapsed) {
-    return (
-      <button
-        type="button"
-        title="Open Inspector"
-        aria-label="Open Inspector"
-        onClick={onToggleCollapse}
-        className="fixed right-4 top-14 z-50 flex h-10 w-10 cursor-pointer items-center justify-center rounded-full border border-white/10 bg-panel/60 text-text-primary shadow-lg backdrop-blur-xl transition-all duration-150 hover:scale-105 hover:bg-white/10"
-      >
-        <AdjustmentsHorizontalIcon className="h-5 w-5" />
-      </button>
-    )
+    return <PanelReopenButton label="Open Inspector" side="right" icon={<AdjustmentsHorizontalIcon className="h-5 w-5" />} onClick={onToggleCollapse} />
   }
 
   let tag: string | null = null

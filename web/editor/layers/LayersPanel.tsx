@@ -19,7 +19,7 @@ import {
 import { createPortal } from 'react-dom'
 import type { Element } from '../../model/types'
 import type { SelectModifiers } from '../stage/stageTypes'
-import { DropdownMenu, DropdownMenuItem, DropdownMenuSeparator, IconButton, Panel, PanelBody, PanelHeader, Tooltip, useStableCallbacks } from '../ui'
+import { DropdownMenu, DropdownMenuItem, DropdownMenuSeparator, IconButton, Panel, PanelBody, PanelHeader, PanelReopenButton, Tooltip, useStableCallbacks } from '../ui'
 import { LayerContextMenu, layerMenuEntries } from './LayerContextMenu'
 import { layerTypeIcon } from './layerIcons'
 import {
@@ -190,17 +190,7 @@ export function LayersPanel(props: LayersPanelProps) {
   }, [drag.isDragging, onReorderElement])
 
   if (isCollapsed) {
-    return (
-      <button
-        type="button"
-        title="Open Layers"
-        aria-label="Open Layers"
-        onClick={onToggleCollapse}
-        className="fixed left-4 top-14 z-50 flex h-10 w-10 cursor-pointer items-center justify-center rounded-full border border-white/10 bg-panel/60 text-text-primary shadow-lg backdrop-blur-xl transition-all duration-150 hover:scale-105 hover:bg-white/10"
-      >
-        <Squares2X2Icon className="h-5 w-5" />
-      </button>
-    )
+    return <PanelReopenButton label="Open Layers" side="left" icon={<Squares2X2Icon className="h-5 w-5" />} onClick={onToggleCollapse} />
   }
 
   const onTreeKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {

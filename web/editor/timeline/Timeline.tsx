@@ -27,6 +27,31 @@ import './timeline.css'
 
 export type { TimelineProps, TimelineMode, LoopRegion } from './timelineTypes'
 
+// The play button's look in the open panel and in the collapsed pill, written out whole for Tailwind.
+const PLAY_BUTTON = {
+  panel: { shape: 'h-10 w-10 rounded-xl', idle: 'bg-surface', icon: 'h-5 w-5' },
+  pill: { shape: 'h-8 w-8 rounded-full', idle: 'bg-white/10', icon: 'h-4 w-4' },
+} as const
+
+/** Play or pause; without an active scene there is nothing to play. */
+function PlayButton({ place, isPlaying, disabled, onToggle }: { place: keyof typeof PLAY_BUTTON; isPlaying: boolean; disabled: boolean; onToggle: () => void }) {
+  const look = PLAY_BUTTON[place]
+  const label = isPlaying ? 'Pause' : 'Play'
+  return (
+    <Tooltip content={label}>
+      <button
+        type="button"
+        aria-label={label}
+        disabled={disabled}
+        className={`flex ${look.shape} items-center justify-center ${disabled ? `cursor-not-allowed ${look.idle} text-panel-muted` : 'bg-accent text-gray-900'}`}
+        onClick={onToggle}
+      >
+        {isPlaying ? <PauseIcon className={look.icon} /> : <PlayIcon className={look.icon} />}
+      </button>
+    </Tooltip>
+  )
+}
+
 /** A switch in the header (Loop, Snap): pressed in its own colour, with its key in the tooltip. */
 function HeaderToggle({
   label,
@@ -170,9 +195,6 @@ export function Timeline(props: TimelineProps) {
     [onWheel],
   )
 
-  const playDisabled = !activeScene
-  const playLabel = isPlaying ? 'Pause' : 'Play'
-
   if (isCollapsed) {
     return (
       <CollapsedPill
@@ -214,19 +236,7 @@ export function Timeline(props: TimelineProps) {
               Global
             </button>
           </div>
-          <Tooltip content={playLabel}>
-            <button
-              type="button"
-              aria-label={playLabel}
-              disabled={playDisabled}
-              className={`flex h-10 w-10 items-center justify-center rounded-xl ${
-                playDisabled ? 'cursor-not-allowed bg-surface text-panel-muted' : 'bg-accent text-gray-900'
-              }`}
-              onClick={props.onTogglePlay}
-            >
-              {isPlaying ? <PauseIcon className="h-5 w-5" /> : <PlayIcon className="h-5 w-5" />}
-            </button>
-          </Tooltip>
+          <PlayButton place="panel" isPlaying={isPlaying} disabled={!activeScene} onToggle={props.onTogglePlay} />
           <div className="flex gap-2 font-mono text-sm" data-testid="time-readout">
             <span className="text-text-primary">{formatPlaybackTime(view === 'global' ? globalPlayhead : currentTimeMs)}</span>
             <span className="text-panel-muted">/</span>
@@ -398,8 +408,6 @@ function CollapsedPill({
 }) {
   const scrubbing = useRef<number | null>(null)
   const position = viewTotal > 0 ? clamp((playhead / viewTotal) * 100, 0, 100) : 0
-  const playDisabled = !props.activeScene
-  const playLabel = props.isPlaying ? 'Pause' : 'Play'
 
   const scrub = (event: ReactPointerEvent<HTMLDivElement>) => {
     const rect = event.currentTarget.getBoundingClientRect()
@@ -434,19 +442,7 @@ function CollapsedPill({
           <GlobeAltIcon className="h-4 w-4" />
         </button>
       </Tooltip>
-      <Tooltip content={playLabel}>
-        <button
-          type="button"
-          aria-label={playLabel}
-          disabled={playDisabled}
-          className={`flex h-8 w-8 items-center justify-center rounded-full ${
-            playDisabled ? 'cursor-not-allowed bg-white/10 text-panel-muted' : 'bg-accent text-gray-900'
-          }`}
-          onClick={props.onTogglePlay}
-        >
-          {props.isPlaying ? <PauseIcon className="h-4 w-4" /> : <PlayIcon className="h-4 w-4" />}
-        </button>
-      </Tooltip>
+      <PlayButton place="pill" isPlaying={props.isPlaying} disabled={!props.activeScene} onToggle={props.onTogglePlay} />
       <div
         data-testid="pill-scrubber"
         className="group/scrub relative h-6 w-[180px] cursor-pointer overflow-hidden rounded-full bg-white/10"

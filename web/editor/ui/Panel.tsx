@@ -20,6 +20,24 @@ export function Panel({ children, className = '', isCollapsed = false }: PanelPr
   )
 }
 
+// The reopen button's corner, written out whole for Tailwind.
+const REOPEN_SIDE = { left: 'left-4', right: 'right-4' } as const
+
+/** What a collapsed side panel leaves on screen: a round button in its top corner that opens it again. */
+export function PanelReopenButton({ label, side, icon, onClick }: { label: string; side: keyof typeof REOPEN_SIDE; icon: ReactNode; onClick?: () => void }) {
+  return (
+    <button
+      type="button"
+      title={label}
+      aria-label={label}
+      onClick={onClick}
+      className={`fixed ${REOPEN_SIDE[side]} top-14 z-50 flex h-10 w-10 cursor-pointer items-center justify-center rounded-full border border-white/10 bg-panel/60 text-text-primary shadow-lg backdrop-blur-xl transition-all duration-150 hover:scale-105 hover:bg-white/10`}
+    >
+      {icon}
+    </button>
+  )
+}
+
 export interface PanelHeaderProps {
   title: ReactNode
   children?: ReactNode
