@@ -10,6 +10,7 @@ export {
 } from './DropdownMenu'
 export { PropertyGroup, UnlinkIcon, type PropertyGroupProps } from './PropertyGroup'
 export { EditableText, type EditableTextProps } from './EditableText'
+export { useInPlaceEdit, type InPlaceEdit } from './useInPlaceEdit'
 export { Modal, type ModalProps, type ModalSize } from './Modal'
 export { Button, type ButtonProps, type ButtonSize, type ButtonVariant } from './Button'
 export { useStableCallbacks, type CallbacksOf } from './useStableCallbacks'
