@@ -1,10 +1,9 @@
-import { useRef, useState, type RefObject } from 'react'
-import { createPortal } from 'react-dom'
+import { useState, type RefObject } from 'react'
 import { ColorSlider, ColorSliders } from './ColorSliders'
 import { ColorSwatches } from './ColorSwatches'
 import { ColorWheel } from './ColorWheel'
 import { HexInput } from './HexInput'
-import { usePopoverDismiss, usePopoverPosition } from './popover'
+import { AnchoredPopover } from './AnchoredPopover'
 
 export const COLOR_PICKER_TABS = [
   { id: 'swatches', label: 'Swatches' },
@@ -42,25 +41,16 @@ export function ColorPicker({
   anchorRef,
 }: ColorPickerProps) {
   const [tab, setTab] = useState<ColorPickerTab>('swatches')
-  const popover = useRef<HTMLDivElement>(null)
-  const position = usePopoverPosition(anchorRef, PICKER_WIDTH, PICKER_PLACEMENT_HEIGHT)
-  usePopoverDismiss(popover, anchorRef, onClose)
-
-  // In the page's body: a panel's backdrop blur would otherwise become the fixed layer's frame.
-  return createPortal(
-    <div
-      ref={popover}
-      role="dialog"
-      aria-label="Color picker"
-      data-testid="color-picker"
-      onMouseDown={(event) => event.stopPropagation()}
+  return (
+    <AnchoredPopover
+      anchorRef={anchorRef}
+      width={PICKER_WIDTH}
+      placementHeight={PICKER_PLACEMENT_HEIGHT}
+      onClose={onClose}
+      label="Color picker"
+      testId="color-picker"
       className="fixed z-[9999] overflow-hidden rounded-xl border border-panel-border bg-panel shadow-[0_25px_50px_-12px_rgba(0,0,0,0.25)]"
-      style={{
-        width: PICKER_WIDTH,
-        top: position?.top ?? 0,
-        right: position?.right ?? 0,
-        visibility: position ? 'visible' : 'hidden',
-      }}
+      style={{ width: PICKER_WIDTH }}
     >
       <div className="flex border-b border-panel-border">
         {COLOR_PICKER_TABS.map((item) => (
@@ -100,7 +90,6 @@ export function ColorPicker({
           />
         )}
       </div>
-    </div>,
-    document.body,
+    </AnchoredPopover>
   )
 }
