@@ -3,7 +3,7 @@
 // let it through.
 import { spawn, type ChildProcess } from 'node:child_process'
 import { afterEach, describe, expect, it } from 'vitest'
-import { binary, isAlive, newProfile, useAppFixture, sleep, waitUntil } from './harness'
+import { binary, isAlive, newProfile, sleep, useAppFixture, waitUntil } from './harness'
 
 const apps = useAppFixture()
 let child: ChildProcess | undefined

@@ -6,7 +6,7 @@ import { describe, expect, it } from 'vitest'
 import { createEditorStateFromDocument } from '../../web/model/editorState'
 import { createDefaultDocument } from '../../web/model/factories'
 import { serializeProject } from '../../web/model/projectFile'
-import { AppSession, answerFileDialog, binary, dragPointer, findWindow, newProfile, repoRoot, run, useAppFixture, sleep, waitUntil } from './harness'
+import { AppSession, answerFileDialog, binary, dragPointer, findWindow, newProfile, repoRoot, run, sleep, useAppFixture, waitUntil } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
 const apps = useAppFixture({ outDir })

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process'
 import { copyFileSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { AppSession, answerFileDialog, childrenOf, newProfile, repoRoot, useAppFixture, sleep, waitUntil, type Profile } from './harness'
+import { AppSession, answerFileDialog, childrenOf, newProfile, repoRoot, sleep, toneWav, useAppFixture, waitUntil, type Profile } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
 const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
@@ -15,25 +15,7 @@ const apps = useAppFixture({ outDir })
 const TONE_HASH = 'a0b1c2d3'
 
 /** One second of a 440 Hz tone as a WAV data URL. */
-function toneDataUrl(): string {
-  const rate = 8000
-  const samples = rate
-  const data = Buffer.alloc(44 + samples * 2)
-  data.write('RIFF', 0)
-  data.writeUInt32LE(36 + samples * 2, 4)
-  data.write('WAVEfmt ', 8)
-  data.writeUInt32LE(16, 16)
-  data.writeUInt16LE(1, 20)
-  data.writeUInt16LE(1, 22)
-  data.writeUInt32LE(rate, 24)
-  data.writeUInt32LE(rate * 2, 28)
-  data.writeUInt16LE(2, 32)
-  data.writeUInt16LE(16, 34)
-  data.write('data', 36)
-  data.writeUInt32LE(samples * 2, 40)
-  for (let i = 0; i < samples; i++) data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 8000), 44 + i * 2)
-  return `data:audio/wav;base64,${data.toString('base64')}`
-}
+const toneDataUrl = () => `data:audio/wav;base64,${toneWav(1, 8000).toString('base64')}`
 
 /**
  * The fixture project shortened to `sceneMs` per scene, with a blurred square on

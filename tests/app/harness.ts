@@ -314,6 +314,27 @@ export async function dragPointer(from: [number, number], to: [number, number]):
   await run('xdotool', [...step(...from), 'mousedown', '1', 'sleep', '0.3', ...step(...middle), ...step(...to), 'mouseup', '1', 'sleep', '0.3'])
 }
 
+/** A mono 16-bit WAV of a 440 Hz tone at 8 kHz: `seconds` long, peaking at `amplitude` (of 32767). */
+export function toneWav(seconds: number, amplitude: number): Buffer {
+  const rate = 8000
+  const samples = Math.round(seconds * rate)
+  const wav = Buffer.alloc(44 + samples * 2)
+  wav.write('RIFF', 0)
+  wav.writeUInt32LE(36 + samples * 2, 4)
+  wav.write('WAVEfmt ', 8)
+  wav.writeUInt32LE(16, 16)
+  wav.writeUInt16LE(1, 20)
+  wav.writeUInt16LE(1, 22)
+  wav.writeUInt32LE(rate, 24)
+  wav.writeUInt32LE(rate * 2, 28)
+  wav.writeUInt16LE(2, 32)
+  wav.writeUInt16LE(16, 34)
+  wav.write('data', 36)
+  wav.writeUInt32LE(samples * 2, 40)
+  for (let i = 0; i < samples; i++) wav.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * amplitude), 44 + i * 2)
+  return wav
+}
+
 export function binaryExists(): boolean {
   return existsSync(binary)
 }

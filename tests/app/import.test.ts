@@ -8,7 +8,7 @@ import { fnv1aHash } from '../../web/shell/import/contentHash'
 import { svgToDataUrl } from '../../web/shell/import/svgMarkup'
 import type { ImageElement, VideoDocument } from '../../web/model/types'
 import { makeMedia } from '../browser/mediaFixtures'
-import { AppSession, answerFileDialog, newProfile, repoRoot, run, useAppFixture, sleep, waitUntil } from './harness'
+import { AppSession, answerFileDialog, newProfile, repoRoot, run, sleep, useAppFixture, waitUntil } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
 const apps = useAppFixture({ outDir })

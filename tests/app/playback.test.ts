@@ -7,7 +7,7 @@ import { createEditorStateFromDocument } from '../../web/model/editorState'
 import { createDefaultDocument } from '../../web/model/factories'
 import { serializeProject } from '../../web/model/projectFile'
 import { rect, scene } from '../../web/testing/stageFixtures'
-import { AppSession, newProfile, useAppFixture, sleep, waitUntil } from './harness'
+import { AppSession, newProfile, sleep, useAppFixture, waitUntil } from './harness'
 
 const SPACE = '\uE00D'
 const CONTROL = '\uE009'

@@ -6,7 +6,7 @@ import { createServer } from 'node:http'
 import type { AddressInfo } from 'node:net'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { AppSession, answerFileDialog, newProfile, repoRoot, run, useAppFixture, sleep, waitUntil } from './harness'
+import { AppSession, answerFileDialog, newProfile, repoRoot, run, sleep, useAppFixture, waitUntil } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
 const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')

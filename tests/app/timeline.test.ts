@@ -4,7 +4,7 @@
 import { readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { AppSession, dragPointer, findWindow, newProfile, repoRoot, run, useAppFixture, sleep, waitUntil } from './harness'
+import { AppSession, dragPointer, findWindow, newProfile, repoRoot, run, sleep, useAppFixture, waitUntil } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
 const apps = useAppFixture({ outDir })
