@@ -27,6 +27,12 @@ import './timeline.css'
 
 export type { TimelineProps, TimelineMode, LoopRegion } from './timelineTypes'
 
+// The views the header switches between; the layer view needs a selected element.
+const VIEW_SWITCHES = [
+  { view: 'layer', label: 'Layer' },
+  { view: 'global', label: 'Global' },
+] as const
+
 // The play button's look in the open panel and in the collapsed pill, written out whole for Tailwind.
 const PLAY_BUTTON = {
   panel: { shape: 'h-10 w-10 rounded-xl', idle: 'bg-surface', icon: 'h-5 w-5' },
@@ -219,22 +225,16 @@ export function Timeline(props: TimelineProps) {
         <div className="flex items-center gap-4">
           <IconButton size="sm" label="Collapse timeline" icon={<ChevronDownIcon className="h-4 w-4" />} onClick={props.onToggleCollapse} />
           <div className="flex rounded-lg bg-surface-2 p-0.5 text-xs font-medium">
-            {activeElement && (
+            {VIEW_SWITCHES.filter((item) => item.view === 'global' || activeElement).map((item) => (
               <button
+                key={item.view}
                 type="button"
-                className={`rounded-md px-2 py-1 ${view === 'layer' ? 'bg-accent text-gray-900' : 'text-panel-muted hover:text-text-primary'}`}
-                onClick={() => changeView('layer')}
+                className={`rounded-md px-2 py-1 ${view === item.view ? 'bg-accent text-gray-900' : 'text-panel-muted hover:text-text-primary'}`}
+                onClick={() => changeView(item.view)}
               >
-                Layer
+                {item.label}
               </button>
-            )}
-            <button
-              type="button"
-              className={`rounded-md px-2 py-1 ${view === 'global' ? 'bg-accent text-gray-900' : 'text-panel-muted hover:text-text-primary'}`}
-              onClick={() => changeView('global')}
-            >
-              Global
-            </button>
+            ))}
           </div>
           <PlayButton place="panel" isPlaying={isPlaying} disabled={!activeScene} onToggle={props.onTogglePlay} />
           <div className="flex gap-2 font-mono text-sm" data-testid="time-readout">

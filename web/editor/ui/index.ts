@@ -1,6 +1,6 @@
 export { IconButton, type IconButtonProps, type IconButtonSize, type IconButtonVariant } from './IconButton'
 export { Tooltip, type TooltipProps, type TooltipPosition } from './Tooltip'
-export { Panel, PanelHeader, PanelBody, PanelReopenButton, type PanelProps, type PanelHeaderProps, type PanelBodyProps } from './Panel'
+export { Panel, PanelHeader, PanelBody, PanelReopenButton, SidePanel, type PanelProps, type PanelHeaderProps, type PanelBodyProps } from './Panel'
 export {
   DropdownMenu,
   DropdownMenuItem,
