@@ -5,36 +5,18 @@
 // through the private network namespace under Xvfb:
 //   bash scripts/isolated.sh xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 //     npx vitest run --config vitest.bench.config.ts bench/agentRoundTrip.bench.ts
-import { afterAll, it } from 'vitest'
-import WebSocket from 'ws'
-import { AppSession, newProfile, removeProfiles, waitUntil } from '../tests/app/harness'
+import { it } from 'vitest'
+import { newProfile, useAppFixture, waitUntil } from '../tests/app/harness'
+import { percentile } from './figures'
 
 const ROUNDS = 40
 
-let session: AppSession | undefined
-
-afterAll(async () => {
-  await session?.close()
-  await removeProfiles()
-})
-
-function percentile(values: number[], share: number): number {
-  const sorted = [...values].sort((a, b) => a - b)
-  return sorted[Math.min(sorted.length - 1, Math.ceil(share * sorted.length) - 1)]
-}
+const apps = useAppFixture()
 
 it('prints the round trip from execute_command to document_changed with a 1 MB document', async () => {
-  session = await AppSession.launch(await newProfile())
+  const session = await apps.launch(await newProfile())
   await session.waitForShell()
-  const socket = await waitUntil(
-    () =>
-      new Promise<WebSocket | undefined>((done) => {
-        const candidate = new WebSocket('ws://127.0.0.1:9847')
-        candidate.once('open', () => done(candidate))
-        candidate.once('error', () => done(undefined))
-      }),
-    'the bridge',
-  )
+  const socket = await apps.connectBridge()
   const waiting = new Map<string, (at: number) => void>()
   let mirror: any
   socket.on('message', (data) => {

@@ -3,27 +3,13 @@
 // come back as "document_changed", and the person at the editor undoes it.
 import { copyFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import WebSocket from 'ws'
-import { AppSession, binary, binaryExists, newProfile, removeProfiles, repoRoot, waitUntil } from './harness'
+import { describe, expect, it } from 'vitest'
+import type WebSocket from 'ws'
+import { newProfile, repoRoot, useAppFixture, waitUntil, type AppSession } from './harness'
 
 const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
-const BRIDGE = 'ws://127.0.0.1:9847'
 
-let session: AppSession | undefined
-const sockets: WebSocket[] = []
-
-beforeAll(() => {
-  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
-})
-
-afterEach(async () => {
-  for (const socket of sockets.splice(0)) socket.close()
-  await session?.close()
-  session = undefined
-})
-
-afterAll(removeProfiles)
+const apps = useAppFixture()
 
 interface Agent {
   socket: WebSocket
@@ -36,18 +22,7 @@ interface Agent {
 }
 
 async function connect(stepMs = 100): Promise<Agent> {
-  const socket = await waitUntil(
-    () =>
-      new Promise<WebSocket | undefined>((done) => {
-        const candidate = new WebSocket(BRIDGE)
-        candidate.once('open', () => done(candidate))
-        candidate.once('error', () => done(undefined))
-      }),
-    'the bridge to accept a connection',
-    20_000,
-    stepMs,
-  )
-  sockets.push(socket)
+  const socket = await apps.connectBridge(20_000, stepMs)
   const messages: any[] = []
   socket.on('message', (data) => messages.push(JSON.parse(String(data))))
   let seen = 0
@@ -81,9 +56,9 @@ async function launchWithProject(): Promise<AppSession> {
   const profile = await newProfile()
   const project = join(profile.root, 'launch-demo.vln')
   copyFileSync(fixture, project)
-  session = await AppSession.launch(profile, { args: [project] })
-  await session.waitForText('[data-testid=status-line]', 'Opened launch-demo')
-  return session
+  const app = await apps.launch(profile, { args: [project] })
+  await app.waitForText('[data-testid=status-line]', 'Opened launch-demo')
+  return app
 }
 
 const titleOf = (document: any) => document.scenes[0].elements.find((e: any) => e.id === 'el_fixture_title')
@@ -131,7 +106,7 @@ describe('the agent bridge in the desktop app', () => {
     const profile = await newProfile()
     // Sent while the page is still loading, before it has listened for commands.
     let early: Promise<Agent> | undefined
-    session = await AppSession.launch(profile, {
+    const app = await apps.launch(profile, {
       onPageProcess: () => {
         early = connect(10).then((agent) => {
           agent.send({ type: 'execute_command', command: { type: 'document.rename', name: 'Named before the page listened' } })
@@ -142,12 +117,12 @@ describe('the agent bridge in the desktop app', () => {
     const agent = await early!
     await agent.expectMessage((m) => m.type === 'command_result' && m.success === true, 'the command result')
     await waitUntil(async () => ((await agent.document()).name === 'Named before the page listened' ? true : undefined), 'the early command in the mirror')
-    await session.waitForText('[data-testid=project-name]', 'Named before the page listened')
+    await app.waitForText('[data-testid=project-name]', 'Named before the page listened')
   })
 
   it('holds commands across a reload of the page and applies them in arrival order', async () => {
     const profile = await newProfile()
-    const app = (session = await AppSession.launch(profile))
+    const app = await apps.launch(profile)
     await app.waitForShell()
     const agent = await connect()
     const scene = (await waitUntil(async () => {

@@ -4,41 +4,10 @@
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import ts from 'typescript'
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { AppSession, binary, binaryExists, newProfile, removeProfiles, repoRoot } from './harness'
+import { describe, expect, it } from 'vitest'
+import { newProfile, repoRoot, toneWav, useAppFixture } from './harness'
 
-let session: AppSession | undefined
-
-beforeAll(() => {
-  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
-})
-
-afterEach(async () => {
-  await session?.close()
-  session = undefined
-})
-
-afterAll(removeProfiles)
-
-/** A mono 16-bit WAV of a 440 Hz tone: 0.3 s at 8 kHz, under 5 KB. */
-function toneWav(seconds = 0.3, rate = 8000): Buffer {
-  const samples = Math.round(seconds * rate)
-  const wav = Buffer.alloc(44 + samples * 2)
-  wav.write('RIFF', 0)
-  wav.writeUInt32LE(36 + samples * 2, 4)
-  wav.write('WAVEfmt ', 8)
-  wav.writeUInt32LE(16, 16)
-  wav.writeUInt16LE(1, 20)
-  wav.writeUInt16LE(1, 22)
-  wav.writeUInt32LE(rate, 24)
-  wav.writeUInt32LE(rate * 2, 28)
-  wav.writeUInt16LE(2, 32)
-  wav.writeUInt16LE(16, 34)
-  wav.write('data', 36)
-  wav.writeUInt32LE(samples * 2, 40)
-  for (let i = 0; i < samples; i++) wav.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 12000), 44 + i * 2)
-  return wav
-}
+const apps = useAppFixture()
 
 /**
  * The engine's own module as script text that leaves its exports in `engine`;
@@ -54,8 +23,8 @@ function engineScript(): string {
 
 describe('preview audio in the app', () => {
   it('decodes a WAV and plays it to its end', async () => {
-    session = await AppSession.launch(await newProfile())
-    const dataUrl = `data:audio/wav;base64,${toneWav().toString('base64')}`
+    const session = await apps.launch(await newProfile())
+    const dataUrl = `data:audio/wav;base64,${toneWav(0.3, 12000).toString('base64')}`
     const result = await session.execute<Record<string, unknown>>(
       `${engineScript()}
        const [dataUrl] = arguments;

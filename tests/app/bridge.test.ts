@@ -1,38 +1,14 @@
 // The real binary's agent bridge: a WebSocket client on the loopback port talks to
 // the running editor while WebKitWebDriver acts inside its page.
-import { afterAll, afterEach, beforeAll, expect, it } from 'vitest'
-import WebSocket from 'ws'
-import { AppSession, binary, binaryExists, newProfile, removeProfiles, waitUntil } from './harness'
+import { expect, it } from 'vitest'
+import type WebSocket from 'ws'
+import { newProfile, useAppFixture, waitUntil } from './harness'
 
-let session: AppSession | undefined
-const sockets: WebSocket[] = []
-
-beforeAll(() => {
-  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
-})
-
-afterEach(async () => {
-  for (const socket of sockets.splice(0)) socket.close()
-  await session?.close()
-  session = undefined
-})
-
-afterAll(removeProfiles)
+const apps = useAppFixture()
 
 // A client that keeps every message it receives, in order.
 async function connect(): Promise<{ socket: WebSocket; messages: any[]; next: () => Promise<any> }> {
-  const socket = await waitUntil(
-    () =>
-      new Promise<WebSocket | undefined>((done) => {
-        const candidate = new WebSocket('ws://127.0.0.1:9847')
-        candidate.once('open', () => done(candidate))
-        candidate.once('error', () => done(undefined))
-      }),
-    'the bridge to accept a connection',
-    10_000,
-    100,
-  )
-  sockets.push(socket)
+  const socket = await apps.connectBridge(10_000, 100)
   const messages: any[] = []
   socket.on('message', (data) => messages.push(JSON.parse(String(data))))
   let read = 0
@@ -44,7 +20,7 @@ async function connect(): Promise<{ socket: WebSocket; messages: any[]; next: ()
 }
 
 it('answers ping, the document the page pushed, pushes from the page and relays commands into it', async () => {
-  session = await AppSession.launch(await newProfile())
+  const session = await apps.launch(await newProfile())
   const agent = await connect()
 
   agent.socket.send(JSON.stringify({ type: 'ping' }))
@@ -72,5 +48,5 @@ it('answers ping, the document the page pushed, pushes from the page and relays 
   const command = { type: 'document.rename', name: 'Renamed by the agent' }
   agent.socket.send(JSON.stringify({ type: 'execute_command', command }))
   expect(await agent.next()).toEqual({ type: 'command_result', success: true, error: null })
-  expect(await waitUntil(() => session!.execute('return window.__relayed ?? undefined'), 'the relayed command')).toEqual(command)
+  expect(await waitUntil(() => session.execute('return window.__relayed ?? undefined'), 'the relayed command')).toEqual(command)
 })

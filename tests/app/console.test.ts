@@ -2,19 +2,13 @@
 // so a normal run stays quiet; automation (whose tests read it) and VORLANE_DEBUG=1
 // let it through.
 import { spawn, type ChildProcess } from 'node:child_process'
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { AppSession, binary, binaryExists, isAlive, newProfile, removeProfiles, sleep, waitUntil } from './harness'
+import { afterEach, describe, expect, it } from 'vitest'
+import { binary, isAlive, newProfile, sleep, useAppFixture, waitUntil } from './harness'
 
-let session: AppSession | undefined
+const apps = useAppFixture()
 let child: ChildProcess | undefined
 
-beforeAll(() => {
-  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
-})
-
 afterEach(async () => {
-  await session?.close()
-  session = undefined
   if (child?.pid && isAlive(child.pid)) {
     const pid = child.pid
     child.kill('SIGTERM')
@@ -22,8 +16,6 @@ afterEach(async () => {
   }
   child = undefined
 })
-
-afterAll(removeProfiles)
 
 /** Starts the app as a user does, without automation; answers what it has written so far. */
 function startPlainly(env: NodeJS.ProcessEnv): () => string {
@@ -43,7 +35,7 @@ async function stop(): Promise<void> {
 describe('the page console', () => {
   it('reaches standard output under automation', async () => {
     let output = ''
-    session = await AppSession.launch(await newProfile(), { onOutput: (text) => (output += text) })
+    const session = await apps.launch(await newProfile(), { onOutput: (text) => (output += text) })
     await session.waitForShell()
     const marker = `console-marker-${Date.now()}`
     await session.execute('console.log(arguments[0]); return null', marker)

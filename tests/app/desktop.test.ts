@@ -2,35 +2,18 @@
 import { spawn } from 'node:child_process'
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
+import { describe, expect, it } from 'vitest'
 import { createEditorStateFromDocument } from '../../web/model/editorState'
 import { createDefaultDocument } from '../../web/model/factories'
 import { serializeProject } from '../../web/model/projectFile'
-import { AppSession, binary, binaryExists, dragPointer, findWindow, newProfile, removeProfiles, repoRoot, run, sleep, waitUntil, type Profile } from './harness'
+import { AppSession, answerFileDialog, binary, dragPointer, findWindow, newProfile, repoRoot, run, sleep, useAppFixture, waitUntil } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
-let session: AppSession | undefined
-
-beforeAll(() => {
-  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
-  mkdirSync(outDir, { recursive: true })
-})
-
-afterEach(async () => {
-  await session?.close()
-  session = undefined
-})
-
-afterAll(removeProfiles)
-
-async function launch(profile: Profile, options: Parameters<typeof AppSession.launch>[1] = {}) {
-  session = await AppSession.launch(profile, options)
-  return session
-}
+const apps = useAppFixture({ outDir })
 
 describe('start-up', () => {
   it('loads the embedded page, completes a native round trip and opens the window at 1200 x 800', async () => {
-    const app = await launch(await newProfile())
+    const app = await apps.launch(await newProfile())
     await app.waitForShell()
     expect(await app.invoke('ws_get_port')).toEqual({ ok: true, value: 9847 })
     expect(await app.execute('return [location.href, document.title, document.getElementById("root") !== null]')).toEqual([
@@ -51,7 +34,7 @@ describe('start-up', () => {
   })
 
   it('has no system title bar and never lets the window shrink below 900 x 600', async () => {
-    const app = await launch(await newProfile())
+    const app = await apps.launch(await newProfile())
     const window = await findWindow('Vorlane')
     // The title is set but the window manager is asked to draw no decorations.
     const decorations = await run('xprop', ['-id', window.id, 'WM_NAME', '_MOTIF_WM_HINTS'])
@@ -69,7 +52,7 @@ describe('start-up', () => {
   })
 
   it('resizes from its edges and moves by the page\'s drag regions', async () => {
-    const app = await launch(await newProfile())
+    const app = await apps.launch(await newProfile())
     await app.waitForShell()
     const start = await findWindow('Vorlane')
 
@@ -103,7 +86,7 @@ describe('start-up', () => {
   })
 
   it('runs a second instance beside the first, without the bridge port', async () => {
-    const first = await launch(await newProfile())
+    const first = await apps.launch(await newProfile())
     await first.waitForShell()
     const second = await AppSession.launch(await newProfile())
     try {
@@ -138,7 +121,7 @@ describe('start-up', () => {
 describe('the page bridge', () => {
   it('answers commands by the grants and the file scope, with their texts', async () => {
     const profile = await newProfile()
-    const app = await launch(profile)
+    const app = await apps.launch(profile)
     await app.waitForShell()
 
     expect(await app.invoke('plugin:window|set_title', { title: 'x' })).toEqual({
@@ -175,7 +158,7 @@ describe('the page bridge', () => {
   })
 
   it('keeps the host object out of reach of page scripts', async () => {
-    const app = await launch(await newProfile())
+    const app = await apps.launch(await newProfile())
     await app.waitForShell()
     const result = await app.execute<unknown[]>(`
       const original = window.__vorlaneHost;
@@ -200,7 +183,7 @@ describe('the page bridge', () => {
   })
 
   it('refuses to navigate away from the app and to open new windows', async () => {
-    const app = await launch(await newProfile())
+    const app = await apps.launch(await newProfile())
     await app.waitForShell()
     await app.execute('location.href = "http://127.0.0.1:9/elsewhere"; window.open("https://example.com/"); return null')
     await sleep(500)
@@ -212,7 +195,7 @@ describe('the page bridge', () => {
 describe('dialogs', () => {
   it('asks for a file to save and answers its path, or nothing when cancelled', async () => {
     const profile = await newProfile()
-    const app = await launch(profile)
+    const app = await apps.launch(profile)
     await app.waitForShell()
     const ask = (command: string, options: unknown) =>
       app.execute(`window.__dialog = window.__vorlaneHost.invoke(arguments[0], { options: arguments[1] })
@@ -221,9 +204,7 @@ describe('dialogs', () => {
 
     const target = join(profile.root, 'Saved Demo.vln')
     await ask('plugin:dialog|save', { title: 'Save Project', defaultPath: 'untitled.vln', filters: [{ name: 'Vorlane Project', extensions: ['vln'] }] })
-    const dialog = await findWindow('Save Project')
-    await run('xdotool', ['windowfocus', '--sync', String(Number(dialog.id)), 'key', 'ctrl+a', 'type', '--delay', '20', target])
-    await run('xdotool', ['key', 'Return'])
+    await answerFileDialog('Save Project', target)
     expect(await answer()).toEqual({ ok: true, value: target })
 
     await ask('plugin:dialog|open', { title: 'Open Project', multiple: false, filters: [{ name: 'Vorlane Project', extensions: ['vln'] }] })
@@ -253,7 +234,7 @@ describe('links', () => {
       ['[Default Applications]', ...schemes.map((scheme) => `x-scheme-handler/${scheme}=record-url.desktop`), ''].join('\n'),
     )
 
-    const app = await launch(profile)
+    const app = await apps.launch(profile)
     await app.waitForShell()
     const stayed = await app.execute<boolean>(`
       const links = [
@@ -293,13 +274,12 @@ describe('state across runs', () => {
   it('keeps local storage across a restart', async () => {
     const profile = await newProfile()
     const value = `kept-${Date.now()}`
-    const first = await launch(profile)
+    const first = await apps.launch(profile)
     await first.waitForShell()
     await first.execute('localStorage.setItem("vorlane.test", arguments[0]); return null', value)
     await first.close()
-    session = undefined
 
-    const second = await launch(profile)
+    const second = await apps.launch(profile)
     await second.waitForShell()
     expect(await second.execute('return localStorage.getItem("vorlane.test")')).toBe(value)
   })
@@ -312,7 +292,7 @@ describe('a project named on the command line', () => {
     writeFileSync(project, serializeProject(createEditorStateFromDocument(createDefaultDocument('Launch Demo'))))
     const stopped: number[] = []
     // Freeze the page's process as soon as it exists, well past the event's 500 ms.
-    const app = await launch(profile, {
+    const app = await apps.launch(profile, {
       args: [project],
       onPageProcess: (pid) => {
         process.kill(pid, 'SIGSTOP')
@@ -326,7 +306,7 @@ describe('a project named on the command line', () => {
   })
 
   it.each([['Demo.VLN'], ['demo.vln.bak']])('ignores a first argument like %s', async (argument) => {
-    const app = await launch(await newProfile(), { args: [argument] })
+    const app = await apps.launch(await newProfile(), { args: [argument] })
     await app.waitForShell()
     await sleep(1_000)
     expect(await app.text('[data-testid=status-line]')).toBe('Ready')

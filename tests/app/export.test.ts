@@ -3,49 +3,19 @@
 // facilities of WebKitGTK that the renderer relies on (and its blur fallback
 // in the picture); and Cancel during encoding, which must end FFmpeg.
 import { execFileSync } from 'node:child_process'
-import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { copyFileSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { AppSession, binary, binaryExists, childrenOf, findWindow, newProfile, removeProfiles, repoRoot, run, sleep, waitUntil, type Profile } from './harness'
+import { describe, expect, it } from 'vitest'
+import { AppSession, answerFileDialog, childrenOf, newProfile, repoRoot, sleep, toneWav, useAppFixture, waitUntil, type Profile } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
 const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
-let session: AppSession | undefined
-
-beforeAll(() => {
-  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
-  mkdirSync(outDir, { recursive: true })
-})
-
-afterEach(async () => {
-  await session?.close()
-  session = undefined
-})
-
-afterAll(removeProfiles)
+const apps = useAppFixture({ outDir })
 
 const TONE_HASH = 'a0b1c2d3'
 
 /** One second of a 440 Hz tone as a WAV data URL. */
-function toneDataUrl(): string {
-  const rate = 8000
-  const samples = rate
-  const data = Buffer.alloc(44 + samples * 2)
-  data.write('RIFF', 0)
-  data.writeUInt32LE(36 + samples * 2, 4)
-  data.write('WAVEfmt ', 8)
-  data.writeUInt32LE(16, 16)
-  data.writeUInt16LE(1, 20)
-  data.writeUInt16LE(1, 22)
-  data.writeUInt32LE(rate, 24)
-  data.writeUInt32LE(rate * 2, 28)
-  data.writeUInt16LE(2, 32)
-  data.writeUInt16LE(16, 34)
-  data.write('data', 36)
-  data.writeUInt32LE(samples * 2, 40)
-  for (let i = 0; i < samples; i++) data.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 8000), 44 + i * 2)
-  return `data:audio/wav;base64,${data.toString('base64')}`
-}
+const toneDataUrl = () => `data:audio/wav;base64,${toneWav(1, 8000).toString('base64')}`
 
 /**
  * The fixture project shortened to `sceneMs` per scene, with a blurred square on
@@ -96,9 +66,7 @@ async function startExport(app: AppSession, resolutionLabel: string, target: str
   await waitUntil(() => app.execute<boolean>('return document.querySelector(".export-dialog") !== null').then((open) => open || undefined), 'the export dialog')
   await click(app, `[...document.querySelectorAll('.export-dialog .radio-label')].find((el) => el.textContent.startsWith(${JSON.stringify(resolutionLabel)}))`)
   await click(app, `document.querySelector('.export-dialog .dialog-button-primary')`)
-  const dialog = await findWindow('Export Video')
-  await run('xdotool', ['windowfocus', '--sync', String(Number(dialog.id)), 'key', 'ctrl+a', 'type', '--delay', '15', target])
-  await run('xdotool', ['key', 'Return'])
+  await answerFileDialog('Export Video', target, 15)
 }
 
 function probe(path: string) {
@@ -107,7 +75,7 @@ function probe(path: string) {
 }
 
 async function openProject(profile: Profile, project: string) {
-  const app = (session = await AppSession.launch(profile, { args: [project] }))
+  const app = await apps.launch(profile, { args: [project] })
   await app.waitForShell()
   await app.waitForText('[data-testid=status-line]', `Opened ${project.split('/').pop()!.replace(/\.vln$/, '')}`)
   return app
@@ -120,7 +88,7 @@ describe('export in the desktop app', () => {
     writeProject(project, 1000, true)
 
     // The audio's content lives in the page's asset store, as after an import.
-    const first = (session = await AppSession.launch(profile))
+    const first = await apps.launch(profile)
     await first.waitForShell()
     await first.execute(
       `const [key, payload] = arguments;
@@ -158,7 +126,6 @@ describe('export in the desktop app', () => {
     console.log('WebKitGTK canvas facilities:', facilities)
     expect(facilities).toMatchObject({ convertToBlob: true, transferToImageBitmap: true, workerEncoding: true, multiply: true })
     await first.close()
-    session = undefined
 
     const app = await openProject(profile, project)
     const target = join(profile.root, 'Export Check.mp4')

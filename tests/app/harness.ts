@@ -2,12 +2,14 @@
 // `--automation` and runs script in its page; the process tree in /proc tells
 // which processes are the app's; X11 tools read the window.
 import { execFile, spawn, type ChildProcess } from 'node:child_process'
-import { existsSync, readdirSync, readFileSync } from 'node:fs'
+import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs'
 import { mkdtemp, rm } from 'node:fs/promises'
 import { createServer, type AddressInfo } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 import { promisify } from 'node:util'
+import { afterAll, afterEach, beforeAll } from 'vitest'
+import WebSocket from 'ws'
 
 export const repoRoot = resolve(import.meta.dirname, '../..')
 export const binary = resolve(repoRoot, process.env.VORLANE_BINARY ?? 'build/vorlane')
@@ -117,6 +119,8 @@ export interface LaunchOptions {
 }
 
 export class AppSession {
+  private closed = false
+
   private constructor(
     private readonly driver: ChildProcess,
     private readonly base: string,
@@ -256,8 +260,10 @@ export class AppSession {
     await request(this.base, 'DELETE', `/session/${this.id}/actions`)
   }
 
-  /** Ends the session (the app closes its window and exits) and stops the driver. */
+  /** Ends the session (the app closes its window and exits) and stops the driver; once is enough. */
   async close(): Promise<void> {
+    if (this.closed) return
+    this.closed = true
     try {
       await request(this.base, 'DELETE', `/session/${this.id}`)
       await waitUntil(() => !isAlive(this.appPid) || undefined, 'the app to exit', 15_000)
@@ -308,6 +314,91 @@ export async function dragPointer(from: [number, number], to: [number, number]):
   await run('xdotool', [...step(...from), 'mousedown', '1', 'sleep', '0.3', ...step(...middle), ...step(...to), 'mouseup', '1', 'sleep', '0.3'])
 }
 
+/** A mono 16-bit WAV of a 440 Hz tone at 8 kHz: `seconds` long, peaking at `amplitude` (of 32767). */
+export function toneWav(seconds: number, amplitude: number): Buffer {
+  const rate = 8000
+  const samples = Math.round(seconds * rate)
+  const wav = Buffer.alloc(44 + samples * 2)
+  wav.write('RIFF', 0)
+  wav.writeUInt32LE(36 + samples * 2, 4)
+  wav.write('WAVEfmt ', 8)
+  wav.writeUInt32LE(16, 16)
+  wav.writeUInt16LE(1, 20)
+  wav.writeUInt16LE(1, 22)
+  wav.writeUInt32LE(rate, 24)
+  wav.writeUInt32LE(rate * 2, 28)
+  wav.writeUInt16LE(2, 32)
+  wav.writeUInt16LE(16, 34)
+  wav.write('data', 36)
+  wav.writeUInt32LE(samples * 2, 40)
+  for (let i = 0; i < samples; i++) wav.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * amplitude), 44 + i * 2)
+  return wav
+}
+
 export function binaryExists(): boolean {
   return existsSync(binary)
+}
+
+/** Answers the GTK file dialog titled `title` with a path typed into it, as a user would. */
+export async function answerFileDialog(title: string, path: string, typeDelayMs = 20): Promise<void> {
+  const dialog = await findWindow(title)
+  await run('xdotool', ['windowfocus', '--sync', String(Number(dialog.id)), 'key', 'ctrl+a', 'type', '--delay', String(typeDelayMs), path])
+  await run('xdotool', ['key', 'Return'])
+}
+
+// ---- A test file's apps -------------------------------------------------------------
+
+export const BRIDGE_URL = 'ws://127.0.0.1:9847'
+
+export interface AppFixture {
+  /** Starts the app; it is closed after the test unless the test closed it. */
+  launch(profile: Profile, options?: LaunchOptions): Promise<AppSession>
+  /** Opens a client on the agent bridge once it accepts connections; it is closed after the test. */
+  connectBridge(timeoutMs?: number, stepMs?: number): Promise<WebSocket>
+}
+
+/**
+ * Registers a test file's set-up and teardown around the real app: the binary
+ * must exist (and `outDir`, for pictures, is made) before the first test; bridge
+ * clients and then apps started in a test are closed after it; every profile's
+ * folders go at the end.
+ */
+export function useAppFixture(setup: { outDir?: string } = {}): AppFixture {
+  const sessions: AppSession[] = []
+  const sockets: WebSocket[] = []
+
+  beforeAll(() => {
+    if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
+    if (setup.outDir) mkdirSync(setup.outDir, { recursive: true })
+  })
+
+  afterEach(async () => {
+    for (const socket of sockets.splice(0)) socket.close()
+    for (const session of sessions.splice(0)) await session.close()
+  })
+
+  afterAll(removeProfiles)
+
+  return {
+    async launch(profile, options) {
+      const session = await AppSession.launch(profile, options)
+      sessions.push(session)
+      return session
+    },
+    async connectBridge(timeoutMs = 30_000, stepMs = 50) {
+      const socket = await waitUntil(
+        () =>
+          new Promise<WebSocket | undefined>((done) => {
+            const candidate = new WebSocket(BRIDGE_URL)
+            candidate.once('open', () => done(candidate))
+            candidate.once('error', () => done(undefined))
+          }),
+        'the bridge to accept a connection',
+        timeoutMs,
+        stepMs,
+      )
+      sockets.push(socket)
+      return socket
+    },
+  }
 }

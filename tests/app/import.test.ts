@@ -1,33 +1,25 @@
 // Media import in the real app: files chosen for the shell's file input reach
 // the stage, the project is saved through the host's save dialog, and after a
 // restart the contents come back from the web view's persistent asset store.
-import { existsSync, mkdirSync, readFileSync } from 'node:fs'
+import { existsSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { fnv1aHash } from '../../web/shell/import/contentHash'
 import { svgToDataUrl } from '../../web/shell/import/svgMarkup'
 import type { ImageElement, VideoDocument } from '../../web/model/types'
 import { makeMedia } from '../browser/mediaFixtures'
-import { AppSession, binary, binaryExists, findWindow, newProfile, removeProfiles, repoRoot, run, sleep, waitUntil } from './harness'
+import { AppSession, answerFileDialog, newProfile, repoRoot, run, sleep, useAppFixture, waitUntil } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
-let session: AppSession | undefined
+const apps = useAppFixture({ outDir })
 let media: Awaited<ReturnType<typeof makeMedia>>
 
 beforeAll(async () => {
-  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
-  mkdirSync(outDir, { recursive: true })
   media = await makeMedia(['card.png', 'clip.mp4'])
-})
-
-afterEach(async () => {
-  await session?.close()
-  session = undefined
 })
 
 afterAll(async () => {
   await media?.remove()
-  await removeProfiles()
 })
 
 /** What the stage shows of the imported picture and video: the start of each source. */
@@ -58,7 +50,7 @@ describe('media import', () => {
     const mp4 = media.files['clip.mp4']
     const project = join(profile.root, 'Imported Media.vln')
 
-    const first = (session = await AppSession.launch(profile))
+    const first = await apps.launch(profile)
     await first.waitForShell()
     // A fresh profile has no media framework cache yet, and building it can take
     // the web view longer than the import waits for a video's size; a user meets
@@ -75,12 +67,9 @@ describe('media import', () => {
 
     // Save through the host's save dialog, as a user would.
     await first.execute('document.querySelector(\'[data-testid=title-bar] button[aria-label="Save"]\').click(); return null')
-    const dialog = await findWindow('Save Project')
-    await run('xdotool', ['windowfocus', '--sync', String(Number(dialog.id)), 'key', 'ctrl+a', 'type', '--delay', '20', project])
-    await run('xdotool', ['key', 'Return'])
+    await answerFileDialog('Save Project', project)
     await first.waitForText('[data-testid=status-line]', 'Saved to Imported Media')
     await first.close()
-    session = undefined
 
     // The file holds references only; the contents live in the asset store.
     const saved = JSON.parse(readFileSync(project, 'utf8')) as { document: VideoDocument }
@@ -96,7 +85,7 @@ describe('media import', () => {
       ['clip.mp4', 64, 48],
     ])
 
-    const second = (session = await AppSession.launch(profile, { args: [project] }))
+    const second = await apps.launch(profile, { args: [project] })
     await second.waitForText('[data-testid=status-line]', 'Opened Imported Media')
     expect(await waitForStageMedia(second)).toMatchObject({ image: 'data:image/png;base64,', video: 'data:video/mp4;base64,' })
     await screenshot(second, 'import-after-restart.png')
@@ -104,7 +93,7 @@ describe('media import', () => {
   })
 
   it('pastes SVG from the system clipboard with Ctrl+V as a picture and runs none of its script', async () => {
-    const app = (session = await AppSession.launch(await newProfile()))
+    const app = await apps.launch(await newProfile())
     await app.waitForShell()
     const markup =
       '<svg xmlns="http://www.w3.org/2000/svg" width="300" height="150" onload="window.__ran=1"><script>window.__ran=2</script>' +

@@ -2,27 +2,16 @@
 // through WebKitWebDriver into the window like a user's.
 import { writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
+import { describe, expect, it } from 'vitest'
 import { createEditorStateFromDocument } from '../../web/model/editorState'
 import { createDefaultDocument } from '../../web/model/factories'
 import { serializeProject } from '../../web/model/projectFile'
 import { rect, scene } from '../../web/testing/stageFixtures'
-import { AppSession, binary, binaryExists, newProfile, removeProfiles, sleep, waitUntil } from './harness'
+import { AppSession, newProfile, sleep, useAppFixture, waitUntil } from './harness'
 
 const SPACE = '\uE00D'
 const CONTROL = '\uE009'
-let session: AppSession | undefined
-
-beforeAll(() => {
-  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
-})
-
-afterEach(async () => {
-  await session?.close()
-  session = undefined
-})
-
-afterAll(removeProfiles)
+const apps = useAppFixture()
 
 /** One 20 s scene whose "mover" slides 2000 units across it, so every playback frame moves it. */
 function projectText(): string {
@@ -47,7 +36,7 @@ describe('playback and keys in the desktop app', () => {
     profile.env.WEBKIT_DISABLE_DMABUF_RENDERER = '1'
     const project = join(profile.root, 'playback.vln')
     writeFileSync(project, projectText())
-    const app = (session = await AppSession.launch(profile, { args: [project] }))
+    const app = await apps.launch(profile, { args: [project] })
     await app.waitForText('[data-testid=status-line]', 'Opened playback')
     const still = await moverStyle(app)
     expect(still).not.toBeNull()

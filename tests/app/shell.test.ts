@@ -1,38 +1,19 @@
 // The editor shell in the real binary under Xvfb: a project named on the
 // command line, a save through the real dialog reopened unchanged, and a
 // picture of the editor with a template project.
-import { copyFileSync, mkdirSync, readFileSync } from 'node:fs'
+import { copyFileSync, readFileSync } from 'node:fs'
 import { createServer } from 'node:http'
 import type { AddressInfo } from 'node:net'
 import { join } from 'node:path'
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { AppSession, binary, binaryExists, findWindow, newProfile, removeProfiles, repoRoot, run, sleep, waitUntil } from './harness'
+import { describe, expect, it } from 'vitest'
+import { AppSession, answerFileDialog, newProfile, repoRoot, run, sleep, useAppFixture, waitUntil } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
 const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
-let session: AppSession | undefined
-
-beforeAll(() => {
-  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
-  mkdirSync(outDir, { recursive: true })
-})
-
-afterEach(async () => {
-  await session?.close()
-  session = undefined
-})
-
-afterAll(removeProfiles)
+const apps = useAppFixture({ outDir })
 
 const click = (app: AppSession, selector: string) =>
   app.execute('document.querySelector(arguments[0]).click(); return null', selector)
-
-/** Answers the GTK file dialog titled `title` with a path typed into it. */
-async function answerFileDialog(title: string, path: string) {
-  const dialog = await findWindow(title)
-  await run('xdotool', ['windowfocus', '--sync', String(Number(dialog.id)), 'key', 'ctrl+a', 'type', '--delay', '20', path])
-  await run('xdotool', ['key', 'Return'])
-}
 
 async function sceneCount(app: AppSession) {
   return app.execute<number>('return document.querySelectorAll("[data-testid=scene-strip] [data-scene-id]").length')
@@ -43,7 +24,7 @@ describe('the editor shell in the desktop app', () => {
     const profile = await newProfile()
     const project = join(profile.root, 'launch-demo.vln')
     copyFileSync(fixture, project)
-    const app = (session = await AppSession.launch(profile, { args: [project] }))
+    const app = await apps.launch(profile, { args: [project] })
     await app.waitForText('[data-testid=status-line]', 'Opened launch-demo')
     expect(await app.text('[data-testid=project-name]')).toBe('Launch Demo')
     expect(await app.execute('return document.querySelector("[data-testid=edited-mark]") === null')).toBe(true)
@@ -60,7 +41,7 @@ describe('the editor shell in the desktop app', () => {
   it('saves through the real dialog and file command, and the file reopens unchanged', async () => {
     const profile = await newProfile()
     const target = join(profile.root, 'Reopened.vln')
-    const first = (session = await AppSession.launch(profile))
+    const first = await apps.launch(profile)
     await first.waitForShell()
     await click(first, '[data-testid=scene-strip] button[aria-label="Add Scene"]')
     await waitUntil(async () => ((await sceneCount(first)) === 2) || undefined, 'a second scene')
@@ -72,9 +53,8 @@ describe('the editor shell in the desktop app', () => {
     expect(saved.document.name).toBe('Reopened')
     expect(saved.document.scenes).toHaveLength(2)
     await first.close()
-    session = undefined
 
-    const second = (session = await AppSession.launch(profile, { args: [target] }))
+    const second = await apps.launch(profile, { args: [target] })
     await second.waitForText('[data-testid=status-line]', 'Opened Reopened')
     expect(await sceneCount(second)).toBe(2)
     // A save of the reopened project, untouched, writes the same document back.
@@ -84,7 +64,7 @@ describe('the editor shell in the desktop app', () => {
   })
 
   it('creates a project from a template and shows the full editor', async () => {
-    const app = (session = await AppSession.launch(await newProfile()))
+    const app = await apps.launch(await newProfile())
     await app.waitForShell()
     await click(app, 'button[aria-label="New Project"]')
     await waitUntil(() => app.execute<boolean>('return document.querySelector("[data-testid=new-project-dialog]") !== null').then((open) => open || undefined), 'the dialog')
@@ -103,7 +83,7 @@ describe('the editor shell in the desktop app', () => {
 
   it('lets the page show pictures only from data and blob URLs', async () => {
     const profile = await newProfile()
-    const app = (session = await AppSession.launch(profile))
+    const app = await apps.launch(profile)
     await app.waitForShell()
     const picture = join(repoRoot, 'icons/32x32.png')
     // A web server that would answer the picture, were the page allowed to ask.

@@ -1,25 +1,13 @@
 // The timeline in the real editor shell under Xvfb: both views drawn from an
 // opened project, a real pointer drag of a scene's duration handle in the
 // global view, and a picture of each view.
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { AppSession, binary, binaryExists, dragPointer, findWindow, newProfile, removeProfiles, repoRoot, run, sleep, waitUntil } from './harness'
+import { describe, expect, it } from 'vitest'
+import { AppSession, dragPointer, findWindow, newProfile, repoRoot, run, sleep, useAppFixture, waitUntil } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
-let session: AppSession | undefined
-
-beforeAll(() => {
-  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
-  mkdirSync(outDir, { recursive: true })
-})
-
-afterEach(async () => {
-  await session?.close()
-  session = undefined
-})
-
-afterAll(removeProfiles)
+const apps = useAppFixture({ outDir })
 
 /** The launch demo with a marker and an audio track whose content is not stored (its length stays unknown). */
 function timelineProject(path: string) {
@@ -82,7 +70,7 @@ describe('the timeline in the editor shell', () => {
     const profile = await newProfile()
     const path = join(profile.root, 'timeline-demo.vln')
     timelineProject(path)
-    const app = (session = await AppSession.launch(profile, { args: [path] }))
+    const app = await apps.launch(profile, { args: [path] })
     await app.waitForText('[data-testid=status-line]', 'Opened timeline-demo')
 
     // The scene view of an element with animations.

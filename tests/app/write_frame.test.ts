@@ -1,25 +1,14 @@
 // "write_frame" from the real page: its bytes travel as a JSON list of numbers, which
 // the host reads straight into bytes; lists that are not plain bytes are refused as before.
 import { readFileSync } from 'node:fs'
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
-import { AppSession, binary, binaryExists, newProfile, removeProfiles } from './harness'
+import { describe, expect, it } from 'vitest'
+import { newProfile, useAppFixture } from './harness'
 
-let session: AppSession | undefined
-
-beforeAll(() => {
-  if (!binaryExists()) throw new Error(`no binary at ${binary}; build it first or set VORLANE_BINARY`)
-})
-
-afterEach(async () => {
-  await session?.close()
-  session = undefined
-})
-
-afterAll(removeProfiles)
+const apps = useAppFixture()
 
 describe('write_frame', () => {
   it('writes the listed bytes and refuses what is not a byte, with the same texts', async () => {
-    const app = (session = await AppSession.launch(await newProfile()))
+    const app = await apps.launch(await newProfile())
     await app.waitForShell()
     const created = await app.invoke('create_temp_dir')
     expect(created.ok).toBe(true)

@@ -22,6 +22,54 @@ const layerRow = (page: Page, name: string) => page.locator('[data-testid=layers
 const inspector = (page: Page) => page.getByTestId('inspector-panel')
 
 describe('panels in the editor shell', () => {
+  it('lays the side panels along their edges from under the title bar down to the timeline, or the bottom while it is collapsed', async () => {
+    const { page, errors } = await openShell()
+    const boxes = () =>
+      Promise.all(
+        ['layers-panel', 'inspector-panel'].map(async (id) => {
+          const { x, y, width, height } = (await page.getByTestId(id).boundingBox())!
+          return [x, y, width, height]
+        }),
+      )
+    // 40 px title bar, 240 px timeline, 240 px panels in a 1400 x 900 window.
+    await expect.poll(boxes).toEqual([
+      [0, 40, 240, 620],
+      [1160, 40, 240, 620],
+    ])
+    await page.getByRole('button', { name: 'Collapse timeline' }).click()
+    await expect.poll(boxes).toEqual([
+      [0, 40, 240, 860],
+      [1160, 40, 240, 860],
+    ])
+    expect(errors).toEqual([])
+    await page.close()
+  })
+
+  it('closes each side panel to a round button in its own top corner that opens it again', async () => {
+    const { page, errors } = await openShell()
+    for (const [panelId, label, side] of [
+      ['layers-panel', 'Open Layers', 'left'],
+      ['inspector-panel', 'Open Inspector', 'right'],
+    ] as const) {
+      await page.getByTestId(panelId).getByRole('button', { name: 'Close' }).click()
+      expect(await page.getByTestId(panelId).count()).toBe(0)
+      const reopen = page.getByRole('button', { name: label })
+      expect(await reopen.getAttribute('title')).toBe(label)
+      // 16 px in from the window's side, 56 px from its top, 40 px round (once the pointer has left it).
+      await page.mouse.move(700, 450)
+      const place = async () => {
+        const button = (await reopen.boundingBox())!
+        return [side === 'left' ? button.x : 1400 - button.x - button.width, button.y, button.width, button.height]
+      }
+      await expect.poll(place).toEqual([16, 56, 40, 40])
+      await reopen.click()
+      expect(await page.getByTestId(panelId).count()).toBe(1)
+      expect(await reopen.count()).toBe(0)
+    }
+    expect(errors).toEqual([])
+    await page.close()
+  })
+
   it('select, reorder, rename and edit a text element through the shell', async () => {
     const { page, errors } = await openShell()
     expect(await rowNames(page)).toEqual(['Accent Block', 'Headline'])

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import type { Page } from 'playwright-core'
+import type { Locator, Page } from 'playwright-core'
 import { usePageFixture } from './harness'
 
 const fixture = usePageFixture('testing/timeline.html')
@@ -62,6 +62,50 @@ describe('timeline panel frame', () => {
     await page.evaluate(() => window.__timeline.set({ elementId: null }))
     await page.evaluate(() => window.__timeline.set({ elementId: 'other' }))
     await expect.poll(() => timeline.getAttribute('data-view')).toBe('layer')
+    await page.close()
+  })
+
+  it('switches Loop and Snap, each pressed in its own colour, with its key in the tooltip', async () => {
+    const page = await openTimeline()
+    const colour = (button: Locator) => button.evaluate((el) => getComputedStyle(el).backgroundColor)
+    const idle = await colour(page.getByRole('button', { name: 'Set Region' }))
+    // Tailwind's yellow-500 and blue-500.
+    for (const [label, key, flag, pressedColour] of [
+      ['Loop', 'L', 'isLooping', 'oklch(0.795 0.184 86.047)'],
+      ['Snap', 'S', 'isSnapping', 'oklch(0.623 0.214 259.815)'],
+    ] as const) {
+      const button = page.getByRole('button', { name: label, exact: true })
+      const start = (await harness(page))[flag]
+      for (const pressed of [start, !start, start]) {
+        await button.hover()
+        await expect.poll(() => page.getByText(`${pressed ? 'Disable' : 'Enable'} ${label.toLowerCase()} (${key})`).count()).toBe(1)
+        await page.mouse.move(0, 0)
+        expect((await harness(page))[flag]).toBe(pressed)
+        expect(await button.getAttribute('aria-pressed')).toBe(String(pressed))
+        expect(await colour(button)).toBe(pressed ? pressedColour : idle)
+        await button.click()
+      }
+    }
+    await page.close()
+  })
+
+  it.each([
+    // 2000 ms into the 5000 ms first scene: 2000 of the document's 8000 ms, or of the scene's 5000.
+    ['global', '', 'global-track', 'global-playhead', 2000 / 8000],
+    ['scene', 'select=title&', 'scrub-bar', 'scene-playhead', 2000 / 5000],
+  ])('draws the %s view’s playhead line and head at the playhead', async (_view, query, trackId, lineId, share) => {
+    const page = await openTimeline(`${query}time=2000`)
+    const track = await box(page, `[data-testid=${trackId}]`)
+    // Inside the track's 1 px border.
+    const x = track.x + 1 + share * (track.width - 2)
+    const line = await box(page, `[data-testid=${lineId}]`)
+    expect(Math.abs(centre(line).x - x)).toBeLessThan(1.5)
+    expect([line.y, line.height]).toEqual([track.y + 1, track.height - 2])
+    const view = trackId === 'global-track' ? 'global-view' : 'scene-view'
+    const head = await box(page, `[data-testid=${view}] .rounded.bg-white.shadow`)
+    expect(Math.abs(centre(head).x - x)).toBeLessThan(1.5)
+    expect([head.width, head.height]).toEqual([14, 14])
+    expect(head.y).toBeLessThan(track.y + 1)
     await page.close()
   })
 
@@ -383,6 +427,29 @@ describe('audio track row', () => {
     expect(updates[0]).toBe(100)
     // A quarter of the clip's width is a quarter of its 4000 ms, from 0 at the press.
     near(updates.at(-1), 1000, 4000 / clip.width)
+    await page.close()
+  })
+
+  it.each([
+    ['in', 'fadeInMs', 'left-0', 1],
+    ['out', 'fadeOutMs', 'right-0', -1],
+  ] as const)('shows the fade-%s at its own end: handle, shade and length follow a drag inwards', async (word, field, inset, inwards) => {
+    const page = await openTimeline()
+    const clip = await box(page, '[data-testid=audio-clip]')
+    const handle = page.getByTestId(`audio-fade-${word}`)
+    expect(await handle.getAttribute('title')).toBe(`Drag to add fade ${word}`)
+    await drag(page, centre(await box(page, `[data-testid=audio-fade-${word}]`)), (inwards * clip.width) / 4, { steps: 2 })
+    const fadeMs: number = (await lastTrack(page))[field]
+    near(fadeMs, 1000, 4000 / clip.width)
+    expect(await handle.getAttribute('title')).toBe(`Fade ${word}: ${(fadeMs / 1000).toFixed(1)}s`)
+    // Inside the clip's 1 px border: the shade runs from the end inwards, the handle sits at its inner edge.
+    const inner = { left: clip.x + 1, right: clip.x + clip.width - 1 }
+    const fadePx = (fadeMs / 4000) * (inner.right - inner.left)
+    const shade = await box(page, `[data-testid=audio-clip] > .pointer-events-none.${inset}`)
+    const edge = inwards > 0 ? inner.left : inner.right
+    expect(Math.abs(shade.width - fadePx)).toBeLessThan(1.5)
+    expect(Math.abs((inwards > 0 ? shade.x : shade.x + shade.width) - edge)).toBeLessThan(1.5)
+    expect(Math.abs(centre(await box(page, `[data-testid=audio-fade-${word}]`)).x - (edge + inwards * fadePx))).toBeLessThan(1.5)
     await page.close()
   })
 

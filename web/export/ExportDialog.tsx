@@ -1,6 +1,6 @@
 // The export dialog: resolution, frame rate and codec, with what is known of
 // FFmpeg. Its choice outlives closing it, as long as the editor shell lives.
-import { useMemo, useState } from 'react'
+import { useMemo, useState, type ReactNode } from 'react'
 import type { ExportSettings, ExportResolution } from './exportTypes'
 import {
   CODEC_OPTIONS,
@@ -21,6 +21,35 @@ export interface ExportDialogProps {
   canvas: { width: number; height: number }
   onClose: () => void
   onExport: (settings: ExportSettings) => void
+}
+
+/** One setting of the export as a titled group of radio buttons. */
+function RadioSection<T extends string | number>({
+  title,
+  name,
+  options,
+  chosen,
+  onChoose,
+}: {
+  title: string
+  name: string
+  options: readonly { value: T; label: ReactNode }[]
+  chosen: T
+  onChoose: (value: T) => void
+}) {
+  return (
+    <div className="form-section">
+      <h3>{title}</h3>
+      <div className="radio-group">
+        {options.map((option) => (
+          <label key={option.value} className="radio-option">
+            <input type="radio" name={name} value={option.value} checked={chosen === option.value} onChange={() => onChoose(option.value)} />
+            <span className="radio-label">{option.label}</span>
+          </label>
+        ))}
+      </div>
+    </div>
+  )
 }
 
 export function ExportDialog({ isOpen, ffmpegAvailable, ffmpegVersion, canvas, onClose, onExport }: ExportDialogProps) {
@@ -63,64 +92,38 @@ export function ExportDialog({ isOpen, ffmpegAvailable, ffmpegVersion, canvas, o
           )}
           {ffmpegAvailable === true && ffmpegVersion && <div className="alert alert-info">FFmpeg {ffmpegVersion} detected</div>}
 
-          <div className="form-section">
-            <h3>Resolution</h3>
-            <div className="radio-group">
-              {RESOLUTION_ORDER.map((resolution) => (
-                <label key={resolution} className="radio-option">
-                  <input
-                    type="radio"
-                    name="resolution"
-                    value={resolution}
-                    checked={settings.resolution === resolution}
-                    onChange={() => change({ resolution })}
-                  />
-                  <span className="radio-label">
-                    {RESOLUTION_LABELS[resolution]} ({sizes[resolution].width}x{sizes[resolution].height})
-                  </span>
-                </label>
-              ))}
-            </div>
-          </div>
-
-          <div className="form-section">
-            <h3>Frame Rate</h3>
-            <div className="radio-group">
-              {FRAMERATE_OPTIONS.map((option) => (
-                <label key={option.value} className="radio-option">
-                  <input
-                    type="radio"
-                    name="framerate"
-                    value={option.value}
-                    checked={settings.framerate === option.value}
-                    onChange={() => change({ framerate: option.value })}
-                  />
-                  <span className="radio-label">{option.label}</span>
-                </label>
-              ))}
-            </div>
-          </div>
-
-          <div className="form-section">
-            <h3>Codec</h3>
-            <div className="radio-group">
-              {CODEC_OPTIONS.map((option) => (
-                <label key={option.value} className="radio-option">
-                  <input
-                    type="radio"
-                    name="codec"
-                    value={option.value}
-                    checked={settings.codec === option.value}
-                    onChange={() => change({ codec: option.value })}
-                  />
-                  <span className="radio-label">
-                    {option.label}
-                    <span className="radio-description">{option.description}</span>
-                  </span>
-                </label>
-              ))}
-            </div>
-          </div>
+          <RadioSection
+            title="Resolution"
+            name="resolution"
+            options={RESOLUTION_ORDER.map((resolution) => ({
+              value: resolution,
+              label: `${RESOLUTION_LABELS[resolution]} (${sizes[resolution].width}x${sizes[resolution].height})`,
+            }))}
+            chosen={settings.resolution}
+            onChoose={(resolution) => change({ resolution })}
+          />
+          <RadioSection
+            title="Frame Rate"
+            name="framerate"
+            options={FRAMERATE_OPTIONS}
+            chosen={settings.framerate}
+            onChoose={(framerate) => change({ framerate })}
+          />
+          <RadioSection
+            title="Codec"
+            name="codec"
+            options={CODEC_OPTIONS.map((option) => ({
+              value: option.value,
+              label: (
+                <>
+                  {option.label}
+                  <span className="radio-description">{option.description}</span>
+                </>
+              ),
+            }))}
+            chosen={settings.codec}
+            onChoose={(codec) => change({ codec })}
+          />
 
           <div className="export-summary">
             <h3>Export Summary</h3>

@@ -63,6 +63,27 @@ const MemoRenderQueuePanel = memo(RenderQueuePanel)
 const MemoExportDialog = memo(ExportDialog)
 const MemoNewProjectDialog = memo(NewProjectDialog)
 
+// What each panel takes of the editing handlers and the clipboard, under the
+// same names; a panel gets no callback it is not listed for.
+const LAYERS_HANDLERS = [
+  'onSelectElement', 'onAddText', 'onAddShape', 'onAddLine', 'onAddArrow', 'onAddEllipse', 'onAddPolygon',
+  'onRemoveElement', 'onToggleVisibility', 'onGroup', 'onUngroup', 'onRenameElement', 'onReorderElement',
+] as const
+const LAYERS_CLIPBOARD = [
+  'hasClipboard', 'hasAnimationClipboard', 'canCopyAnimations', 'onCopy', 'onCut', 'onPaste', 'onDuplicate',
+  'onCopyAnimations', 'onPasteAnimations',
+] as const
+const TIMELINE_HANDLERS = [
+  'onSelectAnimation', 'onTogglePlay', 'onScrub', 'onGlobalScrub', 'onSetLoopRegion', 'onNavigateToMarker',
+  'onSelectScene', 'onUpdateElementTiming', 'onUpdateSceneDuration', 'onAddMarker', 'onDeleteMarker',
+  'onUpdateAnimation', 'onRemoveAnimation', 'onAddAnimation', 'onUpdateAudioTrack', 'onRemoveAudioTrack',
+  'onToggleAudioTrackMute',
+] as const
+
+function pick<T extends object, K extends keyof T>(source: T, keys: readonly K[]): Pick<T, K> {
+  return Object.fromEntries(keys.map((key) => [key, source[key]])) as Pick<T, K>
+}
+
 export function EditorShell() {
   const editorState = useEditorState()
   const dispatch = useEditorDispatch()
@@ -282,28 +303,8 @@ export function EditorShell() {
           isCollapsed={isLayersCollapsed}
           onToggleCollapse={shellCallbacks.toggleLayers}
           isTimelineCollapsed={isTimelineCollapsed}
-          hasClipboard={clipboard.hasClipboard}
-          hasAnimationClipboard={clipboard.hasAnimationClipboard}
-          canCopyAnimations={clipboard.canCopyAnimations}
-          onCopy={clipboard.onCopy}
-          onCut={clipboard.onCut}
-          onPaste={clipboard.onPaste}
-          onDuplicate={clipboard.onDuplicate}
-          onCopyAnimations={clipboard.onCopyAnimations}
-          onPasteAnimations={clipboard.onPasteAnimations}
-          onSelectElement={handlers.onSelectElement}
-          onAddText={handlers.onAddText}
-          onAddShape={handlers.onAddShape}
-          onAddLine={handlers.onAddLine}
-          onAddArrow={handlers.onAddArrow}
-          onAddEllipse={handlers.onAddEllipse}
-          onAddPolygon={handlers.onAddPolygon}
-          onRemoveElement={handlers.onRemoveElement}
-          onToggleVisibility={handlers.onToggleVisibility}
-          onGroup={handlers.onGroup}
-          onUngroup={handlers.onUngroup}
-          onRenameElement={handlers.onRenameElement}
-          onReorderElement={handlers.onReorderElement}
+          {...pick(clipboard, LAYERS_CLIPBOARD)}
+          {...pick(handlers, LAYERS_HANDLERS)}
           onAddAsset={shellCallbacks.openMediaPicker}
         />
         <div className="relative min-w-0 flex-1">
@@ -375,23 +376,7 @@ export function EditorShell() {
         onZoomChange={setZoomLevel}
         onToggleLoop={shellCallbacks.toggleLoop}
         onToggleSnap={shellCallbacks.toggleSnap}
-        onSelectAnimation={handlers.onSelectAnimation}
-        onTogglePlay={handlers.onTogglePlay}
-        onScrub={handlers.onScrub}
-        onGlobalScrub={handlers.onGlobalScrub}
-        onSetLoopRegion={handlers.onSetLoopRegion}
-        onNavigateToMarker={handlers.onNavigateToMarker}
-        onSelectScene={handlers.onSelectScene}
-        onUpdateElementTiming={handlers.onUpdateElementTiming}
-        onUpdateSceneDuration={handlers.onUpdateSceneDuration}
-        onAddMarker={handlers.onAddMarker}
-        onDeleteMarker={handlers.onDeleteMarker}
-        onUpdateAnimation={handlers.onUpdateAnimation}
-        onRemoveAnimation={handlers.onRemoveAnimation}
-        onAddAnimation={handlers.onAddAnimation}
-        onUpdateAudioTrack={handlers.onUpdateAudioTrack}
-        onRemoveAudioTrack={handlers.onRemoveAudioTrack}
-        onToggleAudioTrackMute={handlers.onToggleAudioTrackMute}
+        {...pick(handlers, TIMELINE_HANDLERS)}
       />
       <input ref={mediaFileInput} type="file" accept="image/*,video/*,audio/*,.svg" multiple hidden data-testid="media-file-input" onChange={mediaImport.onMediaFileChange} />
       <MemoStatusLine message={statusMessage} isTimelineCollapsed={isTimelineCollapsed} />

@@ -1,7 +1,8 @@
 // The title bar's Open menu: "Open Project...", the recent files and "Clear History".
 
-import { useEffect, useRef, useState } from 'react'
+import { useRef, useState } from 'react'
 import { DocumentIcon, FolderOpenIcon, TrashIcon } from '@heroicons/react/24/outline'
+import { useCloseOnOutsidePress } from '../editor/ui'
 import { formatRelativeDate, type RecentProject } from './recentProjects'
 
 export interface RecentProjectsMenuProps {
@@ -18,22 +19,7 @@ export function RecentProjectsMenu({ recentProjects, onOpenProject, onOpenRecent
   const [isOpen, setIsOpen] = useState(false)
   const menu = useRef<HTMLDivElement>(null)
 
-  useEffect(() => {
-    if (!isOpen) return
-    const onMouseDown = (event: MouseEvent) => {
-      if (menu.current && !menu.current.contains(event.target as Node)) setIsOpen(false)
-    }
-    // Escape closes the menu without consuming the key: the editor's own Escape still acts.
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setIsOpen(false)
-    }
-    document.addEventListener('mousedown', onMouseDown)
-    document.addEventListener('keydown', onKeyDown)
-    return () => {
-      document.removeEventListener('mousedown', onMouseDown)
-      document.removeEventListener('keydown', onKeyDown)
-    }
-  }, [isOpen])
+  useCloseOnOutsidePress(menu, isOpen, () => setIsOpen(false), { escape: true })
 
   const choose = (action: () => void) => {
     setIsOpen(false)

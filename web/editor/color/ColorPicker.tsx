@@ -1,10 +1,9 @@
-import { useRef, useState, type RefObject } from 'react'
-import { createPortal } from 'react-dom'
-import { ColorSliders } from './ColorSliders'
+import { useState, type RefObject } from 'react'
+import { ColorSlider, ColorSliders } from './ColorSliders'
 import { ColorSwatches } from './ColorSwatches'
 import { ColorWheel } from './ColorWheel'
 import { HexInput } from './HexInput'
-import { usePopoverDismiss, usePopoverPosition } from './popover'
+import { AnchoredPopover } from './AnchoredPopover'
 
 export const COLOR_PICKER_TABS = [
   { id: 'swatches', label: 'Swatches' },
@@ -42,25 +41,16 @@ export function ColorPicker({
   anchorRef,
 }: ColorPickerProps) {
   const [tab, setTab] = useState<ColorPickerTab>('swatches')
-  const popover = useRef<HTMLDivElement>(null)
-  const position = usePopoverPosition(anchorRef, PICKER_WIDTH, PICKER_PLACEMENT_HEIGHT)
-  usePopoverDismiss(popover, anchorRef, onClose)
-
-  // In the page's body: a panel's backdrop blur would otherwise become the fixed layer's frame.
-  return createPortal(
-    <div
-      ref={popover}
-      role="dialog"
-      aria-label="Color picker"
-      data-testid="color-picker"
-      onMouseDown={(event) => event.stopPropagation()}
+  return (
+    <AnchoredPopover
+      anchorRef={anchorRef}
+      width={PICKER_WIDTH}
+      placementHeight={PICKER_PLACEMENT_HEIGHT}
+      onClose={onClose}
+      label="Color picker"
+      testId="color-picker"
       className="fixed z-[9999] overflow-hidden rounded-xl border border-panel-border bg-panel shadow-[0_25px_50px_-12px_rgba(0,0,0,0.25)]"
-      style={{
-        width: PICKER_WIDTH,
-        top: position?.top ?? 0,
-        right: position?.right ?? 0,
-        visibility: position ? 'visible' : 'hidden',
-      }}
+      style={{ width: PICKER_WIDTH }}
     >
       <div className="flex border-b border-panel-border">
         {COLOR_PICKER_TABS.map((item) => (
@@ -88,32 +78,18 @@ export function ColorPicker({
       <div className="flex flex-col gap-3 border-t border-panel-border p-3">
         <HexInput value={value} onChange={onChange} />
         {showOpacity && onOpacityChange && (
-          <div className="flex flex-col gap-1">
-            <div className="flex justify-between text-xs text-panel-muted">
-              <span>Opacity</span>
-              <span>{opacity}%</span>
-            </div>
-            <div className="relative h-4 rounded-md" style={{ background: CHECKERBOARD }}>
-              <div className="absolute inset-0 rounded-md" style={{ background: `linear-gradient(to right, transparent, ${value})` }} />
-              <input
-                type="range"
-                aria-label="Opacity"
-                min={0}
-                max={100}
-                step={1}
-                value={opacity}
-                onChange={(event) => onOpacityChange(Number(event.target.value))}
-                className="absolute inset-0 h-full w-full cursor-pointer opacity-0"
-              />
-              <span
-                className="pointer-events-none absolute top-1/2 h-3 w-3 -translate-y-1/2 rounded-full border border-gray-300 bg-white shadow-sm"
-                style={{ left: `calc(${opacity}% - 6px)` }}
-              />
-            </div>
-          </div>
+          <ColorSlider
+            label="Opacity"
+            value={opacity}
+            min={0}
+            max={100}
+            unit="%"
+            gradient={CHECKERBOARD}
+            overlay={`linear-gradient(to right, transparent, ${value})`}
+            onChange={onOpacityChange}
+          />
         )}
       </div>
-    </div>,
-    document.body,
+    </AnchoredPopover>
   )
 }

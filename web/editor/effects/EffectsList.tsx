@@ -1,10 +1,11 @@
-import { useEffect, useRef, useState } from 'react'
+import { useRef, useState } from 'react'
 import { ChevronDownIcon, ChevronUpIcon, EyeIcon, EyeSlashIcon, PlusIcon, TrashIcon } from '@heroicons/react/24/outline'
 import type { BlendMode, BlendModeEffect, BlurEffect, DropShadowEffect, Effect, EffectType } from '../../model/types'
 import { ColorField } from '../fields/ColorField'
 import { DraggableNumberInput } from '../fields/DraggableNumberInput'
 import { SelectField } from '../fields/SelectField'
 import { BLEND_MODES, EFFECT_TYPES, effectTypeLabel } from './effectTypes'
+import { useCloseOnOutsidePress } from '../ui/useCloseOnOutsidePress'
 
 /** Exactly the one field that was edited. */
 export type EffectChanges = Partial<Omit<DropShadowEffect, 'id' | 'type' | 'enabled'>> &
@@ -117,14 +118,7 @@ export function EffectsList({ effects, onAdd, onRemove, onUpdate, onToggle }: Ef
   const [menuOpen, setMenuOpen] = useState(false)
   const addArea = useRef<HTMLDivElement>(null)
 
-  useEffect(() => {
-    if (!menuOpen) return
-    const onMouseDown = (event: MouseEvent) => {
-      if (addArea.current && !addArea.current.contains(event.target as Node)) setMenuOpen(false)
-    }
-    document.addEventListener('mousedown', onMouseDown)
-    return () => document.removeEventListener('mousedown', onMouseDown)
-  }, [menuOpen])
+  useCloseOnOutsidePress(addArea, menuOpen, () => setMenuOpen(false))
 
   return (
     <div className="flex flex-col gap-2">

@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState, type PointerEvent } from 'react'
+import { useRef, useState, type PointerEvent } from 'react'
+import { useInPlaceEdit } from '../ui/useInPlaceEdit'
 import { clampNumber, formatNumber, parseTypedNumber } from './numberFormat'
 
 /** Horizontal travel before a press on a number box becomes a scrub. */
@@ -34,23 +35,19 @@ export function DraggableNumberInput({
   precision = 2,
   className = '',
 }: DraggableNumberInputProps) {
-  const [typing, setTyping] = useState(false)
-  const [text, setText] = useState('')
   const [scrubbing, setScrubbing] = useState(false)
   const press = useRef<{ x: number; value: number; started: boolean } | null>(null)
-  const input = useRef<HTMLInputElement>(null)
   // The value as last rendered, for the report at the end of a scrub.
   const latestValue = useRef(value)
   latestValue.current = value
-  // Enter ends typing and unmounts the input, which also blurs it: one edit commits once.
-  const editing = useRef(false)
-
-  useEffect(() => {
-    if (typing && input.current) {
-      input.current.focus()
-      input.current.select()
-    }
-  }, [typing])
+  const edit = useInPlaceEdit((text) => {
+    const typed = parseTypedNumber(text)
+    if (typed === null) return
+    const next = clampNumber(typed, min, max)
+    onChange(next)
+    onChangeComplete?.(next)
+  })
+  const typing = edit.editing
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
     if (typing) return
@@ -82,18 +79,6 @@ export function DraggableNumberInput({
     if (event.currentTarget.hasPointerCapture?.(event.pointerId)) event.currentTarget.releasePointerCapture(event.pointerId)
   }
 
-  const finishTyping = (commit: boolean) => {
-    if (!editing.current) return
-    editing.current = false
-    setTyping(false)
-    if (!commit) return
-    const typed = parseTypedNumber(text)
-    if (typed === null) return
-    const next = clampNumber(typed, min, max)
-    onChange(next)
-    onChangeComplete?.(next)
-  }
-
   return (
     <div
       data-number-field={label}
@@ -103,30 +88,16 @@ export function DraggableNumberInput({
       onPointerCancel={onPointerUp}
       onDoubleClick={() => {
         if (typing) return
-        editing.current = true
-        setText(formatNumber(value, precision))
-        setTyping(true)
+        edit.begin(formatNumber(value, precision))
       }}
       className={`flex items-center gap-1 rounded-md border border-panel-border bg-surface-2 px-1.5 py-1 ${scrubbing ? 'cursor-ew-resize' : ''} ${className}`}
     >
       <span className="min-w-3 select-none text-[11px] text-panel-muted">{label}</span>
       {typing ? (
         <input
-          ref={input}
+          {...edit.inputProps}
           type="text"
           aria-label={label || 'Value'}
-          value={text}
-          onChange={(event) => setText(event.target.value)}
-          onBlur={() => finishTyping(true)}
-          onKeyDown={(event) => {
-            if (event.key === 'Enter') {
-              event.preventDefault()
-              finishTyping(true)
-            } else if (event.key === 'Escape') {
-              event.preventDefault()
-              finishTyping(false)
-            }
-          }}
           className="draggable-input-field min-w-0 flex-1 border-0 bg-transparent text-right text-xs text-text-primary outline-none"
         />
       ) : (

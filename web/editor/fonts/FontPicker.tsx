@@ -1,7 +1,6 @@
 import { useEffect, useRef, useState, type RefObject } from 'react'
-import { createPortal } from 'react-dom'
 import { ChevronDownIcon, MagnifyingGlassIcon } from '@heroicons/react/24/outline'
-import { usePopoverDismiss, usePopoverPosition } from '../color/popover'
+import { AnchoredPopover } from '../color/AnchoredPopover'
 import { fontFamilyValue, groupFonts } from './fontCatalog'
 
 const POPOVER_WIDTH = 256
@@ -63,10 +62,7 @@ interface FontPopoverProps {
 }
 
 function FontPopover({ anchor, value, search, onSearch, onClose, onChoose }: FontPopoverProps) {
-  const popover = useRef<HTMLDivElement>(null)
   const field = useRef<HTMLInputElement>(null)
-  const position = usePopoverPosition(anchor, POPOVER_WIDTH, POPOVER_HEIGHT)
-  usePopoverDismiss(popover, anchor, onClose)
 
   useEffect(() => {
     const timer = setTimeout(() => field.current?.focus(), 0)
@@ -74,16 +70,15 @@ function FontPopover({ anchor, value, search, onSearch, onClose, onChoose }: Fon
   }, [])
 
   const groups = groupFonts(search)
-  // In the page's body: a panel's backdrop blur would otherwise become the fixed layer's frame.
-  return createPortal(
-    <div
-      ref={popover}
-      role="dialog"
-      aria-label="Fonts"
-      data-testid="font-picker"
-      onMouseDown={(event) => event.stopPropagation()}
+  return (
+    <AnchoredPopover
+      anchorRef={anchor}
+      width={POPOVER_WIDTH}
+      placementHeight={POPOVER_HEIGHT}
+      onClose={onClose}
+      label="Fonts"
+      testId="font-picker"
       className="fixed z-[9999] max-h-[320px] w-64 overflow-hidden rounded-lg border border-panel-border bg-panel shadow-2xl"
-      style={{ top: position?.top ?? 0, right: position?.right ?? 0, visibility: position ? 'visible' : 'hidden' }}
     >
       <div className="relative border-b border-panel-border p-2">
         <MagnifyingGlassIcon className="pointer-events-none absolute left-4 top-1/2 h-4 w-4 -translate-y-1/2 text-panel-muted" />
@@ -124,7 +119,6 @@ function FontPopover({ anchor, value, search, onSearch, onClose, onChoose }: Fon
           ))
         )}
       </div>
-    </div>,
-    document.body,
+    </AnchoredPopover>
   )
 }

@@ -1,7 +1,7 @@
 import { useState, type ReactNode } from 'react'
 import { AdjustmentsHorizontalIcon, FilmIcon, Square2StackIcon } from '@heroicons/react/24/outline'
 import type { Element, FontStyle, Scene, StrokeAlignment } from '../../model/types'
-import { EditableText, Panel, PanelBody, PanelHeader, PropertyGroup } from '../ui'
+import { EditableText, PanelBody, PanelHeader, PanelReopenButton, PropertyGroup, SidePanel } from '../ui'
 import { EffectsList } from '../effects/EffectsList'
 import { ColorField } from '../fields/ColorField'
 import { DraggableNumberInput } from '../fields/DraggableNumberInput'
@@ -66,17 +66,7 @@ export function InspectorPanel({
     })
 
   if (isCollapsed) {
-    return (
-      <button
-        type="button"
-        title="Open Inspector"
-        aria-label="Open Inspector"
-        onClick={onToggleCollapse}
-        className="fixed right-4 top-14 z-50 flex h-10 w-10 cursor-pointer items-center justify-center rounded-full border border-white/10 bg-panel/60 text-text-primary shadow-lg backdrop-blur-xl transition-all duration-150 hover:scale-105 hover:bg-white/10"
-      >
-        <AdjustmentsHorizontalIcon className="h-5 w-5" />
-      </button>
-    )
+    return <PanelReopenButton label="Open Inspector" side="right" icon={<AdjustmentsHorizontalIcon className="h-5 w-5" />} onClick={onToggleCollapse} />
   }
 
   let tag: string | null = null
@@ -99,17 +89,12 @@ export function InspectorPanel({
   }
 
   return (
-    <aside
-      data-testid="inspector-panel"
-      className={`fixed right-0 top-10 z-50 w-60 transition-all duration-200 ${isTimelineCollapsed ? 'bottom-0' : 'bottom-[240px]'}`}
-    >
-      <Panel className="h-full w-60 border-l">
-        <PanelHeader title="Inspector" collapsible useCloseIcon onToggle={onToggleCollapse}>
-          {tag && <span className="text-xs text-panel-muted">{tag}</span>}
-        </PanelHeader>
-        <PanelBody className="flex flex-col">{body}</PanelBody>
-      </Panel>
-    </aside>
+    <SidePanel side="right" testId="inspector-panel" isTimelineCollapsed={isTimelineCollapsed}>
+      <PanelHeader title="Inspector" collapsible useCloseIcon onToggle={onToggleCollapse}>
+        {tag && <span className="text-xs text-panel-muted">{tag}</span>}
+      </PanelHeader>
+      <PanelBody className="flex flex-col">{body}</PanelBody>
+    </SidePanel>
   )
 }
 

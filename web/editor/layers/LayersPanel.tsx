@@ -19,7 +19,7 @@ import {
 import { createPortal } from 'react-dom'
 import type { Element } from '../../model/types'
 import type { SelectModifiers } from '../stage/stageTypes'
-import { DropdownMenu, DropdownMenuItem, DropdownMenuSeparator, IconButton, Panel, PanelBody, PanelHeader, Tooltip, useStableCallbacks } from '../ui'
+import { DropdownMenu, DropdownMenuItem, DropdownMenuSeparator, IconButton, PanelBody, PanelHeader, PanelReopenButton, SidePanel, Tooltip, useStableCallbacks } from '../ui'
 import { LayerContextMenu, layerMenuEntries } from './LayerContextMenu'
 import { layerTypeIcon } from './layerIcons'
 import {
@@ -190,17 +190,7 @@ export function LayersPanel(props: LayersPanelProps) {
   }, [drag.isDragging, onReorderElement])
 
   if (isCollapsed) {
-    return (
-      <button
-        type="button"
-        title="Open Layers"
-        aria-label="Open Layers"
-        onClick={onToggleCollapse}
-        className="fixed left-4 top-14 z-50 flex h-10 w-10 cursor-pointer items-center justify-center rounded-full border border-white/10 bg-panel/60 text-text-primary shadow-lg backdrop-blur-xl transition-all duration-150 hover:scale-105 hover:bg-white/10"
-      >
-        <Squares2X2Icon className="h-5 w-5" />
-      </button>
-    )
+    return <PanelReopenButton label="Open Layers" side="left" icon={<Squares2X2Icon className="h-5 w-5" />} onClick={onToggleCollapse} />
   }
 
   const onTreeKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
@@ -274,58 +264,53 @@ export function LayersPanel(props: LayersPanelProps) {
     })
 
   return (
-    <aside
-      data-testid="layers-panel"
-      className={`fixed left-0 top-10 z-40 w-60 transition-all duration-200 ${isTimelineCollapsed ? 'bottom-0' : 'bottom-[240px]'}`}
-    >
-      <Panel className="h-full w-60 border-r">
-        <PanelHeader title="Layers" collapsible={Boolean(onToggleCollapse)} useCloseIcon onToggle={onToggleCollapse}>
-          {selectedIds.length > 0 && (
-            <Tooltip content="Deselect (show Scene Inspector)" position="bottom">
-              <IconButton size="sm" icon={<XMarkIcon className="h-4 w-4" />} label="Deselect" onClick={() => onSelectElement(null)} />
-            </Tooltip>
-          )}
-          <AddMenu {...props} />
-        </PanelHeader>
-        <PanelBody>
-          {elements.length === 0 ? (
-            <div className="flex flex-col items-center py-8 text-center">
-              <CircleStackIcon className="h-10 w-10 text-panel-muted" />
-              <p className="mt-2 text-sm text-panel-muted">No elements</p>
-              <p className="mt-1 text-xs text-panel-muted">Add elements using the + button</p>
-            </div>
-          ) : (
-            <div
-              role="tree"
-              aria-label="Layers"
-              data-testid="layer-tree"
-              tabIndex={0}
-              onKeyDown={onTreeKeyDown}
-              onContextMenu={(event) => {
-                event.preventDefault()
-                setMenu({ x: event.clientX, y: event.clientY })
-              }}
-              className="flex flex-col outline-none"
-            >
-              {renderRows(elements, 0, null, false, false)}
-            </div>
-          )}
-        </PanelBody>
-      </Panel>
+    <SidePanel side="left" testId="layers-panel" isTimelineCollapsed={isTimelineCollapsed}>
+      <PanelHeader title="Layers" collapsible={Boolean(onToggleCollapse)} useCloseIcon onToggle={onToggleCollapse}>
+        {selectedIds.length > 0 && (
+          <Tooltip content="Deselect (show Scene Inspector)" position="bottom">
+            <IconButton size="sm" icon={<XMarkIcon className="h-4 w-4" />} label="Deselect" onClick={() => onSelectElement(null)} />
+          </Tooltip>
+        )}
+        <AddMenu {...props} />
+      </PanelHeader>
+      <PanelBody>
+        {elements.length === 0 ? (
+          <div className="flex flex-col items-center py-8 text-center">
+            <CircleStackIcon className="h-10 w-10 text-panel-muted" />
+            <p className="mt-2 text-sm text-panel-muted">No elements</p>
+            <p className="mt-1 text-xs text-panel-muted">Add elements using the + button</p>
+          </div>
+        ) : (
+          <div
+            role="tree"
+            aria-label="Layers"
+            data-testid="layer-tree"
+            tabIndex={0}
+            onKeyDown={onTreeKeyDown}
+            onContextMenu={(event) => {
+              event.preventDefault()
+              setMenu({ x: event.clientX, y: event.clientY })
+            }}
+            className="flex flex-col outline-none"
+          >
+            {renderRows(elements, 0, null, false, false)}
+          </div>
+        )}
+      </PanelBody>
       {menu && createPortal(<LayerContextMenu position={menu} entries={menuEntries} onClose={() => setMenu(null)} />, document.body)}
       {drag.isActive &&
-        createPortal(
-        <div
-          data-testid="layer-drag-image"
-          className="pointer-events-none fixed left-[60px] z-[70] flex min-w-[180px] items-center gap-2 rounded-lg border border-accent/50 bg-panel/90 px-3 py-2 opacity-75 shadow-[0_8px_32px_rgba(0,0,0,0.3),0_4px_12px_rgba(0,0,0,0.2)] backdrop-blur-sm"
-          style={{ top: drag.currentY, transform: 'translateY(-50%) rotate(2deg) scale(1.02)' }}
-        >
-          <Bars2Icon className="h-3 w-3 text-accent" />
-          {firstDragged && <DragLabel element={firstDragged} count={drag.elementIds.length} />}
-        </div>,
-          document.body,
-        )}
-    </aside>
+      createPortal(
+      <div
+        data-testid="layer-drag-image"
+        className="pointer-events-none fixed left-[60px] z-[70] flex min-w-[180px] items-center gap-2 rounded-lg border border-accent/50 bg-panel/90 px-3 py-2 opacity-75 shadow-[0_8px_32px_rgba(0,0,0,0.3),0_4px_12px_rgba(0,0,0,0.2)] backdrop-blur-sm"
+        style={{ top: drag.currentY, transform: 'translateY(-50%) rotate(2deg) scale(1.02)' }}
+      >
+        <Bars2Icon className="h-3 w-3 text-accent" />
+        {firstDragged && <DragLabel element={firstDragged} count={drag.elementIds.length} />}
+      </div>,
+        document.body,
+      )}
+    </SidePanel>
   )
 }
 

@@ -1,4 +1,4 @@
-import { useRef, useState, type PointerEvent as ReactPointerEvent } from 'react'
+import { useRef, useState, type HTMLAttributes, type PointerEvent as ReactPointerEvent } from 'react'
 import { SpeakerWaveIcon, SpeakerXMarkIcon } from '@heroicons/react/24/outline'
 import { XMarkIcon } from '@heroicons/react/24/solid'
 import type { AudioTrack, Marker, Scene } from '../../model/types'
@@ -48,6 +48,65 @@ const mix = (color: string, percent: number) => `color-mix(in oklab, ${color} ${
 
 const seconds = (ms: number) => `${(ms / 1000).toFixed(1)}s`
 
+type ClipEdge = 'start' | 'end'
+const CLIP_EDGES: readonly ClipEdge[] = ['start', 'end']
+
+// The clip's two ends mirror each other. Tailwind finds class names in the source,
+// so each end's classes are written out whole.
+const EDGE = {
+  start: { side: 'left', inset: 'left-0', towards: 'to right', trim: 'trim-start', fade: 'fade-in', fadeWord: 'in' },
+  end: { side: 'right', inset: 'right-0', towards: 'to left', trim: 'trim-end', fade: 'fade-out', fadeWord: 'out' },
+} as const
+
+type DragHandlers = Pick<
+  HTMLAttributes<HTMLDivElement>,
+  'onPointerDown' | 'onPointerMove' | 'onPointerUp' | 'onPointerCancel'
+>
+
+/** The shading of a fade over the clip, from its end inwards. */
+function FadeShade({ edge, share, muted }: { edge: ClipEdge; share: number; muted: boolean }) {
+  return (
+    <div
+      className={`pointer-events-none absolute inset-y-0 ${EDGE[edge].inset}`}
+      style={{
+        width: `${share}%`,
+        background: `linear-gradient(${EDGE[edge].towards}, ${muted ? 'rgba(75, 85, 99, 0.7)' : 'rgba(16, 185, 129, 0.8)'}, transparent)`,
+      }}
+    />
+  )
+}
+
+function TrimHandle({ edge, tone, handlers }: { edge: ClipEdge; tone: string; handlers: DragHandlers }) {
+  return (
+    <div
+      title={edge === 'start' ? 'Trim start' : 'Trim end'}
+      data-testid={`audio-${EDGE[edge].trim}`}
+      className={`group/trim absolute inset-y-0 ${EDGE[edge].inset} z-20 flex w-2 items-center justify-center hover:bg-[oklch(79.2%_0.209_151.711)]/30 ${tone}`}
+      {...handlers}
+    >
+      <div className="h-4 w-0.5 rounded-full bg-[oklch(87.1%_0.15_154.449)]/50 group-hover/trim:bg-[oklch(87.1%_0.15_154.449)]" />
+    </div>
+  )
+}
+
+/** A fade's handle: at the fade's inner edge, or faint beside the trim handle while there is no fade. */
+function FadeHandle({ edge, fadeMs, share, tone, handlers }: { edge: ClipEdge; fadeMs: number; share: number; tone: string; handlers: DragHandlers }) {
+  const { side, fade, fadeWord } = EDGE[edge]
+  return (
+    <div
+      title={fadeMs > 0 ? `Fade ${fadeWord}: ${seconds(fadeMs)}` : `Drag to add fade ${fadeWord}`}
+      data-testid={`audio-${fade}`}
+      className={`group/fade absolute inset-y-0 z-30 flex w-3 items-center justify-center hover:bg-[oklch(85.2%_0.199_91.936)]/40 ${tone} ${fadeMs > 0 ? '' : 'opacity-0 hover:opacity-100'}`}
+      style={fadeMs > 0 ? { [side]: `calc(${share}% - 6px)` } : { [side]: 8 }}
+      {...handlers}
+    >
+      <div
+        className={`h-3 w-0.5 rounded-full group-hover/fade:bg-[oklch(85.2%_0.199_91.936)] ${fadeMs > 0 ? 'bg-[oklch(85.2%_0.199_91.936)]/70' : 'bg-[oklch(85.2%_0.199_91.936)]/50'}`}
+      />
+    </div>
+  )
+}
+
 /** One audio track as a clip on the global timeline: move, trims, fades, mute and remove. */
 export function AudioTrackRow({
   track,
@@ -71,8 +130,8 @@ export function AudioTrackRow({
   const length = trimEnd - track.trimStartMs
   // Trims and fades need the file's length; until it is decoded they would write made-up values.
   const lengthKnown = audioDurationMs > 0
-  const fadeInShare = length > 0 ? (track.fadeInMs / length) * 100 : 0
-  const fadeOutShare = length > 0 ? (track.fadeOutMs / length) * 100 : 0
+  const fadeMs = { start: track.fadeInMs, end: track.fadeOutMs }
+  const fadeShare = (edge: ClipEdge) => (length > 0 ? (fadeMs[edge] / length) * 100 : 0)
   const clipLeft = totalDuration > 0 ? (track.startTimeMs / totalDuration) * 100 : 0
   const clipWidth = totalDuration > 0 ? (length / totalDuration) * 100 : 0
   const muted = track.muted
@@ -123,7 +182,7 @@ export function AudioTrackRow({
     if (event.currentTarget.hasPointerCapture?.(event.pointerId)) event.currentTarget.releasePointerCapture(event.pointerId)
   }
 
-  const dragHandlers = (kind: AudioDragKind) => ({
+  const dragHandlers = (kind: AudioDragKind): DragHandlers => ({
     onPointerDown: press(kind),
     onPointerMove: move,
     onPointerUp: release,
@@ -131,8 +190,6 @@ export function AudioTrackRow({
   })
 
   const handleTone = lengthKnown ? 'cursor-ew-resize' : 'cursor-not-allowed opacity-40'
-  const fadeInTitle = track.fadeInMs > 0 ? `Fade in: ${seconds(track.fadeInMs)}` : 'Drag to add fade in'
-  const fadeOutTitle = track.fadeOutMs > 0 ? `Fade out: ${seconds(track.fadeOutMs)}` : 'Drag to add fade out'
 
   return (
     <div
@@ -167,24 +224,7 @@ export function AudioTrackRow({
             ))}
           </div>
         )}
-        {track.fadeInMs > 0 && (
-          <div
-            className="pointer-events-none absolute inset-y-0 left-0"
-            style={{
-              width: `${fadeInShare}%`,
-              background: `linear-gradient(to right, ${muted ? 'rgba(75, 85, 99, 0.7)' : 'rgba(16, 185, 129, 0.8)'}, transparent)`,
-            }}
-          />
-        )}
-        {track.fadeOutMs > 0 && (
-          <div
-            className="pointer-events-none absolute inset-y-0 right-0"
-            style={{
-              width: `${fadeOutShare}%`,
-              background: `linear-gradient(to left, ${muted ? 'rgba(75, 85, 99, 0.7)' : 'rgba(16, 185, 129, 0.8)'}, transparent)`,
-            }}
-          />
-        )}
+        {CLIP_EDGES.map((edge) => fadeMs[edge] > 0 && <FadeShade key={edge} edge={edge} share={fadeShare(edge)} muted={muted} />)}
 
         <div
           data-testid="audio-move"
@@ -229,45 +269,13 @@ export function AudioTrackRow({
           )}
         </div>
 
-        <div
-          title="Trim start"
-          data-testid="audio-trim-start"
-          className={`group/trim absolute inset-y-0 left-0 z-20 flex w-2 items-center justify-center hover:bg-[oklch(79.2%_0.209_151.711)]/30 ${handleTone}`}
-          {...dragHandlers('trim-start')}
-        >
-          <div className="h-4 w-0.5 rounded-full bg-[oklch(87.1%_0.15_154.449)]/50 group-hover/trim:bg-[oklch(87.1%_0.15_154.449)]" />
-        </div>
-        <div
-          title="Trim end"
-          data-testid="audio-trim-end"
-          className={`group/trim absolute inset-y-0 right-0 z-20 flex w-2 items-center justify-center hover:bg-[oklch(79.2%_0.209_151.711)]/30 ${handleTone}`}
-          {...dragHandlers('trim-end')}
-        >
-          <div className="h-4 w-0.5 rounded-full bg-[oklch(87.1%_0.15_154.449)]/50 group-hover/trim:bg-[oklch(87.1%_0.15_154.449)]" />
-        </div>
+        {CLIP_EDGES.map((edge) => (
+          <TrimHandle key={edge} edge={edge} tone={handleTone} handlers={dragHandlers(EDGE[edge].trim)} />
+        ))}
 
-        <div
-          title={fadeInTitle}
-          data-testid="audio-fade-in"
-          className={`group/fade absolute inset-y-0 z-30 flex w-3 items-center justify-center hover:bg-[oklch(85.2%_0.199_91.936)]/40 ${handleTone} ${track.fadeInMs > 0 ? '' : 'opacity-0 hover:opacity-100'}`}
-          style={track.fadeInMs > 0 ? { left: `calc(${fadeInShare}% - 6px)` } : { left: 8 }}
-          {...dragHandlers('fade-in')}
-        >
-          <div
-            className={`h-3 w-0.5 rounded-full group-hover/fade:bg-[oklch(85.2%_0.199_91.936)] ${track.fadeInMs > 0 ? 'bg-[oklch(85.2%_0.199_91.936)]/70' : 'bg-[oklch(85.2%_0.199_91.936)]/50'}`}
-          />
-        </div>
-        <div
-          title={fadeOutTitle}
-          data-testid="audio-fade-out"
-          className={`group/fade absolute inset-y-0 z-30 flex w-3 items-center justify-center hover:bg-[oklch(85.2%_0.199_91.936)]/40 ${handleTone} ${track.fadeOutMs > 0 ? '' : 'opacity-0 hover:opacity-100'}`}
-          style={track.fadeOutMs > 0 ? { right: `calc(${fadeOutShare}% - 6px)` } : { right: 8 }}
-          {...dragHandlers('fade-out')}
-        >
-          <div
-            className={`h-3 w-0.5 rounded-full group-hover/fade:bg-[oklch(85.2%_0.199_91.936)] ${track.fadeOutMs > 0 ? 'bg-[oklch(85.2%_0.199_91.936)]/70' : 'bg-[oklch(85.2%_0.199_91.936)]/50'}`}
-          />
-        </div>
+        {CLIP_EDGES.map((edge) => (
+          <FadeHandle key={edge} edge={edge} fadeMs={fadeMs[edge]} share={fadeShare(edge)} tone={handleTone} handlers={dragHandlers(EDGE[edge].fade)} />
+        ))}
       </div>
 
       {totalDuration > 0 && (

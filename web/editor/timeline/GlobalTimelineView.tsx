@@ -3,7 +3,8 @@ import { XMarkIcon } from '@heroicons/react/24/outline'
 import type { AudioTrack, Marker, Scene } from '../../model/types'
 import { Tooltip } from '../ui'
 import { AudioTrackRow } from './AudioTrackRow'
-import { PLAYHEAD_HANDLE_SIZE, SCENE_RESIZE_HANDLE_WIDTH, globalToSceneTime, sceneToGlobalTime } from './timeModel'
+import { PlayheadHead, PlayheadLine } from './Playhead'
+import { SCENE_RESIZE_HANDLE_WIDTH, globalToSceneTime, sceneToGlobalTime } from './timeModel'
 import { clamp, formatPlaybackTime, formatSceneDuration } from './timelineFormat'
 import { draggedSceneDuration, travelMs } from './timelineDrag'
 import { assetValue, type TimelineProps } from './timelineTypes'
@@ -238,18 +239,11 @@ export function GlobalTimelineView({
               }}
             />
           )}
-          <div
-            data-testid="global-playhead"
-            className="pointer-events-none absolute inset-y-0 z-40 w-0.5 -translate-x-1/2 bg-white shadow"
-            style={{ left: `${playheadPercent}%` }}
-          />
+          <PlayheadLine testId="global-playhead" percent={playheadPercent} raised />
         </div>
         {/* Labels above the track stand outside its clipping. */}
         <div className="pointer-events-none absolute inset-x-0 -top-5 h-5">
-          <div
-            className="absolute top-4 -translate-x-1/2 rounded bg-white shadow"
-            style={{ left: `${playheadPercent}%`, width: PLAYHEAD_HANDLE_SIZE, height: PLAYHEAD_HANDLE_SIZE }}
-          />
+          <PlayheadHead percent={playheadPercent} top="top-4" />
           {markers.map((marker) => (
             <div
               key={marker.id}

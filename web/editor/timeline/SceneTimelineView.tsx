@@ -9,7 +9,8 @@ import {
   snapWithPriority,
   type SnapPoint,
 } from './snapping'
-import { PLAYHEAD_HANDLE_SIZE, sceneToGlobalTime } from './timeModel'
+import { PlayheadHead, PlayheadLine } from './Playhead'
+import { sceneToGlobalTime } from './timeModel'
 import { clamp } from './timelineFormat'
 import {
   animationDragKeyframes,
@@ -370,17 +371,10 @@ export function SceneTimelineView({
               />
             </div>
           ))}
-          <div
-            data-testid="scene-playhead"
-            className="pointer-events-none absolute inset-y-0 w-0.5 -translate-x-1/2 bg-white shadow"
-            style={{ left: `${playheadPercent}%` }}
-          />
+          <PlayheadLine testId="scene-playhead" percent={playheadPercent} />
         </div>
         {/* The head stands above the bar, outside its clipping. */}
-        <div
-          className="pointer-events-none absolute top-3 -translate-x-1/2 rounded bg-white shadow"
-          style={{ left: `${playheadPercent}%`, width: PLAYHEAD_HANDLE_SIZE, height: PLAYHEAD_HANDLE_SIZE }}
-        />
+        <PlayheadHead percent={playheadPercent} top="top-3" />
       </div>
 
       {activeElement && activeScene ? (

@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react'
+import { useRef, type PointerEvent } from 'react'
+import { useInPlaceEdit } from '../ui/useInPlaceEdit'
 import { formatTimecode, readTimecode } from './timeModel'
 
 export interface TimecodeInputProps {
@@ -27,34 +28,16 @@ function dragStep(event: PointerEvent): number {
  * to type one in (Enter or leaving the field commits, Escape cancels).
  */
 export function TimecodeInput({ value, onChange, className = '' }: TimecodeInputProps) {
-  const [editing, setEditing] = useState(false)
-  const [text, setText] = useState(() => formatTimecode(value))
   const drag = useRef<Drag | null>(null)
-  const input = useRef<HTMLInputElement>(null)
-  // Set while an edit is open; the first of Enter, blur or Escape ends it, so the
-  // blur that follows Enter or Escape (the field unmounting) reports nothing more.
-  const open = useRef(false)
-
-  useEffect(() => {
-    if (!editing) setText(formatTimecode(value))
-  }, [value, editing])
-
-  useEffect(() => {
-    if (editing && input.current) {
-      input.current.focus()
-      input.current.select()
-    }
-  }, [editing])
-
-  const finish = (commit: boolean) => {
-    if (!open.current) return
-    open.current = false
-    // Text that is no time code keeps the current value rather than zeroing it.
-    const typed = commit ? readTimecode(text) : null
-    if (typed !== null) onChange(typed)
-    else setText(formatTimecode(value))
-    setEditing(false)
-  }
+  // Text that is no time code keeps the current value rather than zeroing it.
+  const edit = useInPlaceEdit(
+    (text) => {
+      const typed = readTimecode(text)
+      if (typed !== null) onChange(typed)
+    },
+    { keepEscape: true },
+  )
+  const editing = edit.editing
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
     if (editing) return
@@ -77,17 +60,6 @@ export function TimecodeInput({ value, onChange, className = '' }: TimecodeInput
     if (event.currentTarget.hasPointerCapture?.(event.pointerId)) event.currentTarget.releasePointerCapture(event.pointerId)
   }
 
-  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key === 'Enter') {
-      event.preventDefault()
-      finish(true)
-    } else if (event.key === 'Escape') {
-      event.preventDefault()
-      event.stopPropagation()
-      finish(false)
-    }
-  }
-
   return (
     <div
       className={`flex flex-1 select-none items-center gap-2 rounded border border-panel-border bg-surface-2 px-2 py-1 ${
@@ -100,25 +72,19 @@ export function TimecodeInput({ value, onChange, className = '' }: TimecodeInput
       onDoubleClick={() => {
         if (editing) return
         drag.current = null
-        open.current = true
-        setText(formatTimecode(value))
-        setEditing(true)
+        edit.begin(formatTimecode(value))
       }}
     >
       {editing ? (
         <input
-          ref={input}
+          {...edit.inputProps}
           type="text"
-          value={text}
           spellCheck={false}
           aria-label="Time code"
-          onChange={(event) => setText(event.target.value)}
-          onBlur={() => finish(true)}
-          onKeyDown={onKeyDown}
           className="w-full min-w-0 bg-transparent font-mono text-[12px] text-text-primary outline-none"
         />
       ) : (
-        <span className="font-mono text-[12px] text-text-primary">{text}</span>
+        <span className="font-mono text-[12px] text-text-primary">{formatTimecode(value)}</span>
       )}
     </div>
   )

@@ -27,6 +27,66 @@ import './timeline.css'
 
 export type { TimelineProps, TimelineMode, LoopRegion } from './timelineTypes'
 
+// The views the header switches between; the layer view needs a selected element.
+const VIEW_SWITCHES = [
+  { view: 'layer', label: 'Layer' },
+  { view: 'global', label: 'Global' },
+] as const
+
+// The play button's look in the open panel and in the collapsed pill, written out whole for Tailwind.
+const PLAY_BUTTON = {
+  panel: { shape: 'h-10 w-10 rounded-xl', idle: 'bg-surface', icon: 'h-5 w-5' },
+  pill: { shape: 'h-8 w-8 rounded-full', idle: 'bg-white/10', icon: 'h-4 w-4' },
+} as const
+
+/** Play or pause; without an active scene there is nothing to play. */
+function PlayButton({ place, isPlaying, disabled, onToggle }: { place: keyof typeof PLAY_BUTTON; isPlaying: boolean; disabled: boolean; onToggle: () => void }) {
+  const look = PLAY_BUTTON[place]
+  const label = isPlaying ? 'Pause' : 'Play'
+  return (
+    <Tooltip content={label}>
+      <button
+        type="button"
+        aria-label={label}
+        disabled={disabled}
+        className={`flex ${look.shape} items-center justify-center ${disabled ? `cursor-not-allowed ${look.idle} text-panel-muted` : 'bg-accent text-gray-900'}`}
+        onClick={onToggle}
+      >
+        {isPlaying ? <PauseIcon className={look.icon} /> : <PlayIcon className={look.icon} />}
+      </button>
+    </Tooltip>
+  )
+}
+
+/** A switch in the header (Loop, Snap): pressed in its own colour, with its key in the tooltip. */
+function HeaderToggle({
+  label,
+  shortcut,
+  pressed,
+  pressedClassName,
+  onToggle,
+}: {
+  label: string
+  shortcut: string
+  pressed: boolean
+  pressedClassName: string
+  onToggle: () => void
+}) {
+  const name = label.toLowerCase()
+  return (
+    <Tooltip content={pressed ? `Disable ${name} (${shortcut})` : `Enable ${name} (${shortcut})`}>
+      <button
+        type="button"
+        aria-pressed={pressed}
+        className={`rounded-md border px-2 py-1 text-xs font-medium ${pressed ? pressedClassName : 'border-panel-border bg-surface-2 text-panel-muted'}`}
+        onClick={onToggle}
+      >
+        {label}
+      </button>
+    </Tooltip>
+  )
+}
+
 const given = <T,>(value: T | null | undefined): value is T => value !== undefined && value !== null
 
 /** The panel along the bottom of the editor: transport, zoom, and the global or scene view. */
@@ -141,9 +201,6 @@ export function Timeline(props: TimelineProps) {
     [onWheel],
   )
 
-  const playDisabled = !activeScene
-  const playLabel = isPlaying ? 'Pause' : 'Play'
-
   if (isCollapsed) {
     return (
       <CollapsedPill
@@ -168,36 +225,18 @@ export function Timeline(props: TimelineProps) {
         <div className="flex items-center gap-4">
           <IconButton size="sm" label="Collapse timeline" icon={<ChevronDownIcon className="h-4 w-4" />} onClick={props.onToggleCollapse} />
           <div className="flex rounded-lg bg-surface-2 p-0.5 text-xs font-medium">
-            {activeElement && (
+            {VIEW_SWITCHES.filter((item) => item.view === 'global' || activeElement).map((item) => (
               <button
+                key={item.view}
                 type="button"
-                className={`rounded-md px-2 py-1 ${view === 'layer' ? 'bg-accent text-gray-900' : 'text-panel-muted hover:text-text-primary'}`}
-                onClick={() => changeView('layer')}
+                className={`rounded-md px-2 py-1 ${view === item.view ? 'bg-accent text-gray-900' : 'text-panel-muted hover:text-text-primary'}`}
+                onClick={() => changeView(item.view)}
               >
-                Layer
+                {item.label}
               </button>
-            )}
-            <button
-              type="button"
-              className={`rounded-md px-2 py-1 ${view === 'global' ? 'bg-accent text-gray-900' : 'text-panel-muted hover:text-text-primary'}`}
-              onClick={() => changeView('global')}
-            >
-              Global
-            </button>
+            ))}
           </div>
-          <Tooltip content={playLabel}>
-            <button
-              type="button"
-              aria-label={playLabel}
-              disabled={playDisabled}
-              className={`flex h-10 w-10 items-center justify-center rounded-xl ${
-                playDisabled ? 'cursor-not-allowed bg-surface text-panel-muted' : 'bg-accent text-gray-900'
-              }`}
-              onClick={props.onTogglePlay}
-            >
-              {isPlaying ? <PauseIcon className="h-5 w-5" /> : <PlayIcon className="h-5 w-5" />}
-            </button>
-          </Tooltip>
+          <PlayButton place="panel" isPlaying={isPlaying} disabled={!activeScene} onToggle={props.onTogglePlay} />
           <div className="flex gap-2 font-mono text-sm" data-testid="time-readout">
             <span className="text-text-primary">{formatPlaybackTime(view === 'global' ? globalPlayhead : currentTimeMs)}</span>
             <span className="text-panel-muted">/</span>
@@ -220,18 +259,13 @@ export function Timeline(props: TimelineProps) {
             </Tooltip>
           )}
           {props.onToggleLoop && (
-            <Tooltip content={isLooping ? 'Disable loop (L)' : 'Enable loop (L)'}>
-              <button
-                type="button"
-                aria-pressed={isLooping}
-                className={`rounded-md border px-2 py-1 text-xs font-medium ${
-                  isLooping ? 'border-yellow-500 bg-yellow-500 text-gray-900' : 'border-panel-border bg-surface-2 text-panel-muted'
-                }`}
-                onClick={props.onToggleLoop}
-              >
-                Loop
-              </button>
-            </Tooltip>
+            <HeaderToggle
+              label="Loop"
+              shortcut="L"
+              pressed={isLooping}
+              pressedClassName="border-yellow-500 bg-yellow-500 text-gray-900"
+              onToggle={props.onToggleLoop}
+            />
           )}
           {props.onSetLoopRegion && sceneDuration > 0 && (
             <Tooltip content={loopRegion ? 'Clear loop region' : 'Set loop region (current scene)'}>
@@ -245,18 +279,13 @@ export function Timeline(props: TimelineProps) {
             </Tooltip>
           )}
           {props.onToggleSnap && (
-            <Tooltip content={isSnapping ? 'Disable snap (S)' : 'Enable snap (S)'}>
-              <button
-                type="button"
-                aria-pressed={isSnapping}
-                className={`rounded-md border px-2 py-1 text-xs font-medium ${
-                  isSnapping ? 'border-blue-500 bg-blue-500 text-white hover:bg-blue-400' : 'border-panel-border bg-surface-2 text-panel-muted'
-                }`}
-                onClick={props.onToggleSnap}
-              >
-                Snap
-              </button>
-            </Tooltip>
+            <HeaderToggle
+              label="Snap"
+              shortcut="S"
+              pressed={isSnapping}
+              pressedClassName="border-blue-500 bg-blue-500 text-white hover:bg-blue-400"
+              onToggle={props.onToggleSnap}
+            />
           )}
         </div>
         <div className="flex items-center gap-3">
@@ -379,8 +408,6 @@ function CollapsedPill({
 }) {
   const scrubbing = useRef<number | null>(null)
   const position = viewTotal > 0 ? clamp((playhead / viewTotal) * 100, 0, 100) : 0
-  const playDisabled = !props.activeScene
-  const playLabel = props.isPlaying ? 'Pause' : 'Play'
 
   const scrub = (event: ReactPointerEvent<HTMLDivElement>) => {
     const rect = event.currentTarget.getBoundingClientRect()
@@ -415,19 +442,7 @@ function CollapsedPill({
           <GlobeAltIcon className="h-4 w-4" />
         </button>
       </Tooltip>
-      <Tooltip content={playLabel}>
-        <button
-          type="button"
-          aria-label={playLabel}
-          disabled={playDisabled}
-          className={`flex h-8 w-8 items-center justify-center rounded-full ${
-            playDisabled ? 'cursor-not-allowed bg-white/10 text-panel-muted' : 'bg-accent text-gray-900'
-          }`}
-          onClick={props.onTogglePlay}
-        >
-          {props.isPlaying ? <PauseIcon className="h-4 w-4" /> : <PlayIcon className="h-4 w-4" />}
-        </button>
-      </Tooltip>
+      <PlayButton place="pill" isPlaying={props.isPlaying} disabled={!props.activeScene} onToggle={props.onTogglePlay} />
       <div
         data-testid="pill-scrubber"
         className="group/scrub relative h-6 w-[180px] cursor-pointer overflow-hidden rounded-full bg-white/10"

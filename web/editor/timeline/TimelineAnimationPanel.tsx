@@ -1,10 +1,11 @@
-import { useEffect, useRef, useState } from 'react'
+import { useRef, useState } from 'react'
 import { ChevronLeftIcon, ChevronRightIcon, PlusIcon, XMarkIcon } from '@heroicons/react/24/outline'
 import type { Animation, ColorTarget, Keyframe } from '../../model/types'
 import { getAnimationColor, getAnimationLabel, getAnimationSpan } from './animationBars'
 import { TimecodeInput } from './TimecodeInput'
 import { shiftKeyframesTo, stretchKeyframesTo } from './timelineDrag'
 import type { TimelineProps } from './timelineTypes'
+import { useCloseOnOutsidePress } from '../ui/useCloseOnOutsidePress'
 
 const PRESET_ENTRIES: { preset: string; label: string; color: string }[] = [
   { preset: 'fade', label: 'Fade', color: '#3B82F6' },
@@ -42,14 +43,7 @@ export function TimelineAnimationPanel({
   const entries = PRESET_ENTRIES.filter((entry) => entry.preset !== 'videoStart' || props.isActiveElementVideo)
   const addArea = useRef<HTMLDivElement>(null)
 
-  useEffect(() => {
-    if (!addMenuOpen) return
-    const onPress = (event: MouseEvent) => {
-      if (addArea.current && !addArea.current.contains(event.target as Node)) setAddMenuOpen(false)
-    }
-    document.addEventListener('mousedown', onPress)
-    return () => document.removeEventListener('mousedown', onPress)
-  }, [addMenuOpen, setAddMenuOpen])
+  useCloseOnOutsidePress(addArea, addMenuOpen, () => setAddMenuOpen(false))
 
   const menu = (upward: boolean) => (
     <div

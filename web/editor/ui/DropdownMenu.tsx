@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react'
+import { useRef, useState, type ReactNode } from 'react'
+import { useCloseOnOutsidePress } from './useCloseOnOutsidePress'
 
 export interface DropdownMenuProps {
   trigger: ReactNode
@@ -14,22 +15,7 @@ export function DropdownMenu({ trigger, children, align = 'left' }: DropdownMenu
   const [open, setOpen] = useState(false)
   const container = useRef<HTMLDivElement>(null)
 
-  useEffect(() => {
-    if (!open) return
-    const onMouseDown = (event: MouseEvent) => {
-      const target = event.target as Node | null
-      if (container.current && target && !container.current.contains(target)) setOpen(false)
-    }
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setOpen(false)
-    }
-    document.addEventListener('mousedown', onMouseDown)
-    document.addEventListener('keydown', onKeyDown)
-    return () => {
-      document.removeEventListener('mousedown', onMouseDown)
-      document.removeEventListener('keydown', onKeyDown)
-    }
-  }, [open])
+  useCloseOnOutsidePress(container, open, () => setOpen(false), { escape: true })
 
   return (
     <div ref={container} className="relative inline-block">

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react'
+import { useInPlaceEdit } from './useInPlaceEdit'
 
 export interface EditableTextProps {
   value: string
@@ -18,50 +18,17 @@ export function EditableText({
   textClassName = '',
   inputClassName = '',
 }: EditableTextProps) {
-  const [editing, setEditing] = useState(false)
-  const [draft, setDraft] = useState(value)
-  const input = useRef<HTMLInputElement>(null)
-  // Enter commits and unmounts the input, which may also fire a blur: the ref makes
-  // sure one edit ends (and reports) exactly once.
-  const active = useRef(false)
+  // A blank or unchanged name reports nothing.
+  const edit = useInPlaceEdit((typed) => {
+    const trimmed = typed.trim()
+    if (trimmed !== '' && trimmed !== value) onChange(trimmed)
+  })
 
-  useEffect(() => {
-    if (!editing) setDraft(value)
-  }, [value, editing])
-
-  useEffect(() => {
-    if (editing && input.current) {
-      input.current.focus()
-      input.current.select()
-    }
-  }, [editing])
-
-  const finish = (commit: boolean) => {
-    if (!active.current) return
-    active.current = false
-    const trimmed = draft.trim()
-    if (commit && trimmed !== '' && trimmed !== value) onChange(trimmed)
-    else setDraft(value)
-    setEditing(false)
-  }
-
-  if (editing) {
+  if (edit.editing) {
     return (
       <input
-        ref={input}
-        value={draft}
+        {...edit.inputProps}
         placeholder={placeholder}
-        onChange={(event) => setDraft(event.target.value)}
-        onBlur={() => finish(true)}
-        onKeyDown={(event) => {
-          if (event.key === 'Enter') {
-            event.preventDefault()
-            finish(true)
-          } else if (event.key === 'Escape') {
-            event.preventDefault()
-            finish(false)
-          }
-        }}
         className={`border-0 border-b border-accent bg-transparent text-text-primary outline-none ${className} ${inputClassName}`}
       />
     )
@@ -69,11 +36,7 @@ export function EditableText({
   return (
     <span
       title="Double-click to edit"
-      onDoubleClick={() => {
-        active.current = true
-        setDraft(value)
-        setEditing(true)
-      }}
+      onDoubleClick={() => edit.begin(value)}
       className={`block cursor-text select-none truncate ${className} ${textClassName}`}
     >
       {value === '' ? placeholder : value}

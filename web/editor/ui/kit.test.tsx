@@ -121,6 +121,18 @@ describe('EditableText', () => {
     expect(onChange.mock.calls).toEqual([['Badge']])
   })
 
+  it.each(['Enter', 'Escape'])('ends once when the field blurs before %s has closed it', (key) => {
+    // The browser blurs the input as it is removed, in the same update as the key.
+    const { input, onChange } = startEditing('Logo')
+    fireEvent.change(input, { target: { value: 'Badge' } })
+    act(() => {
+      fireEvent.keyDown(input, { key })
+      fireEvent.blur(input)
+    })
+    expect(onChange.mock.calls).toEqual(key === 'Enter' ? [['Badge']] : [])
+    expect(screen.queryByRole('textbox')).toBeNull()
+  })
+
   it('commits on blur and cancels on Escape', () => {
     const first = startEditing('Logo')
     fireEvent.change(first.input, { target: { value: 'Blurred' } })
