@@ -6,7 +6,7 @@
 //   bash scripts/isolated.sh xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 //     npx vitest run --config vitest.bench.config.ts bench/agentRoundTrip.bench.ts
 import { it } from 'vitest'
-import { newProfile, useAppFixture, waitUntil } from '../tests/app/harness'
+import { VIRTUAL_DISPLAY_ENV, newProfile, useAppFixture, waitUntil } from '../tests/app/harness'
 import { percentile } from './figures'
 
 const ROUNDS = 40
@@ -14,7 +14,11 @@ const ROUNDS = 40
 const apps = useAppFixture()
 
 it('prints the round trip from execute_command to document_changed with a 1 MB document', async () => {
-  const session = await apps.launch(await newProfile())
+  // The page's push waits for an animation frame: use the renderer scripts/run.sh
+  // picks on a virtual display, which gives frames at the display's rate.
+  const profile = await newProfile()
+  Object.assign(profile.env, VIRTUAL_DISPLAY_ENV)
+  const session = await apps.launch(profile)
   await session.waitForShell()
   const socket = await apps.connectBridge()
   const waiting = new Map<string, (at: number) => void>()

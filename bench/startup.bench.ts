@@ -7,7 +7,7 @@
 //     npx vitest run --config vitest.bench.config.ts bench/startup.bench.ts
 import { spawn } from 'node:child_process'
 import { it } from 'vitest'
-import { binary, binaryExists, newProfile, removeProfiles } from '../tests/app/harness'
+import { VIRTUAL_DISPLAY_ENV, binary, binaryExists, newProfile, removeProfiles } from '../tests/app/harness'
 
 const RUNS = 5
 const READY_LINE = '[EditorShell] ready:'
@@ -18,7 +18,8 @@ async function coldStart(): Promise<number> {
   const started = performance.now()
   // Line-buffered, so the page's console line (written by the web process) arrives at
   // once; the debug switch lets the page's console reach the app's output.
-  const env = { ...profile.env, VORLANE_DEBUG: '1' }
+  // The renderer is the one scripts/run.sh picks on a virtual display.
+  const env = { ...profile.env, ...VIRTUAL_DISPLAY_ENV, VORLANE_DEBUG: '1' }
   const child = spawn('stdbuf', ['-oL', '-eL', binary], { env, stdio: ['ignore', 'pipe', 'pipe'] })
   try {
     return await new Promise<number>((done, fail) => {

@@ -25,6 +25,14 @@ export interface Profile {
 
 const profiles: string[] = []
 
+/**
+ * What scripts/run.sh sets on a virtual display. Under Xvfb, WebKitGTK's DMA-BUF
+ * renderer hands out about one animation frame a second (it waits for a frame
+ * completion that never comes); the shared-memory path draws at the display's
+ * rate, as a desktop with a GPU does. Runs that time frames or paints use it.
+ */
+export const VIRTUAL_DISPLAY_ENV = { WEBKIT_DISABLE_DMABUF_RENDERER: '1' }
+
 export async function newProfile(): Promise<Profile> {
   const root = await mkdtemp(join(tmpdir(), 'vorlane-app-'))
   profiles.push(root)

@@ -7,7 +7,7 @@ import { createEditorStateFromDocument } from '../../web/model/editorState'
 import { createDefaultDocument } from '../../web/model/factories'
 import { serializeProject } from '../../web/model/projectFile'
 import { rect, scene } from '../../web/testing/stageFixtures'
-import { AppSession, newProfile, sleep, useAppFixture, waitUntil } from './harness'
+import { AppSession, VIRTUAL_DISPLAY_ENV, newProfile, sleep, useAppFixture, waitUntil } from './harness'
 
 const SPACE = '\uE00D'
 const CONTROL = '\uE009'
@@ -30,10 +30,7 @@ const stageCount = (app: AppSession) => app.execute<number>('return document.que
 describe('playback and keys in the desktop app', () => {
   it('plays and pauses with Space, and Ctrl+D then Ctrl+Z duplicates and undoes', async () => {
     const profile = await newProfile()
-    // Under Xvfb, WebKitGTK's DMA-BUF renderer hands out about one animation frame
-    // a second (it waits for a frame completion that never comes); the shared-memory
-    // path draws at the display's rate, as a desktop with a GPU does.
-    profile.env.WEBKIT_DISABLE_DMABUF_RENDERER = '1'
+    Object.assign(profile.env, VIRTUAL_DISPLAY_ENV)
     const project = join(profile.root, 'playback.vln')
     writeFileSync(project, projectText())
     const app = await apps.launch(profile, { args: [project] })
