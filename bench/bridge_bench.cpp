@@ -3,6 +3,7 @@
 // the time for one "ws_update_document" of 1 MB to reach ten connected clients.
 #include <utility>
 
+#include "app/commands.h"
 #include "core/app_handle.h"
 #include "core/dispatch.h"
 #include "websocket/ws_server.h"

@@ -5,6 +5,7 @@
 // beside it, the same with the ordinary JSON parse.
 //
 //   write_frame_bench [frames=30] [--skip-ffmpeg] [--vp9]
+#include "app/commands.h"
 #include "core/call_text.h"
 #include "core/dispatch.h"
 #include "render/encoder/encode.h"

@@ -47,14 +47,19 @@ fs::path resolve(const fs::path& path) {
     return resolved;
 }
 
-// Whole-component containment: /home/al contains /home/al/x but not /home/alice.
-bool within(const fs::path& path, const fs::path& folder) {
+// Whole-component containment strictly below the folder: /home/al holds /home/al/x
+// but neither /home/alice nor /home/al itself. "$HOME/**" names what lies below the
+// home folder; admitting the folder itself would let one recursive remove take it all.
+bool below(const fs::path& path, const fs::path& folder) {
     auto p = path.begin();
     for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
         if (f->empty()) continue;  // a trailing separator
         if (p == path.end() || *p != *f) return false;
     }
-    return true;
+    for (; p != path.end(); ++p) {
+        if (!p->empty()) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -82,14 +87,21 @@ Result<fs::path> check_file_scope(const std::string& requested, const BaseFolder
     const Failure refusal{"forbidden path: " + requested};
     if (requested.empty() || requested.find('\0') != std::string::npos) return refusal;
     const fs::path resolved = resolve(requested);
-    // In the order of the allow list; a folder itself and everything below it.
-    for (const fs::path* folder : {&folders.appdata, &folders.document, &folders.download, &folders.video,
-                                   &folders.temp, &folders.home}) {
+    const std::vector<const fs::path*> order = {&folders.appdata, &folders.document, &folders.download,
+                                                &folders.video,   &folders.temp,     &folders.home};
+    std::vector<fs::path> bases;
+    for (const fs::path* folder : order) {
         if (folder->empty()) continue;
-        const fs::path base = resolve(*folder);
+        fs::path base = resolve(*folder);
         // A home folder of "/" would admit the whole disk: never treat the root as a scope.
         if (base == base.root_path()) continue;
-        if (within(resolved, base)) return resolved;
+        // A base folder itself stays out even where another one holds it (Documents
+        // lies below the home folder): removing it would take the user's folder whole.
+        if (resolved == base) return refusal;
+        bases.push_back(std::move(base));
+    }
+    for (const fs::path& base : bases) {
+        if (below(resolved, base)) return resolved;
     }
     return refusal;
 }

@@ -27,7 +27,9 @@ const std::vector<std::string>& file_scope_patterns();
 
 // Checks a path the page sent. The path is made absolute and normalised, with ".."
 // and symbolic links resolved (a not-yet-existing final component is allowed), and
-// compared with the scope's folders by whole path components. Answers the resolved
+// compared with the scope's folders by whole path components: only what lies below a
+// folder is inside, never the folder itself, and the root folder is never a scope
+// folder (a missing home folder falls back to "/"). Answers the resolved
 // path, or fails with the refusal text "forbidden path: <path as sent>".
 Result<std::filesystem::path> check_file_scope(const std::string& requested, const BaseFolders& folders);
 

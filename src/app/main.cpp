@@ -2,11 +2,13 @@
 // a fixed order and hands the main thread to the window event loop.
 #include "config/app_context.h"
 #include "host/app.h"
+#include "app/commands.h"
 #include "core/descriptor_limit.h"
-#include "core/dispatch.h"
 #include "core/setup.h"
 #include "render/commands/encoder_state.h"
+#include "websocket/bridge_port.h"
 #include "websocket/ws_bridge.h"
+#include "websocket/ws_server.h"
 
 #include <pthread.h>
 
@@ -102,9 +104,12 @@ int main(int argc, char** argv) {
         return commands->dispatch(name, std::move(args), std::move(reply), state);
     });
 
-    // 6. The setup hook holds the second bridge reference.
+    // 6. The setup hook holds the second bridge reference and starts the bridge's server.
     builder.setup([setup_bridge = std::move(setup_bridge)](host::App& app) mutable {
-        return app_setup(std::move(setup_bridge), app.handle(), app.arguments());
+        const SetupStart start_bridge = [bridge = std::move(setup_bridge)](std::shared_ptr<AppHandle> handle) {
+            start_websocket_server(bridge, std::move(handle), BRIDGE_PORT);
+        };
+        return app_setup({start_bridge}, app.handle(), app.arguments());
     });
 
     // 7. The application context.

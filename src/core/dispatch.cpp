@@ -3,7 +3,6 @@
 #include "core/host_services.h"
 #include "core/json_text.h"
 #include "core/runtime.h"
-#include "websocket/bridge_port.h"
 
 #include <cmath>
 #include <limits>
@@ -152,17 +151,6 @@ bool CommandTable::dispatch(const std::string& name, json arguments, ReplyChanne
         Runtime::instance().spawn(std::move(task));
     }
     return true;
-}
-
-CommandTable program_commands() {
-    CommandTable table;
-    // The bridge's port is fixed; the answer does not depend on whether the server listens.
-    table.add("ws_get_port", CommandMode::Sync, [](const json&, ManagedState&) {
-        return CommandResult::success(BRIDGE_PORT);
-    });
-    register_export_commands(table);
-    register_bridge_commands(table);
-    return table;
 }
 
 }  // namespace vorlane

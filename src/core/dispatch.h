@@ -107,11 +107,4 @@ Result<nlohmann::json> raw_call_arguments(std::string body,
 // The rejection text for a name that no one answers.
 std::string command_not_found(const std::string& name);
 
-// Every command of the program, with the bodies of the subsystems that have landed.
-CommandTable program_commands();
-
-// Registration hooks of the subsystems that own command bodies.
-void register_export_commands(CommandTable& table);
-void register_bridge_commands(CommandTable& table);
-
 }  // namespace vorlane

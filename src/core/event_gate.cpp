@@ -5,22 +5,38 @@
 
 namespace vorlane {
 
-std::optional<std::string> EventGate::admit(const std::string& event, std::string payload_text) {
-    if (is_listened(event)) return payload_text;
+EventGate::Admitted EventGate::admit(const std::string& event, std::string& payload_text, WhenFull when_full) {
+    std::lock_guard lock(mutex_);
+    if (listened_.count(event) != 0) return Admitted::now;
     auto& held = held_[event];
-    held.bytes += payload_text.size();
-    held.payloads.push_back(std::move(payload_text));
     // A page that never listens must not make the queue grow without bound
     // (progress events arrive many times a second, an agent may send large commands).
+    // A lone payload over the byte budget still waits: it is all there is.
+    const bool full = !held.payloads.empty() && (held.payloads.size() >= kMaxHeldPerEvent ||
+                                                 held.bytes + payload_text.size() > kMaxHeldBytesPerEvent);
+    if (full && when_full == WhenFull::refuse) return Admitted::refused;
+    held.bytes += payload_text.size();
+    held.payloads.push_back(std::move(payload_text));
     while (held.payloads.size() > kMaxHeldPerEvent ||
            (held.bytes > kMaxHeldBytesPerEvent && held.payloads.size() > 1)) {
         held.bytes -= held.payloads.front().size();
         held.payloads.pop_front();
     }
+    return Admitted::held;
+}
+
+std::optional<std::string> EventGate::admit(const std::string& event, std::string payload_text) {
+    if (admit(event, payload_text, WhenFull::drop_oldest) == Admitted::now) return payload_text;
     return std::nullopt;
 }
 
+bool EventGate::is_listened(const std::string& event) const {
+    std::lock_guard lock(mutex_);
+    return listened_.count(event) != 0;
+}
+
 std::vector<std::string> EventGate::listened(const std::string& event) {
+    std::lock_guard lock(mutex_);
     listened_.insert(event);
     std::vector<std::string> out;
     auto it = held_.find(event);
@@ -31,14 +47,19 @@ std::vector<std::string> EventGate::listened(const std::string& event) {
     return out;
 }
 
-void EventGate::page_reset() { listened_.clear(); }
+void EventGate::page_reset() {
+    std::lock_guard lock(mutex_);
+    listened_.clear();
+}
 
 std::size_t EventGate::held_count(const std::string& event) const {
+    std::lock_guard lock(mutex_);
     auto it = held_.find(event);
     return it == held_.end() ? 0 : it->second.payloads.size();
 }
 
 std::size_t EventGate::held_bytes(const std::string& event) const {
+    std::lock_guard lock(mutex_);
     auto it = held_.find(event);
     return it == held_.end() ? 0 : it->second.bytes;
 }

@@ -1,8 +1,6 @@
 #include "core/setup.h"
 
 #include "core/runtime.h"
-#include "websocket/bridge_port.h"
-#include "websocket/ws_server.h"
 
 #include <boost/asio/steady_timer.hpp>
 
@@ -28,9 +26,9 @@ void emit_open_project_file(std::shared_ptr<AppHandle> app, std::string path, st
     });
 }
 
-bool app_setup(std::shared_ptr<WsBridge> bridge, std::shared_ptr<AppHandle> app,
+bool app_setup(const std::vector<SetupStart>& starts, std::shared_ptr<AppHandle> app,
                const std::vector<std::string>& arguments) {
-    start_websocket_server(std::move(bridge), app, BRIDGE_PORT);
+    for (const SetupStart& start : starts) start(app);
     if (auto project = project_file_argument(arguments)) emit_open_project_file(app, *project);
     return true;
 }

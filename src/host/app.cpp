@@ -15,18 +15,39 @@ bool g_app_built = false;
 // the host is gone (an encoding may finish then): the event is dropped.
 class HostAppHandle final : public AppHandle {
 public:
-    HostAppHandle(std::weak_ptr<Host> host, std::thread::id main_thread)
-        : host_(std::move(host)), main_thread_(main_thread) {}
+    HostAppHandle(std::weak_ptr<Host> host, std::shared_ptr<EventGate> gate, std::thread::id main_thread)
+        : host_(std::move(host)), gate_(std::move(gate)), main_thread_(main_thread) {}
 
     Result<void> emit(const std::string& event, const nlohmann::ordered_json& payload) override {
-        on_main_thread(main_thread_, [host = host_, event, payload] {
-            if (auto live = host.lock()) emit_to_page(*live, event, payload);
-        });
+        deliver(event, event_payload_text(payload));
+        return {};
+    }
+
+    Result<void> emit_unless_full(const std::string& event, const nlohmann::ordered_json& payload) override {
+        std::string text = event_payload_text(payload);
+        switch (gate_->admit(event, text, EventGate::WhenFull::refuse)) {
+            case EventGate::Admitted::refused:
+                return Failure{"the editor is not listening and already holds as many commands as it keeps"};
+            case EventGate::Admitted::held:
+                return {};  // handed over once the page listens
+            case EventGate::Admitted::now:
+                deliver(event, std::move(text));
+                return {};
+        }
         return {};
     }
 
 private:
+    // Admitted again on the main thread: a page load that started meanwhile holds
+    // the event for the new page instead of handing it to the old one.
+    void deliver(const std::string& event, std::string text) {
+        on_main_thread(main_thread_, [host = host_, event, text = std::move(text)]() mutable {
+            if (auto live = host.lock()) emit_to_page(*live, event, std::move(text));
+        });
+    }
+
     const std::weak_ptr<Host> host_;
+    const std::shared_ptr<EventGate> gate_;
     const std::thread::id main_thread_;
 };
 
@@ -110,7 +131,7 @@ std::unique_ptr<App> Builder::build(config::AppContext context) {
     host->command_handler = state_->handler;
     host->setup_hook = state_->setup;
     host->state = state_->state;
-    host->handle = std::make_shared<HostAppHandle>(host, main_thread);
+    host->handle = std::make_shared<HostAppHandle>(host, host->gate, main_thread);
     host->state.app = host->handle;
     // The shell's own core services come first; then the registered ones in order.
     host->services.add(window_service(*host));

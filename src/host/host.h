@@ -57,7 +57,9 @@ struct Host {
     WebKitAutomationSession* automation = nullptr;  // a WebDriver client's session, while it lasts
     bool view_handed_to_automation = false;
     PointerPress last_press;
-    EventGate gate;
+    // Shared with the application handle, which admits agent commands from the
+    // bridge's threads so that it can tell the agent when one is refused.
+    std::shared_ptr<EventGate> gate = std::make_shared<EventGate>();
     int exit_code = 0;
     bool running = false;
 
@@ -76,7 +78,10 @@ void on_main_thread(std::thread::id main_thread, std::function<void()> task);
 void create_main_window(Host& host);
 
 // Native -> page: delivers (or holds) one event. Main thread.
-void emit_to_page(Host& host, const std::string& event, const nlohmann::ordered_json& payload);
+// The text an event's payload reaches the page as.
+std::string event_payload_text(const nlohmann::ordered_json& payload);
+// Delivers the event now when the page listens for it, else holds it in the gate.
+void emit_to_page(Host& host, const std::string& event, std::string payload_text);
 
 // The page's script: window.__vorlaneHost with invoke and listen, bound to the key.
 std::string bridge_script(const std::string& invoke_key);

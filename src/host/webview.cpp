@@ -283,7 +283,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     // an agent's command handed to it would be lost with it, so hold events
     // from then on for the new page.
     if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) {
-        static_cast<Host*>(data)->gate.page_reset();
+        static_cast<Host*>(data)->gate->page_reset();
     }
 }
 
@@ -389,9 +389,11 @@ void deliver_to_page(Host& host, const std::string& event, const std::string& pa
 
 }  // namespace
 
-void emit_to_page(Host& host, const std::string& event, const nlohmann::ordered_json& payload) {
+std::string event_payload_text(const nlohmann::ordered_json& payload) { return to_json_text(payload); }
+
+void emit_to_page(Host& host, const std::string& event, std::string payload_text) {
     if (!host.view) return;
-    if (auto text = host.gate.admit(event, to_json_text(payload))) deliver_to_page(host, event, *text);
+    if (auto text = host.gate->admit(event, std::move(payload_text))) deliver_to_page(host, event, *text);
 }
 
 HostService event_service(Host& host) {
@@ -401,7 +403,7 @@ HostService event_service(Host& host) {
         const std::string event = args::read_string(call.args, call.short_name(), "event");
         reply.answer(CommandResult::success());
         // Events that waited for this listener follow its registration, in order.
-        for (const auto& payload_text : host.gate.listened(event)) deliver_to_page(host, event, payload_text);
+        for (const auto& payload_text : host.gate->listened(event)) deliver_to_page(host, event, payload_text);
     };
     service.commands["unlisten"] = [](const Invocation&, ReplyChannel reply) {
         // The page drops its own handler; the native side keeps delivering.

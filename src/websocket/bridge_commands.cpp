@@ -1,9 +1,15 @@
-#include "core/dispatch.h"
+#include "websocket/bridge_commands.h"
+
+#include "websocket/bridge_port.h"
 #include "websocket/ws_bridge.h"
 
 namespace vorlane {
 
 void register_bridge_commands(CommandTable& table) {
+    // The bridge's port is fixed; the answer does not depend on whether the server listens.
+    table.add("ws_get_port", CommandMode::Sync, [](const nlohmann::json&, ManagedState&) {
+        return CommandResult::success(BRIDGE_PORT);
+    });
     // Answered on the thread that delivers the page's commands, in the order the
     // page sent them: run as separate tasks, two quick pushes could reach the
     // mirror in either order and leave it holding the older document. Storing a

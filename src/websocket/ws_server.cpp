@@ -191,8 +191,10 @@ struct Connection : std::enable_shared_from_this<Connection> {
           reply_turn(ws.get_executor()),
           broadcast_turn(ws.get_executor()),
           step_deadline(ws.get_executor()),
-          message_deadline(ws.get_executor()) {}
-    ~Connection() { --*open_count; }
+          message_deadline(ws.get_executor()) {
+        touch();
+    }
+    ~Connection() { uncount(); }
 
     websocket::stream<GuardedSocket> ws;
     const BridgeLimits limits;
@@ -215,6 +217,21 @@ struct Connection : std::enable_shared_from_this<Connection> {
 
     bool aborted = false;
     std::unique_ptr<BroadcastReceiver> receiver;
+
+    // When the client last did something (connected, or finished a request); read
+    // by the accept loop, which closes the connection idle longest when full.
+    std::atomic<std::chrono::steady_clock::rep> last_active{0};
+    // Whether the connection still counts against the cap: one chosen to make room
+    // stops counting at once, before its socket has been closed on its own strand.
+    std::atomic<bool> counted{true};
+
+    void touch() { last_active = std::chrono::steady_clock::now().time_since_epoch().count(); }
+    // True for the one call that takes the connection out of the count.
+    bool uncount() {
+        if (!counted.exchange(false)) return false;
+        --*open_count;
+        return true;
+    }
 
     void close_socket() {
         beast::error_code ignored;
@@ -341,6 +358,24 @@ struct BridgeServer::Impl {
         connections.push_back(connection);
         return true;
     }
+
+    // Makes room for a new client in a full bridge by closing the connection that
+    // has been idle longest: idle clients, however many, must not lock the agent
+    // out. False when there is none to close.
+    bool close_idlest() {
+        std::shared_ptr<Connection> idlest;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& weak : connections) {
+                auto connection = weak.lock();
+                if (!connection || !connection->counted) continue;
+                if (!idlest || connection->last_active < idlest->last_active) idlest = std::move(connection);
+            }
+        }
+        if (!idlest || !idlest->uncount()) return false;
+        net::post(idlest->ws.get_executor(), [idlest] { idlest->close_socket(); });
+        return true;
+    }
 };
 
 WsResponse handle_request(const WsRequest& request, const WsBridge& bridge, AppHandle& app) {
@@ -348,8 +383,8 @@ WsResponse handle_request(const WsRequest& request, const WsBridge& bridge, AppH
     if (std::holds_alternative<ws_request::Ping>(request)) return ws_response::Pong{};
     const auto& command = std::get<ws_request::ExecuteCommand>(request).command;
     // Handed to the page as it came, without waiting for the editor: success means
-    // only that the event was emitted.
-    const Result<void> emitted = capture([&] { return app.emit("mcp:command", command); });
+    // only that the event was taken (delivered, or held until the page listens).
+    const Result<void> emitted = capture([&] { return app.emit_unless_full("mcp:command", command); });
     if (emitted.ok()) return ws_response::CommandResult{true, std::nullopt};
     return ws_response::CommandResult{false, "Failed to emit command: " + emitted.error()};
 }
@@ -370,7 +405,8 @@ awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::s
     http::request<http::string_body> request;
     co_await http::async_read(ws.next_layer(), handshake_buffer, request, net::redirect_error(use_awaitable, ec));
     if (ec) {
-        error_line("WebSocket handshake failed: " + ec.message());
+        // One closed to make room for a newer client has nothing to report.
+        if (connection->counted) error_line("WebSocket handshake failed: " + ec.message());
         connection->close_socket();
         co_return;
     }
@@ -388,7 +424,7 @@ awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::s
     ws.auto_fragment(false);
     co_await ws.async_accept(request, net::redirect_error(use_awaitable, ec));
     if (ec) {
-        error_line("WebSocket handshake failed: " + ec.message());
+        if (connection->counted) error_line("WebSocket handshake failed: " + ec.message());
         connection->close_socket();
         co_return;
     }
@@ -426,6 +462,7 @@ awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::s
         if (message.capacity() > kKeptBufferBytes) message.shrink_to_fit();
         co_await ws.async_read(message, net::redirect_error(use_awaitable, ec));
         if (ec) break;
+        connection->touch();
         if (!ws.got_text()) continue;
         const std::string_view text(static_cast<const char*>(message.data().data()), message.size());
         const Result<WsRequest> reading = read_request(text);
@@ -465,8 +502,8 @@ awaitable<void> accept_loop(std::shared_ptr<BridgeServer::Impl> server, std::sha
             continue;
         }
         retry_after = std::chrono::milliseconds{0};
-        if (server->open_count->load() >= server->limits.max_connections) {
-            socket.close(ec);  // full: this client is turned away at once
+        if (server->open_count->load() >= server->limits.max_connections && !server->close_idlest()) {
+            socket.close(ec);  // full, with nothing to close: this client is turned away at once
             continue;
         }
         // Replies are small and answered one at a time: don't hold them back

@@ -38,8 +38,9 @@ private:
 // What the server allows its clients, so that no client, however it behaves,
 // can make the process hold unbounded memory or descriptors or stall the others.
 struct BridgeLimits {
-    // Open connections at most (handshaking ones included); a client beyond that
-    // is disconnected as soon as it has been accepted.
+    // Open connections at most (handshaking ones included). A client beyond that
+    // takes the place of the connection that has been idle longest (no request
+    // since it connected or since its last one), which is closed.
     std::size_t max_connections = 64;
     // From accepting the connection to the end of the WebSocket handshake.
     std::chrono::milliseconds handshake_time{10'000};

@@ -1,6 +1,7 @@
 // The call reader: the same result as the ordinary JSON parse for every text
 // (malformed ones refused alike), with "write_frame"'s byte list as bytes, and the
 // same "write_frame" answers through the real dispatch as before.
+#include "app/commands.h"
 #include "core/call_text.h"
 #include "core/dispatch.h"
 

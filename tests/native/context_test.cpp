@@ -180,6 +180,13 @@ TEST(FileScope, PathsAreResolvedBeforeTheCheck) {
         {home + "/escape/keys.txt", false},             // a symbolic link out of scope
         {"/etc/passwd", false},
         {"", false},
+        // The base folders themselves: a recursive remove of one would take it whole.
+        {home, false},
+        {home + "/", false},
+        {home + "/x/..", false},
+        {folders.temp.string(), false},
+        {folders.appdata.string(), false},  // though it lies below the home folder
+        {(folders.appdata / "state.json").string(), true},
     };
     for (const auto& c : cases) {
         auto result = check_file_scope(c.path, folders);
@@ -192,6 +199,18 @@ TEST(FileScope, PathsAreResolvedBeforeTheCheck) {
     auto admitted = check_file_scope(home + "/x/../Demo.vln", folders);
     ASSERT_TRUE(admitted.ok());
     EXPECT_EQ(admitted.value(), fs::canonical(folders.home) / "Demo.vln");
+}
+
+TEST(FileScope, TheRootFolderIsNeverAScopeFolder) {
+    // A missing HOME falls back to "/": that must not open the whole disk.
+    TempDir root;
+    BaseFolders folders;
+    folders.home = "/";
+    folders.temp = root.path;
+    for (const std::string path : {"/etc/passwd", "/", "/home", "/usr/bin/env"}) {
+        EXPECT_FALSE(check_file_scope(path, folders).ok()) << path;
+    }
+    EXPECT_TRUE(check_file_scope((root.path / "frame_0001.png").string(), folders).ok());
 }
 
 TEST(FileScope, BaseFoldersFollowTheEnvironment) {

@@ -1,3 +1,4 @@
+#include "app/commands.h"
 #include "core/dispatch.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // Shared helpers of the export engine's tests: temp folders, environment
 // variables, stand-in FFmpeg scripts, a recording event emitter, dispatching one
 // command, a decimal-comma locale.
+#include "app/commands.h"
 #include "core/app_handle.h"
 #include "core/dispatch.h"
 

@@ -233,6 +233,18 @@ TEST_F(HostServices, FolderCommands) {
     EXPECT_FALSE(fs::exists(home_ / "a"));
 }
 
+TEST_F(HostServices, ARecursiveRemoveNeverTakesABaseFolder) {
+    std::ofstream(home_ / "Project.vln") << "{}";
+    std::ofstream(root_ / "tmp" / "frame_0001.png") << "png";
+    for (const fs::path& base : {home_, root_ / "tmp"}) {
+        const Answer removed =
+            call(registry_, json_call("plugin:fs|remove", {{"path", base.string()}, {"options", {{"recursive", true}}}}));
+        EXPECT_EQ(removed.error, "forbidden path: " + base.string());
+    }
+    EXPECT_EQ(slurp(home_ / "Project.vln"), "{}");
+    EXPECT_TRUE(fs::exists(root_ / "tmp" / "frame_0001.png"));
+}
+
 TEST_F(HostServices, OpenerTakesOnlyWebMailAndPhoneAddresses) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"https://ffmpeg.example/download", true}, {"http://example.com", true}, {"mailto:a@b.c", true},

@@ -121,6 +121,32 @@ TEST(EventGate, KeepsOnlyTheNewestPayloadsOfAnUnheardEvent) {
     EXPECT_EQ(held.back(), "999");
 }
 
+TEST(EventGate, AFullQueueRefusesWhatMustNotBeDroppedAndKeepsWhatItHolds) {
+    EventGate gate;
+    using Admitted = EventGate::Admitted;
+    const auto refuse = EventGate::WhenFull::refuse;
+    for (std::size_t i = 0; i < EventGate::kMaxHeldPerEvent; ++i) {
+        std::string command = std::to_string(i);
+        EXPECT_EQ(gate.admit("mcp:command", command, refuse), Admitted::held);
+    }
+    std::string extra = "extra";
+    EXPECT_EQ(gate.admit("mcp:command", extra, refuse), Admitted::refused);
+    EXPECT_EQ(extra, "extra");  // left with the caller
+    // By bytes too, with room left in count.
+    const std::string big(EventGate::kMaxHeldBytesPerEvent - 10, 'x');
+    std::string first = big;
+    EXPECT_EQ(gate.admit("other", first, refuse), Admitted::held);
+    std::string second(11, 'y');
+    EXPECT_EQ(gate.admit("other", second, refuse), Admitted::refused);
+
+    const auto held = gate.listened("mcp:command");
+    ASSERT_EQ(held.size(), EventGate::kMaxHeldPerEvent);
+    EXPECT_EQ(held.front(), "0");
+    EXPECT_EQ(held.back(), std::to_string(EventGate::kMaxHeldPerEvent - 1));
+    // Once the page listens, nothing waits and nothing is refused.
+    EXPECT_EQ(gate.admit("mcp:command", extra, refuse), Admitted::now);
+}
+
 TEST(EventGate, HeldPayloadsAreBoundedInBytesToo) {
     EventGate gate;
     const std::string command(1024 * 1024, 'x');  // 1 MB agent commands before the page listens

@@ -1,3 +1,4 @@
+#include "app/commands.h"
 #include "core/dispatch.h"
 #include "websocket/frame_scanner.h"
 #include "websocket/ws_bridge.h"

@@ -1,6 +1,7 @@
 // The bridge server against a real WebSocket client on the loopback address.
 #include <utility>
 
+#include "app/commands.h"
 #include "core/descriptor_limit.h"
 #include "core/dispatch.h"
 #include "render/encoder/ffmpeg.h"
@@ -48,6 +49,15 @@ public:
         if (!failure_.empty()) return Failure{failure_};
         return {};
     }
+    // The host refuses an agent's command here when the page is not listening and
+    // its queue of waiting commands is full; other events still go out.
+    Result<void> emit_unless_full(const std::string& event, const nlohmann::ordered_json& payload) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (!full_.empty()) return Failure{full_};
+        }
+        return emit(event, payload);
+    }
     std::vector<std::pair<std::string, json>> events() {
         std::lock_guard lock(mutex_);
         return events_;
@@ -56,11 +66,16 @@ public:
         std::lock_guard lock(mutex_);
         failure_ = std::move(failure);
     }
+    void refuse_when_full(std::string refusal) {
+        std::lock_guard lock(mutex_);
+        full_ = std::move(refusal);
+    }
 
 private:
     std::mutex mutex_;
     std::vector<std::pair<std::string, json>> events_;
     std::string failure_;
+    std::string full_;
 };
 
 struct Received {
@@ -338,13 +353,25 @@ TEST_F(BridgeServerTest, ExecuteCommandIsEmittedToThePageUnchanged) {
     }
 }
 
-TEST_F(BridgeServerTest, AFailedEmitIsReportedAndTheConnectionGoesOn) {
-    app->fail_with("the window is gone");
+TEST_F(BridgeServerTest, ACommandThatWasNotTakenIsReportedAndTheConnectionGoesOn) {
+    // A window that has gone away, and an editor that is not listening and holds as
+    // many commands as it keeps: neither may be answered "success".
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[&] { app->fail_with("the window is gone"); }, "the window is gone"},
+        {[&] { app->refuse_when_full("the queue is full"); }, "the queue is full"},
+    };
     Client client(port);
     ASSERT_FALSE(client.connect());
-    EXPECT_EQ(client.request(R"({"type":"execute_command","command":{"type":"scene.add"}})"),
-              R"({"type":"command_result","success":false,"error":"Failed to emit command: the window is gone"})");
-    EXPECT_EQ(client.request(R"({"type":"ping"})"), R"({"type":"pong"})");
+    for (const auto& [refuse, reason] : cases) {
+        refuse();
+        EXPECT_EQ(client.request(R"({"type":"execute_command","command":{"type":"scene.add"}})"),
+                  R"({"type":"command_result","success":false,"error":"Failed to emit command: )" + reason + R"("})");
+        EXPECT_EQ(client.request(R"({"type":"ping"})"), R"({"type":"pong"})");
+        app->fail_with("");
+        app->refuse_when_full("");
+    }
+    // The refused one never reached the page.
+    EXPECT_EQ(app->events().size(), 1u);
 }
 
 TEST_F(BridgeServerTest, RequestsThatCannotBeReadAreAnsweredWithAnErrorAndTheConnectionStaysUsable) {
@@ -714,7 +741,7 @@ TEST(BridgeLimits, UnfinishedMessagesAreBoundedInBytesAcrossConnections) {
     EXPECT_EQ(third.request(request), R"({"type":"pong"})");
 }
 
-TEST(BridgeLimits, ConnectionsBeyondTheCapAreTurnedAway) {
+TEST(BridgeLimits, AFullBridgeMakesRoomByClosingTheConnectionIdleLongest) {
     BridgeLimits limits;
     limits.max_connections = 3;
     LimitedServer server(limits);
@@ -723,14 +750,32 @@ TEST(BridgeLimits, ConnectionsBeyondTheCapAreTurnedAway) {
         clients.push_back(std::make_unique<Client>(server.port()));
         clients.back()->connect_ready();
     }
-    Client turned_away(server.port());
-    EXPECT_TRUE(turned_away.connect());
-    EXPECT_FALSE(clients[0]->close());
-    clients[0].reset();
-    ASSERT_TRUE(eventually([&] { return server.server.open_connections() < 3; }));
-    Client welcome(server.port());
-    welcome.connect_ready();
-    EXPECT_EQ(clients[1]->request(R"({"type":"ping"})"), R"({"type":"pong"})");
+    // The first connected first but asked something since: the second is idlest.
+    std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(clients[0]->request(R"({"type":"ping"})"), R"({"type":"pong"})");
+    Client newcomer(server.port());
+    newcomer.connect_ready();
+    EXPECT_EQ(newcomer.request(R"({"type":"ping"})"), R"({"type":"pong"})");
+    EXPECT_TRUE(clients[1]->receive().error);
+    EXPECT_EQ(clients[0]->request(R"({"type":"ping"})"), R"({"type":"pong"})");
+    EXPECT_EQ(clients[2]->request(R"({"type":"ping"})"), R"({"type":"pong"})");
+    EXPECT_TRUE(eventually([&] { return server.server.open_connections() == 3; }));
+}
+
+TEST(BridgeLimits, SixtyFourIdleClientsDoNotLockTheAgentOut) {
+    LimitedServer server(BridgeLimits{});
+    ASSERT_EQ(BridgeLimits{}.max_connections, 64u);
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(std::make_unique<Client>(server.port()));
+        idle.back()->connect_ready();
+    }
+    ASSERT_EQ(server.server.open_connections(), 64u);
+    Client agent(server.port());
+    agent.connect_ready();
+    EXPECT_EQ(agent.request(R"({"type":"get_document"})").substr(0, 19), R"({"type":"document",)");
+    EXPECT_TRUE(idle.front()->receive().error);
+    EXPECT_LE(server.server.open_connections(), 64u);
 }
 
 TEST(BridgeLimits, AClientThatDoesNotReadIsCutOffAfterTheSendLimit) {

@@ -46,3 +46,10 @@ std::string get_default_output_path(const std::string& document_name, const std:
 std::vector<encoder::AudioTrackExport> read_audio_tracks(const nlohmann::json& args, const std::string& command);
 
 }  // namespace vorlane::render::commands
+
+namespace vorlane {
+
+// Adds the export commands to the program's table.
+void register_export_commands(CommandTable& table);
+
+}  // namespace vorlane

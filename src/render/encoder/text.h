@@ -2,6 +2,8 @@
 // Locale-free text and number helpers for FFmpeg's arguments and output. The
 // desktop host's toolkit sets the process locale, which may use a decimal comma;
 // nothing here consults it.
+#include "core/utf8.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,13 +24,11 @@ std::optional<std::uint32_t> parse_u32(std::string_view text);
 // A decimal floating-point number read as a 32-bit float, the whole text consumed.
 std::optional<float> parse_f32(std::string_view text);
 
-// Replaces every byte sequence that is not valid UTF-8 by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
-
-// Unicode White_Space handling on UTF-8 text.
-std::string_view trim_ascii_whitespace(std::string_view text);
-std::string trim_unicode_whitespace(std::string_view text);
-std::vector<std::string> split_unicode_whitespace(std::string_view text);
+// The UTF-8 helpers live in the core, which the start-up code shares.
+using vorlane::is_valid_utf8;
+using vorlane::split_unicode_whitespace;
+using vorlane::trim_ascii_whitespace;
+using vorlane::trim_unicode_whitespace;
+using vorlane::utf8_lossy;
 
 }  // namespace vorlane::render::encoder
