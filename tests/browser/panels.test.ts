@@ -369,3 +369,55 @@ describe('inspector', () => {
     await page.close()
   })
 })
+
+describe('colour fields', () => {
+  const setFill = (page: Page, fill: string) =>
+    page.evaluate((value) => {
+      const element = window.__panels.state().document.scenes[0].elements.find((item) => item.id === 'B')!
+      window.__panels.dispatch({ type: 'element.replace', sceneId: 'scene1', element: { ...element, fill: value } as never })
+    }, fill)
+  const fills = async (page: Page) => (await calls(page, 'updateElement')).map((call) => call.args[0].fill)
+  const pasteInto = (page: Page, selector: string, text: string) =>
+    page.locator(selector).evaluate((input: HTMLInputElement, pasted) => {
+      input.focus()
+      input.select()
+      const data = new DataTransfer()
+      data.setData('text/plain', pasted)
+      input.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }))
+    }, text)
+
+  it.each([
+    ['the colour field', '[data-section="Fill"] [aria-label="Color hex"]'],
+    ['the picker’s hex entry', '[data-testid=color-picker] [aria-label="Hex color"]'],
+  ])('%s refuses a seventh digit and takes a pasted colour with its "#"', async (_name, selector) => {
+    const page = await openPanels()
+    await row(page, 'B').click()
+    await setFill(page, '#1D4ED8')
+    if (selector.includes('color-picker')) await page.locator('[data-section="Fill"]').getByLabel('Open color picker').click()
+    const field = page.locator(selector)
+    await field.click()
+    await page.keyboard.press('Home')
+    await page.keyboard.type('F')
+    expect(await field.inputValue()).toBe('1D4ED8')
+    expect(await fills(page)).toEqual([])
+    await pasteInto(page, selector, '#a1b2c3')
+    expect(await fills(page)).toEqual(['#A1B2C3'])
+    await page.close()
+  })
+
+  it('keeps a translucent fill’s alpha whatever the picker chooses it with', async () => {
+    const page = await openPanels()
+    await row(page, 'B').click()
+    await setFill(page, '#3B82F680')
+    await page.locator('[data-section="Fill"]').getByLabel('Open color picker').click()
+    const picker = page.getByTestId('color-picker')
+    expect(await picker.innerText()).toContain('50%')
+    await picker.locator('[data-swatch="#ef4444"]').click()
+    await picker.getByRole('tab', { name: 'Wheel' }).click()
+    const wheel = (await picker.getByTestId('color-wheel').boundingBox())!
+    await page.mouse.click(wheel.x + 90 + 78, wheel.y + 90)
+    await picker.getByLabel('Hex color').fill('123456')
+    expect(await fills(page)).toEqual(['#ef444480', '#9AEF4480', '#12345680'])
+    await page.close()
+  })
+})

@@ -37,6 +37,8 @@ describe('animation bar drag', () => {
     ['move left squeezes at 0', 'move', [0, 600], -100, [0, 500]],
     ['resize-end stretches', 'resize-end', [0, 300, 600], 300, [0, 450, 900]],
     ['resize-start stops 50 ms before the last', 'resize-start', [0, 300, 600], 580, [550, 575, 600]],
+    ['resize-start of a span under 50 ms keeps its times at 0 or later', 'resize-start', [0, 30], 0, [0, 30]],
+    ['resize-start of a span under 50 ms dragged left stays at 0', 'resize-start', [10, 40], -500, [0, 40]],
     ['resize of a single keyframe reports nothing', 'resize-end', [300], 200, null],
     ['move of no keyframes reports an empty list', 'move', [], 100, []],
   ] as const)('%s', (_name, kind, from, delta, expected) => {
