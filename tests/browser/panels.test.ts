@@ -176,6 +176,65 @@ describe('layers panel', () => {
   })
 })
 
+describe('layers panel keys, buttons and drops', () => {
+  it('renames the selected row, a group’s child too, on Enter on the tree; Enter on a row’s button presses the button', async () => {
+    const page = await openPanels()
+    const tree = page.getByTestId('layer-tree')
+    await row(page, 'G').getByLabel('Expand group').click()
+    await row(page, 'G1').click()
+    await tree.press('Enter')
+    expect(await page.getByLabel('Layer name').inputValue()).toBe('G1')
+    await page.getByLabel('Layer name').press('Escape')
+
+    // The row's own buttons, reached with Tab, act on Enter and start no rename.
+    await row(page, 'A').click()
+    await row(page, 'A').getByRole('button', { name: 'Hide layer' }).focus()
+    await page.keyboard.press('Enter')
+    expect(await element(page, 'A')).toMatchObject({ visible: false })
+    expect(await page.getByLabel('Layer name').count()).toBe(0)
+    await expect.poll(() => row(page, 'A').evaluate((node) => getComputedStyle(node).opacity)).toBe('0.5')
+    expect(await row(page, 'A').getByRole('button', { name: 'Show layer' }).count()).toBe(1)
+    await row(page, 'G').click()
+    await row(page, 'G').getByLabel('Collapse group').focus()
+    await page.keyboard.press('Enter')
+    expect(await row(page, 'G1').count()).toBe(0)
+    expect(await page.getByLabel('Layer name').count()).toBe(0)
+    expect(await calls(page, 'rename')).toEqual([])
+    await page.close()
+  })
+
+  it.each([
+    ['A', false],
+    ['G', true],
+  ])('offers "Ungroup" for %s only when it is a group', async (id, enabled) => {
+    const page = await openPanels()
+    await row(page, id).click()
+    await row(page, id).click({ button: 'right' })
+    expect(await page.getByRole('menuitem', { name: /Ungroup/ }).getAttribute('aria-disabled')).toBe(String(!enabled))
+    await page.close()
+  })
+
+  it('takes no drop on rows scrolled out of the panel', async () => {
+    const page = await openPanels()
+    await page.setViewportSize({ width: 1200, height: 260 })
+    await row(page, 'G').getByLabel('Expand group').click()
+    const body = row(page, 'A').locator('xpath=ancestor::div[contains(@class,"overflow-y-auto")][1]')
+    await body.evaluate((node) => (node.scrollTop = node.scrollHeight))
+    await expect.poll(async () => (await row(page, 'A').boundingBox())!.y).toBeLessThan(40)
+    // Release over the panel's header, where the hidden rows A and B lie behind it.
+    const grip = (await row(page, 'I').locator('[data-grip]').boundingBox())!
+    const header = (await page.getByTestId('layers-panel').getByText('Layers', { exact: true }).boundingBox())!
+    const hidden = (await row(page, 'B').boundingBox())!
+    await page.mouse.move(grip.x + 4, grip.y + 4)
+    await page.mouse.down()
+    await page.mouse.move(header.x + 60, hidden.y + hidden.height * 0.8, { steps: 8 })
+    await page.mouse.up()
+    expect(await reorders(page)).toEqual([])
+    expect(await topLevel(page)).toEqual(['A', 'B', 'C', 'D', 'G', 'T', 'I'])
+    await page.close()
+  })
+})
+
 async function numberBox(page: Page, label: string) {
   return page.locator(`[data-testid="inspector-panel"] [data-number-field="${label}"]`).first()
 }
