@@ -46,6 +46,14 @@ async function drag(page: Page, from: { x: number; y: number }, dx: number, opti
   await page.mouse.up()
 }
 
+/** Clicks a marker's line: the names of the calls made, and where it navigates to. */
+async function clickMarker(page: Page, selector: string) {
+  const line = centre(await box(page, selector))
+  await clearCalls(page)
+  await page.mouse.click(line.x, line.y)
+  return [(await calls(page)).map((call) => call.name), (await calls(page, 'navigateToMarker'))[0]?.args]
+}
+
 /** The scene view without an element: once the panel has gone to the global view, switch back. */
 async function showSceneView(page: Page) {
   const timeline = page.getByTestId('timeline')
@@ -291,11 +299,7 @@ describe('global view', () => {
     expect((await calls(page, 'addMarker')).map((call) => call.args)).toEqual([[7000, 'Drop']])
     expect(await page.getByTestId('marker-form').count()).toBe(0)
     // A click on a marker line navigates to it, after the scrub of its press.
-    const line = centre(await box(page, '[data-testid=marker-line]'))
-    await clearCalls(page)
-    await page.mouse.click(line.x, line.y)
-    expect((await calls(page)).map((call) => call.name)).toEqual(['globalScrub', 'navigateToMarker'])
-    expect((await calls(page, 'navigateToMarker'))[0].args).toEqual([6000])
+    expect(await clickMarker(page, '[data-testid=marker-line]')).toEqual([['globalScrub', 'navigateToMarker'], [6000]])
     await page.close()
   })
 })
@@ -513,11 +517,7 @@ describe('scene view marks and markers', () => {
   it('navigates to a marker clicked in the scene view, after the scrub of its press', async () => {
     const page = await openTimeline('scene=scene-2')
     await showSceneView(page)
-    const line = centre(await box(page, '[data-testid=scrub-bar] [data-marker-time]'))
-    await clearCalls(page)
-    await page.mouse.click(line.x, line.y)
-    expect((await calls(page)).map((call) => call.name)).toEqual(['scrub', 'navigateToMarker'])
-    expect((await calls(page, 'navigateToMarker'))[0].args).toEqual([6000])
+    expect(await clickMarker(page, '[data-testid=scrub-bar] [data-marker-time]')).toEqual([['scrub', 'navigateToMarker'], [6000]])
     await page.close()
   })
 
