@@ -672,6 +672,83 @@ describe('audio track row', () => {
     await page.close()
   })
 
+  const setTrack = (page: Page, changes: object) =>
+    page.evaluate((value) => {
+      const { document } = window.__timeline.state()
+      const audioTracks = document.globalTimeline.audioTracks.map((track) => ({ ...track, ...value }))
+      window.__timeline.set({ document: { ...document, globalTimeline: { ...document.globalTimeline, audioTracks } } })
+    }, changes)
+  /** The clip's drawn start and end as times on the row. */
+  async function drawnClip(page: Page) {
+    const { rowBox, msPerPx } = await row(page)
+    const clip = await box(page, '[data-testid=audio-clip]')
+    const inner = (rowBox.width - 2) / 8000
+    return { startMs: (clip.x - rowBox.x - 1) / inner, endMs: (clip.x + clip.width - rowBox.x - 1) / inner, msPerPx }
+  }
+
+  it.each([
+    ['the whole file', { startTimeMs: 1000, trimStartMs: 0, trimEndMs: 0 }, 1000, 5000],
+    ['a trimmed stretch', { startTimeMs: 2000, trimStartMs: 773, trimEndMs: 3267 }, 2000, 4494],
+    ['a clip of 100 ms', { startTimeMs: 2000, trimStartMs: 773, trimEndMs: 873 }, 2000, 2100],
+  ])('draws %s exactly where the document holds it', async (_name, changes, startMs, endMs) => {
+    const page = await openTimeline()
+    await setTrack(page, changes)
+    const drawn = await drawnClip(page)
+    near(drawn.startMs, startMs, drawn.msPerPx)
+    near(drawn.endMs, endMs, drawn.msPerPx)
+    await page.close()
+  })
+
+  it('spreads the waveform across the clip: twenty bars a second, never more than fit', async () => {
+    const page = await openTimeline()
+    const barCount = () => page.locator('[data-testid=audio-waveform] > div').count()
+    for (const [trimEndMs, bars] of [
+      [200, 10],
+      [3000, 60],
+    ]) {
+      await setTrack(page, { trimEndMs })
+      await expect.poll(barCount).toBe(bars)
+    }
+    // A 4 s clip in a 64 s document is too narrow for 80 bars: every bar stays inside it.
+    await setTrack(page, { trimEndMs: 0 })
+    await page.evaluate(() => {
+      const { document } = window.__timeline.state()
+      window.__timeline.set({ document: { ...document, scenes: [{ ...document.scenes[0], durationMs: 61_000 }, document.scenes[1]] } })
+    })
+    const clip = await box(page, '[data-testid=audio-clip]')
+    await expect.poll(barCount).toBeLessThan(80)
+    const lefts = await page.locator('[data-testid=audio-waveform] > div').evaluateAll((bars) => bars.map((bar) => bar.getBoundingClientRect().left))
+    expect(lefts.length).toBeGreaterThanOrEqual(10)
+    for (const left of lefts) expect(left >= clip.x && left + 1 <= clip.x + clip.width).toBe(true)
+    expect(lefts[1] - lefts[0]).toBeGreaterThanOrEqual(2)
+    await page.close()
+  })
+
+  it('ends a trim whose release the handle never saw: later moves over the clip change nothing', async () => {
+    const page = await openTimeline()
+    const { msPerPx } = await row(page)
+    const handle = centre(await box(page, '[data-testid=audio-trim-end]'))
+    await page.mouse.move(handle.x, handle.y)
+    await page.mouse.down()
+    await page.mouse.move(handle.x - 500 / msPerPx, handle.y, { steps: 3 })
+    // The capture is lost and the button comes up away from the row, as when let go outside the window.
+    await page.getByTestId('audio-trim-end').evaluate((node) => node.releasePointerCapture(1))
+    await page.mouse.move(handle.x, 40, { steps: 2 })
+    await page.mouse.up()
+    const trimmed = await lastTrack(page)
+    near(trimmed.trimEndMs, 3500, msPerPx)
+    // The pointer crosses the clip on its way to a click elsewhere.
+    const clip = await box(page, '[data-testid=audio-clip]')
+    await page.mouse.move(clip.x + clip.width - 20, clip.y + clip.height / 2)
+    await page.mouse.move(clip.x + 20, clip.y + clip.height / 2, { steps: 4 })
+    await page.mouse.click(300, 40)
+    expect(await lastTrack(page)).toEqual(trimmed)
+    expect((await harness(page)).document.globalTimeline.audioTracks[0]).toEqual(trimmed)
+    const drawn = await drawnClip(page)
+    near(drawn.endMs, 1000 + trimmed.trimEndMs, msPerPx)
+    await page.close()
+  })
+
   it('refuses trims and fades while the audio length is unknown', async () => {
     const page = await openTimeline('audioMs=0')
     for (const handle of ['audio-trim-start', 'audio-trim-end', 'audio-fade-in', 'audio-fade-out']) {

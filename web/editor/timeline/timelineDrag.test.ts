@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { AudioTrack, Keyframe } from '../../model/types'
-import { applyAudioDrag, audioSnapPoints, beginAudioDrag, type AudioDragKind } from './audioTrackDrag'
+import { applyAudioDrag, audioSnapPoints, beginAudioDrag, waveformBarCount, type AudioDragKind } from './audioTrackDrag'
 import { animationDragKeyframes, draggedSceneDuration, elementDragReport, stretchKeyframesTo, type BarDragKind } from './timelineDrag'
 
 const free = (t: number) => t
@@ -97,5 +97,19 @@ describe('audio track drags', () => {
     expect(drag('trim-end', 9000, false).trimEndMs).toBe(3000)
     expect(drag('fade-in', 9000).fadeInMs).toBe(1950)
     expect(drag('fade-out', 500).fadeOutMs).toBe(500)
+  })
+})
+
+describe('waveform bar count', () => {
+  it.each([
+    // Twenty a second, at least ten, while the clip's width is not known.
+    [200, null, 10],
+    [3000, null, 60],
+    // A clip 400 px wide holds the 60 bars of 3 s; one 60 px wide (58 inside) only 25.
+    [3000, 398, 60],
+    [4000, 58, 25],
+    [200, 12, 2],
+  ])('a clip of %i ms, %s px inside, shows %i bars', (lengthMs, innerPx, bars) => {
+    expect(waveformBarCount(lengthMs, innerPx)).toBe(bars)
   })
 })
