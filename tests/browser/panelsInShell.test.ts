@@ -124,3 +124,91 @@ describe('panels in the editor shell', () => {
     await page.close()
   })
 })
+
+describe('scene strip, popovers and the timeline in the editor shell', () => {
+  it('shows each scene button’s name below it, unclipped, and a vertical wheel leaves the row in place', async () => {
+    const { page, errors } = await openShell()
+    const strip = page.getByTestId('scene-strip')
+    for (let i = 0; i < 11; i += 1) await strip.getByRole('button', { name: 'Add Scene' }).click()
+    const buttons = strip.locator('[data-scene-id]')
+    await expect.poll(() => buttons.count()).toBe(12)
+    const row = buttons.first().locator('xpath=ancestor::div[contains(@class,"overflow-x-auto")][1]')
+    const rowBox = (await row.boundingBox())!
+    // The buttons do not fit in 400 px: the row scrolls sideways.
+    expect(await row.evaluate((node) => [node.clientWidth <= 400, node.scrollWidth > node.clientWidth])).toEqual([true, true])
+
+    await page.mouse.move(rowBox.x + 20, rowBox.y + rowBox.height / 2)
+    await page.mouse.wheel(0, 400)
+    await page.waitForTimeout(100)
+    expect(await row.evaluate((node) => node.scrollTop)).toBe(0)
+    const first = (await buttons.first().boundingBox())!
+    expect(first.y).toBeGreaterThanOrEqual(rowBox.y - 1)
+
+    await buttons.nth(1).hover()
+    const tooltip = page.getByRole('tooltip').filter({ hasText: 'Scene 2' })
+    await expect.poll(() => tooltip.getAttribute('data-visible')).toBe('true')
+    const tip = (await tooltip.boundingBox())!
+    const button = (await buttons.nth(1).boundingBox())!
+    expect(tip.y).toBeGreaterThan(button.y + button.height)
+    // Nothing between the tooltip and the page clips it.
+    const clippers = await tooltip.evaluate((node) => {
+      const found: string[] = []
+      for (let parent = node.parentElement; parent && parent !== document.body; parent = parent.parentElement) {
+        const style = getComputedStyle(parent)
+        if (style.overflowX !== 'visible' || style.overflowY !== 'visible') found.push(parent.className)
+      }
+      return found
+    })
+    expect(clippers).toEqual([])
+    expect(errors).toEqual([])
+    await page.close()
+  })
+
+  it('closes a panel’s menu or colour picker on Escape and keeps the selection; the next Escape clears it', async () => {
+    const { page, errors } = await openShell()
+    await layerRow(page, 'Accent Block').click()
+    // The inspector shows the selected element, or the scene once nothing is selected.
+    const shown = () => inspector(page).locator('h2 + div').innerText()
+    await expect.poll(shown).toBe('Shape')
+    await page.getByRole('button', { name: 'Add element' }).click()
+    await expect.poll(() => page.getByRole('menuitem', { name: 'Rectangle' }).count()).toBe(1)
+    await page.keyboard.press('Escape')
+    expect(await page.getByRole('menuitem', { name: 'Rectangle' }).count()).toBe(0)
+    expect(await shown()).toBe('Shape')
+
+    await inspector(page).locator('[data-section="Fill"]').getByLabel('Open color picker').click()
+    await page.getByTestId('color-picker').waitFor()
+    await page.keyboard.press('Escape')
+    expect(await page.getByTestId('color-picker').count()).toBe(0)
+    expect(await shown()).toBe('Shape')
+
+    await page.keyboard.press('Escape')
+    await expect.poll(shown).toBe('Scene')
+    expect(errors).toEqual([])
+    await page.close()
+  })
+
+  it('grows the scene to the element’s end + 100 ms when its bar is dragged past the scene’s end', async () => {
+    const { page, errors } = await openShell()
+    await layerRow(page, 'Accent Block').click()
+    const timeline = page.getByTestId('timeline')
+    await expect.poll(() => timeline.getAttribute('data-view')).toBe('layer')
+    await page.getByRole('button', { name: 'Snap' }).click()
+    const sceneMs = await page.locator('[data-testid=time-readout] span').last().innerText()
+    const track = (await page.getByTestId('element-track').boundingBox())!
+    const bar = (await page.getByTestId('element-bar').boundingBox())!
+    await page.mouse.move(bar.x + bar.width / 2, bar.y + bar.height / 2)
+    await page.mouse.down()
+    await page.mouse.move(bar.x + bar.width / 2 + track.width, bar.y + bar.height / 2, { steps: 1 })
+    await page.mouse.up()
+    // The element's end and the scene's new length, as the header and the element line read them.
+    const times = await page.getByTestId('element-times').innerText()
+    const endSeconds = Number(/→\s*([\d.]+)s/.exec(times)![1])
+    const readout = await page.locator('[data-testid=time-readout] span').last().innerText()
+    const [minutes, seconds] = readout.split(':').map(Number)
+    expect(readout).not.toBe(sceneMs)
+    expect(Math.round((minutes * 60 + seconds) * 10)).toBe(Math.round((endSeconds + 0.1) * 10))
+    expect(errors).toEqual([])
+    await page.close()
+  })
+})
