@@ -5,6 +5,7 @@ import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import type { Page } from 'playwright-core'
 import { repoRoot, usePageFixture } from './harness'
+import { makeMedia } from './mediaFixtures'
 
 const fixture = usePageFixture('testing/shell.html')
 
@@ -210,5 +211,65 @@ describe('scene strip, popovers and the timeline in the editor shell', () => {
     expect(Math.round((minutes * 60 + seconds) * 10)).toBe(Math.round((endSeconds + 0.1) * 10))
     expect(errors).toEqual([])
     await page.close()
+  })
+})
+
+describe('an audio track in the editor shell', () => {
+  /** The document as a save writes it. */
+  async function savedTrack(page: Page) {
+    await page.evaluate(() => window.fakeDesktop.dialogAnswers.push('/home/u/Audio' as never))
+    await page.getByRole('button', { name: 'Save', exact: true }).click()
+    await expect.poll(() => page.evaluate(() => window.fakeDesktop.files.has('/home/u/Audio.vln'))).toBe(true)
+    const text = await page.evaluate(() => window.fakeDesktop.files.get('/home/u/Audio.vln')!)
+    await page.evaluate(() => window.fakeDesktop.files.delete('/home/u/Audio.vln'))
+    return JSON.parse(text).document.globalTimeline.audioTracks[0]
+  }
+  const centreOf = async (page: Page, testId: string) => {
+    const found = (await page.getByTestId(testId).boundingBox())!
+    return { x: found.x + found.width / 2, y: found.y + found.height / 2 }
+  }
+
+  it('trims with the mouse, keeps the trim through a click on the stage, and draws what the document holds', async () => {
+    const media = await makeMedia(['tone4.wav'])
+    const { page, errors } = await openShell()
+    const tone = media.files['tone4.wav']
+    await page.setInputFiles('[data-testid=media-file-input]', [{ name: tone.name, mimeType: tone.mimeType, buffer: tone.buffer }])
+    await page.getByRole('button', { name: 'Global' }).click()
+    // Trims wait for the decoded length.
+    await expect.poll(() => page.getByTestId('audio-trim-end').getAttribute('class')).toContain('cursor-ew-resize')
+    const row = (await page.getByTestId('audio-track-row').boundingBox())!
+    const totalMs = 5000
+    const msPerPx = totalMs / (row.width - 2)
+    const drawnMs = async () => {
+      const clip = (await page.getByTestId('audio-clip').boundingBox())!
+      return { startMs: (clip.x - row.x - 1) * msPerPx, lengthMs: clip.width * msPerPx }
+    }
+
+    // The end dragged far left leaves the shortest clip, 100 ms, drawn as 100 ms.
+    const end = await centreOf(page, 'audio-trim-end')
+    await page.mouse.move(end.x, end.y)
+    await page.mouse.down()
+    await page.mouse.move(row.x + 2, end.y, { steps: 6 })
+    await page.mouse.up()
+    await page.mouse.click(700, 300)
+    let track = await savedTrack(page)
+    expect(track.trimEndMs - track.trimStartMs).toBe(100)
+    expect(Math.abs((await drawnMs()).lengthMs - 100)).toBeLessThanOrEqual(msPerPx + 1)
+
+    // Dragging that end out again by 1 s lengthens the clip by 1 s, drawn and held alike.
+    const again = await centreOf(page, 'audio-trim-end')
+    await page.mouse.move(again.x, again.y)
+    await page.mouse.down()
+    await page.mouse.move(again.x + 1000 / msPerPx, again.y, { steps: 4 })
+    await page.mouse.up()
+    await page.mouse.click(700, 300)
+    track = await savedTrack(page)
+    expect(Math.abs(track.trimEndMs - track.trimStartMs - 1100)).toBeLessThanOrEqual(msPerPx + 1)
+    const drawn = await drawnMs()
+    expect(Math.abs(drawn.lengthMs - (track.trimEndMs - track.trimStartMs))).toBeLessThanOrEqual(msPerPx + 1)
+    expect(Math.abs(drawn.startMs - track.startTimeMs)).toBeLessThanOrEqual(msPerPx + 1)
+    expect(errors).toEqual([])
+    await page.close()
+    await media.remove()
   })
 })
