@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { join } from 'node:path'
 import type { Page } from 'playwright-core'
+import { hexToHsl } from '../../web/editor/color/colorConversions'
 import { repoRoot, usePageFixture } from './harness'
 
 const fixture = usePageFixture('testing/panels.html')
@@ -394,6 +395,10 @@ describe('inspector', () => {
     await search.fill('anton')
     await picker.locator('[data-font-family="Anton"]').click()
     expect(await picker.count()).toBe(0)
+    // Choosing a family empties the search for the next opening.
+    await page.getByLabel('Font family').click()
+    expect(await search.inputValue()).toBe('')
+    await page.keyboard.press('Escape')
 
     const updates = await calls(page, 'updateElement')
     expect(updates).toHaveLength(1)
@@ -461,6 +466,33 @@ describe('colour fields', () => {
     expect(await fills(page)).toEqual([])
     await pasteInto(page, selector, '#a1b2c3')
     expect(await fills(page)).toEqual(['#A1B2C3'])
+    await page.close()
+  })
+
+  it('runs the wheel’s inner disc from light at the top to dark at the bottom, grey at the left', async () => {
+    const page = await openPanels()
+    await row(page, 'B').click()
+    await setFill(page, '#3B82F6')
+    await page.locator('[data-section="Fill"]').getByLabel('Open color picker').click()
+    const picker = page.getByTestId('color-picker')
+    await picker.getByRole('tab', { name: 'Wheel' }).click()
+    const wheel = (await picker.getByTestId('color-wheel').boundingBox())!
+    // Offsets from the centre: lightness (1 - (dy + 66) / 132), saturation (dx + 66) / 132.
+    for (const [dx, dy] of [
+      [0, -50],
+      [0, 50],
+      [-60, 0],
+    ]) {
+      await page.mouse.click(wheel.x + 90 + dx, wheel.y + 90 + dy)
+    }
+    // Read back from whole RGB channels: within 2 of the picked saturation and lightness.
+    const picked = (await fills(page)).map((fill) => hexToHsl(fill))
+    const expected = [
+      [50, 88],
+      [50, 12],
+      [5, 50],
+    ]
+    picked.forEach(({ s, l }, i) => expect([Math.abs(s - expected[i][0]), Math.abs(l - expected[i][1])].every((d) => d <= 2)).toBe(true))
     await page.close()
   })
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import type { AudioTrack, Keyframe } from '../../model/types'
 import { applyAudioDrag, audioSnapPoints, beginAudioDrag, waveformBarCount, type AudioDragKind } from './audioTrackDrag'
-import { animationDragKeyframes, draggedSceneDuration, elementDragReport, stretchKeyframesTo, type BarDragKind } from './timelineDrag'
+import { animationDragKeyframes, draggedSceneDuration, elementDragReport, shiftKeyframesTo, stretchKeyframesTo, type BarDragKind } from './timelineDrag'
 
 const free = (t: number) => t
 const keyframes = (...times: number[]): Keyframe[] => times.map((timeMs, i) => ({ id: `k${i}`, timeMs, value: i }))
@@ -49,6 +49,17 @@ describe('animation bar drag', () => {
     // Element at 1000, playhead at 1500: the first keyframe lands on it.
     const snapToPlayhead = (t: number) => (Math.abs(1000 + t - 1500) <= 40 ? 500 : t)
     expect(times(animationDragKeyframes(keyframes(0, 600), 'move', 460, snapToPlayhead))).toEqual([500, 1100])
+  })
+})
+
+describe('animation start field', () => {
+  it.each([
+    [[200, 800], '500', [500, 1100]],
+    // Never before the element's start: a negative start squeezes the keyframes at 0.
+    [[200, 800], '-300', [0, 300]],
+    [[200, 800], 'abc', [0, 600]],
+  ])('keyframes %j typed %s', (from, text, expected) => {
+    expect(times(shiftKeyframesTo(keyframes(...from), text))).toEqual(expected)
   })
 })
 
