@@ -440,6 +440,14 @@ describe('colour fields', () => {
       const element = window.__panels.state().document.scenes[0].elements.find((item) => item.id === 'B')!
       window.__panels.dispatch({ type: 'element.replace', sceneId: 'scene1', element: { ...element, fill: value } as never })
     }, fill)
+  /** The panels with B's fill set and its colour picker open. */
+  async function openFillPicker(fill: string) {
+    const page = await openPanels()
+    await row(page, 'B').click()
+    await setFill(page, fill)
+    await page.locator('[data-section="Fill"]').getByLabel('Open color picker').click()
+    return { page, picker: page.getByTestId('color-picker') }
+  }
   const fills = async (page: Page) => (await calls(page, 'updateElement')).map((call) => call.args[0].fill)
   const pasteInto = (page: Page, selector: string, text: string) =>
     page.locator(selector).evaluate((input: HTMLInputElement, pasted) => {
@@ -470,11 +478,7 @@ describe('colour fields', () => {
   })
 
   it('runs the wheel’s inner disc from light at the top to dark at the bottom, grey at the left', async () => {
-    const page = await openPanels()
-    await row(page, 'B').click()
-    await setFill(page, '#3B82F6')
-    await page.locator('[data-section="Fill"]').getByLabel('Open color picker').click()
-    const picker = page.getByTestId('color-picker')
+    const { page, picker } = await openFillPicker('#3B82F6')
     await picker.getByRole('tab', { name: 'Wheel' }).click()
     const wheel = (await picker.getByTestId('color-wheel').boundingBox())!
     // Offsets from the centre: lightness (1 - (dy + 66) / 132), saturation (dx + 66) / 132.
@@ -497,11 +501,7 @@ describe('colour fields', () => {
   })
 
   it('keeps a translucent fill’s alpha whatever the picker chooses it with', async () => {
-    const page = await openPanels()
-    await row(page, 'B').click()
-    await setFill(page, '#3B82F680')
-    await page.locator('[data-section="Fill"]').getByLabel('Open color picker').click()
-    const picker = page.getByTestId('color-picker')
+    const { page, picker } = await openFillPicker('#3B82F680')
     expect(await picker.innerText()).toContain('50%')
     await picker.locator('[data-swatch="#ef4444"]').click()
     await picker.getByRole('tab', { name: 'Wheel' }).click()
