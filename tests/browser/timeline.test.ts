@@ -488,6 +488,9 @@ describe('scene view', () => {
   it('moves loop edges on the 100 ms grid inside the region', async () => {
     const page = await openTimeline('select=title&loop={"startMs":1000,"endMs":3000}')
     const bar = await box(page, '[data-testid=scrub-bar]')
+    // 330 ms of travel moves the start to the nearest 100 ms: 1300.
+    await drag(page, centre(await box(page, '[data-testid=loop-start]')), (330 * bar.width) / 5000, { steps: 2 })
+    expect((await calls(page, 'setLoopRegion')).at(-1)?.args[0]).toEqual({ startMs: 1300, endMs: 3000 })
     await drag(page, centre(await box(page, '[data-testid=loop-start]')), bar.width, { steps: 2 })
     expect((await calls(page, 'setLoopRegion')).at(-1)?.args[0]).toEqual({ startMs: 2900, endMs: 3000 })
     await drag(page, centre(await box(page, '[data-testid=loop-end]')), bar.width, { steps: 2 })
