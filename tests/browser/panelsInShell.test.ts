@@ -165,7 +165,7 @@ describe('scene strip, popovers and the timeline in the editor shell', () => {
     await page.close()
   })
 
-  it('closes a panel’s menu or colour picker on Escape and keeps the selection; the next Escape clears it', async () => {
+  it('closes a panel’s menu or colour picker, or ends typing in a number box, on Escape and keeps the selection; the next Escape clears it', async () => {
     const { page, errors } = await openShell()
     await layerRow(page, 'Accent Block').click()
     // The inspector shows the selected element, or the scene once nothing is selected.
@@ -181,6 +181,13 @@ describe('scene strip, popovers and the timeline in the editor shell', () => {
     await page.getByTestId('color-picker').waitFor()
     await page.keyboard.press('Escape')
     expect(await page.getByTestId('color-picker').count()).toBe(0)
+    expect(await shown()).toBe('Shape')
+
+    // Escape while typing into a number box cancels the typing only.
+    await inspector(page).locator('[data-number-field="X"]').dblclick()
+    await page.locator('.draggable-input-field').fill('999')
+    await page.keyboard.press('Escape')
+    expect(await page.locator('.draggable-input-field').count()).toBe(0)
     expect(await shown()).toBe('Shape')
 
     await page.keyboard.press('Escape')
