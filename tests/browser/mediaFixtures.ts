@@ -24,6 +24,7 @@ const recipes: Record<string, { mimeType: string; args: string[] }> = {
     args: ['-f', 'lavfi', '-i', 'testsrc=s=64x48:r=10:d=0.5', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-movflags', '+faststart'],
   },
   'tone.wav': { mimeType: 'audio/wav', args: ['-f', 'lavfi', '-i', 'sine=f=440:d=0.3', '-ac', '1', '-ar', '8000'] },
+  'tone4.wav': { mimeType: 'audio/wav', args: ['-f', 'lavfi', '-i', 'sine=f=440:d=4', '-ac', '1', '-ar', '8000'] },
 }
 
 export type MediaName = keyof typeof recipes

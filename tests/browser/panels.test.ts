@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { join } from 'node:path'
 import type { Page } from 'playwright-core'
+import { hexToHsl } from '../../web/editor/color/colorConversions'
 import { repoRoot, usePageFixture } from './harness'
 
 const fixture = usePageFixture('testing/panels.html')
@@ -176,6 +177,65 @@ describe('layers panel', () => {
   })
 })
 
+describe('layers panel keys, buttons and drops', () => {
+  it('renames the selected row, a group’s child too, on Enter on the tree; Enter on a row’s button presses the button', async () => {
+    const page = await openPanels()
+    const tree = page.getByTestId('layer-tree')
+    await row(page, 'G').getByLabel('Expand group').click()
+    await row(page, 'G1').click()
+    await tree.press('Enter')
+    expect(await page.getByLabel('Layer name').inputValue()).toBe('G1')
+    await page.getByLabel('Layer name').press('Escape')
+
+    // The row's own buttons, reached with Tab, act on Enter and start no rename.
+    await row(page, 'A').click()
+    await row(page, 'A').getByRole('button', { name: 'Hide layer' }).focus()
+    await page.keyboard.press('Enter')
+    expect(await element(page, 'A')).toMatchObject({ visible: false })
+    expect(await page.getByLabel('Layer name').count()).toBe(0)
+    await expect.poll(() => row(page, 'A').evaluate((node) => getComputedStyle(node).opacity)).toBe('0.5')
+    expect(await row(page, 'A').getByRole('button', { name: 'Show layer' }).count()).toBe(1)
+    await row(page, 'G').click()
+    await row(page, 'G').getByLabel('Collapse group').focus()
+    await page.keyboard.press('Enter')
+    expect(await row(page, 'G1').count()).toBe(0)
+    expect(await page.getByLabel('Layer name').count()).toBe(0)
+    expect(await calls(page, 'rename')).toEqual([])
+    await page.close()
+  })
+
+  it.each([
+    ['A', false],
+    ['G', true],
+  ])('offers "Ungroup" for %s only when it is a group', async (id, enabled) => {
+    const page = await openPanels()
+    await row(page, id).click()
+    await row(page, id).click({ button: 'right' })
+    expect(await page.getByRole('menuitem', { name: /Ungroup/ }).getAttribute('aria-disabled')).toBe(String(!enabled))
+    await page.close()
+  })
+
+  it('takes no drop on rows scrolled out of the panel', async () => {
+    const page = await openPanels()
+    await page.setViewportSize({ width: 1200, height: 260 })
+    await row(page, 'G').getByLabel('Expand group').click()
+    const body = row(page, 'A').locator('xpath=ancestor::div[contains(@class,"overflow-y-auto")][1]')
+    await body.evaluate((node) => (node.scrollTop = node.scrollHeight))
+    await expect.poll(async () => (await row(page, 'A').boundingBox())!.y).toBeLessThan(40)
+    // Release over the panel's header, where the hidden rows A and B lie behind it.
+    const grip = (await row(page, 'I').locator('[data-grip]').boundingBox())!
+    const header = (await page.getByTestId('layers-panel').getByText('Layers', { exact: true }).boundingBox())!
+    const hidden = (await row(page, 'B').boundingBox())!
+    await page.mouse.move(grip.x + 4, grip.y + 4)
+    await page.mouse.down()
+    await page.mouse.move(header.x + 60, hidden.y + hidden.height * 0.8, { steps: 8 })
+    await page.mouse.up()
+    expect(await reorders(page)).toEqual([])
+    expect(await topLevel(page)).toEqual(['A', 'B', 'C', 'D', 'G', 'T', 'I'])
+    await page.close()
+  })
+})
+
 async function numberBox(page: Page, label: string) {
   return page.locator(`[data-testid="inspector-panel"] [data-number-field="${label}"]`).first()
 }
@@ -335,6 +395,10 @@ describe('inspector', () => {
     await search.fill('anton')
     await picker.locator('[data-font-family="Anton"]').click()
     expect(await picker.count()).toBe(0)
+    // Choosing a family empties the search for the next opening.
+    await page.getByLabel('Font family').click()
+    expect(await search.inputValue()).toBe('')
+    await page.keyboard.press('Escape')
 
     const updates = await calls(page, 'updateElement')
     expect(updates).toHaveLength(1)
@@ -366,6 +430,85 @@ describe('inspector', () => {
     expect(await page.getByTitle('Enable effect').count()).toBe(1)
     await page.getByTitle('Remove effect').first().click()
     expect((await lastUpdate(page)).effects.map((e: any) => e.type)).toEqual(['dropShadow'])
+    await page.close()
+  })
+})
+
+describe('colour fields', () => {
+  const setFill = (page: Page, fill: string) =>
+    page.evaluate((value) => {
+      const element = window.__panels.state().document.scenes[0].elements.find((item) => item.id === 'B')!
+      window.__panels.dispatch({ type: 'element.replace', sceneId: 'scene1', element: { ...element, fill: value } as never })
+    }, fill)
+  /** The panels with B's fill set and its colour picker open. */
+  async function openFillPicker(fill: string) {
+    const page = await openPanels()
+    await row(page, 'B').click()
+    await setFill(page, fill)
+    await page.locator('[data-section="Fill"]').getByLabel('Open color picker').click()
+    return { page, picker: page.getByTestId('color-picker') }
+  }
+  const fills = async (page: Page) => (await calls(page, 'updateElement')).map((call) => call.args[0].fill)
+  const pasteInto = (page: Page, selector: string, text: string) =>
+    page.locator(selector).evaluate((input: HTMLInputElement, pasted) => {
+      input.focus()
+      input.select()
+      const data = new DataTransfer()
+      data.setData('text/plain', pasted)
+      input.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }))
+    }, text)
+
+  it.each([
+    ['the colour field', '[data-section="Fill"] [aria-label="Color hex"]'],
+    ['the picker’s hex entry', '[data-testid=color-picker] [aria-label="Hex color"]'],
+  ])('%s refuses a seventh digit and takes a pasted colour with its "#"', async (_name, selector) => {
+    const page = await openPanels()
+    await row(page, 'B').click()
+    await setFill(page, '#1D4ED8')
+    if (selector.includes('color-picker')) await page.locator('[data-section="Fill"]').getByLabel('Open color picker').click()
+    const field = page.locator(selector)
+    await field.click()
+    await page.keyboard.press('Home')
+    await page.keyboard.type('F')
+    expect(await field.inputValue()).toBe('1D4ED8')
+    expect(await fills(page)).toEqual([])
+    await pasteInto(page, selector, '#a1b2c3')
+    expect(await fills(page)).toEqual(['#A1B2C3'])
+    await page.close()
+  })
+
+  it('runs the wheel’s inner disc from light at the top to dark at the bottom, grey at the left', async () => {
+    const { page, picker } = await openFillPicker('#3B82F6')
+    await picker.getByRole('tab', { name: 'Wheel' }).click()
+    const wheel = (await picker.getByTestId('color-wheel').boundingBox())!
+    // Offsets from the centre: lightness (1 - (dy + 66) / 132), saturation (dx + 66) / 132.
+    for (const [dx, dy] of [
+      [0, -50],
+      [0, 50],
+      [-60, 0],
+    ]) {
+      await page.mouse.click(wheel.x + 90 + dx, wheel.y + 90 + dy)
+    }
+    // Read back from whole RGB channels: within 2 of the picked saturation and lightness.
+    const picked = (await fills(page)).map((fill) => hexToHsl(fill))
+    const expected = [
+      [50, 88],
+      [50, 12],
+      [5, 50],
+    ]
+    picked.forEach(({ s, l }, i) => expect([Math.abs(s - expected[i][0]), Math.abs(l - expected[i][1])].every((d) => d <= 2)).toBe(true))
+    await page.close()
+  })
+
+  it('keeps a translucent fill’s alpha whatever the picker chooses it with', async () => {
+    const { page, picker } = await openFillPicker('#3B82F680')
+    expect(await picker.innerText()).toContain('50%')
+    await picker.locator('[data-swatch="#ef4444"]').click()
+    await picker.getByRole('tab', { name: 'Wheel' }).click()
+    const wheel = (await picker.getByTestId('color-wheel').boundingBox())!
+    await page.mouse.click(wheel.x + 90 + 78, wheel.y + 90)
+    await picker.getByLabel('Hex color').fill('123456')
+    expect(await fills(page)).toEqual(['#ef444480', '#9AEF4480', '#12345680'])
     await page.close()
   })
 })

@@ -5,6 +5,7 @@ import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import type { Page } from 'playwright-core'
 import { repoRoot, usePageFixture } from './harness'
+import { makeMedia } from './mediaFixtures'
 
 const fixture = usePageFixture('testing/shell.html')
 
@@ -122,5 +123,160 @@ describe('panels in the editor shell', () => {
     await page.screenshot({ path: join(repoRoot, 'tests/out/editor-panels-text.png') })
     expect(errors).toEqual([])
     await page.close()
+  })
+})
+
+describe('scene strip, popovers and the timeline in the editor shell', () => {
+  it('shows each scene button’s name below it, unclipped, and a vertical wheel leaves the row in place', async () => {
+    const { page, errors } = await openShell()
+    const strip = page.getByTestId('scene-strip')
+    for (let i = 0; i < 11; i += 1) await strip.getByRole('button', { name: 'Add Scene' }).click()
+    const buttons = strip.locator('[data-scene-id]')
+    await expect.poll(() => buttons.count()).toBe(12)
+    const row = buttons.first().locator('xpath=ancestor::div[contains(@class,"overflow-x-auto")][1]')
+    const rowBox = (await row.boundingBox())!
+    // The buttons do not fit in 400 px: the row scrolls sideways.
+    expect(await row.evaluate((node) => [node.clientWidth <= 400, node.scrollWidth > node.clientWidth])).toEqual([true, true])
+
+    await page.mouse.move(rowBox.x + 20, rowBox.y + rowBox.height / 2)
+    await page.mouse.wheel(0, 400)
+    await page.waitForTimeout(100)
+    expect(await row.evaluate((node) => node.scrollTop)).toBe(0)
+    const first = (await buttons.first().boundingBox())!
+    expect(first.y).toBeGreaterThanOrEqual(rowBox.y - 1)
+
+    await buttons.nth(1).hover()
+    const tooltip = page.getByRole('tooltip').filter({ hasText: 'Scene 2' })
+    await expect.poll(() => tooltip.getAttribute('data-visible')).toBe('true')
+    const tip = (await tooltip.boundingBox())!
+    const button = (await buttons.nth(1).boundingBox())!
+    expect(tip.y).toBeGreaterThan(button.y + button.height)
+    // Nothing between the tooltip and the page clips it.
+    const clippers = await tooltip.evaluate((node) => {
+      const found: string[] = []
+      for (let parent = node.parentElement; parent && parent !== document.body; parent = parent.parentElement) {
+        const style = getComputedStyle(parent)
+        if (style.overflowX !== 'visible' || style.overflowY !== 'visible') found.push(parent.className)
+      }
+      return found
+    })
+    expect(clippers).toEqual([])
+    expect(errors).toEqual([])
+    await page.close()
+  })
+
+  it('closes a panel’s menu or colour picker, or ends typing in a number box, on Escape and keeps the selection; the next Escape clears it', async () => {
+    const { page, errors } = await openShell()
+    await layerRow(page, 'Accent Block').click()
+    // The inspector shows the selected element, or the scene once nothing is selected.
+    const shown = () => inspector(page).locator('h2 + div').innerText()
+    await expect.poll(shown).toBe('Shape')
+    await page.getByRole('button', { name: 'Add element' }).click()
+    await expect.poll(() => page.getByRole('menuitem', { name: 'Rectangle' }).count()).toBe(1)
+    await page.keyboard.press('Escape')
+    expect(await page.getByRole('menuitem', { name: 'Rectangle' }).count()).toBe(0)
+    expect(await shown()).toBe('Shape')
+
+    await inspector(page).locator('[data-section="Fill"]').getByLabel('Open color picker').click()
+    await page.getByTestId('color-picker').waitFor()
+    await page.keyboard.press('Escape')
+    expect(await page.getByTestId('color-picker').count()).toBe(0)
+    expect(await shown()).toBe('Shape')
+
+    // Escape while typing into a number box cancels the typing only.
+    await inspector(page).locator('[data-number-field="X"]').dblclick()
+    await page.locator('.draggable-input-field').fill('999')
+    await page.keyboard.press('Escape')
+    expect(await page.locator('.draggable-input-field').count()).toBe(0)
+    expect(await shown()).toBe('Shape')
+
+    await page.keyboard.press('Escape')
+    await expect.poll(shown).toBe('Scene')
+    expect(errors).toEqual([])
+    await page.close()
+  })
+
+  it('grows the scene to the element’s end + 100 ms when its bar is dragged past the scene’s end', async () => {
+    const { page, errors } = await openShell()
+    await layerRow(page, 'Accent Block').click()
+    const timeline = page.getByTestId('timeline')
+    await expect.poll(() => timeline.getAttribute('data-view')).toBe('layer')
+    await page.getByRole('button', { name: 'Snap' }).click()
+    const sceneMs = await page.locator('[data-testid=time-readout] span').last().innerText()
+    const track = (await page.getByTestId('element-track').boundingBox())!
+    const bar = (await page.getByTestId('element-bar').boundingBox())!
+    await page.mouse.move(bar.x + bar.width / 2, bar.y + bar.height / 2)
+    await page.mouse.down()
+    await page.mouse.move(bar.x + bar.width / 2 + track.width, bar.y + bar.height / 2, { steps: 1 })
+    await page.mouse.up()
+    // The element's end and the scene's new length, as the header and the element line read them.
+    const times = await page.getByTestId('element-times').innerText()
+    const endSeconds = Number(/→\s*([\d.]+)s/.exec(times)![1])
+    const readout = await page.locator('[data-testid=time-readout] span').last().innerText()
+    const [minutes, seconds] = readout.split(':').map(Number)
+    expect(readout).not.toBe(sceneMs)
+    expect(Math.round((minutes * 60 + seconds) * 10)).toBe(Math.round((endSeconds + 0.1) * 10))
+    expect(errors).toEqual([])
+    await page.close()
+  })
+})
+
+describe('an audio track in the editor shell', () => {
+  /** The document as a save writes it. */
+  async function savedTrack(page: Page) {
+    await page.evaluate(() => window.fakeDesktop.dialogAnswers.push('/home/u/Audio' as never))
+    await page.getByRole('button', { name: 'Save', exact: true }).click()
+    await expect.poll(() => page.evaluate(() => window.fakeDesktop.files.has('/home/u/Audio.vln'))).toBe(true)
+    const text = await page.evaluate(() => window.fakeDesktop.files.get('/home/u/Audio.vln')!)
+    await page.evaluate(() => window.fakeDesktop.files.delete('/home/u/Audio.vln'))
+    return JSON.parse(text).document.globalTimeline.audioTracks[0]
+  }
+  const centreOf = async (page: Page, testId: string) => {
+    const found = (await page.getByTestId(testId).boundingBox())!
+    return { x: found.x + found.width / 2, y: found.y + found.height / 2 }
+  }
+
+  it('trims with the mouse, keeps the trim through a click on the stage, and draws what the document holds', async () => {
+    const media = await makeMedia(['tone4.wav'])
+    const { page, errors } = await openShell()
+    const tone = media.files['tone4.wav']
+    await page.setInputFiles('[data-testid=media-file-input]', [{ name: tone.name, mimeType: tone.mimeType, buffer: tone.buffer }])
+    await page.getByRole('button', { name: 'Global' }).click()
+    // Trims wait for the decoded length.
+    await expect.poll(() => page.getByTestId('audio-trim-end').getAttribute('class')).toContain('cursor-ew-resize')
+    const row = (await page.getByTestId('audio-track-row').boundingBox())!
+    const totalMs = 5000
+    const msPerPx = totalMs / (row.width - 2)
+    const drawnMs = async () => {
+      const clip = (await page.getByTestId('audio-clip').boundingBox())!
+      return { startMs: (clip.x - row.x - 1) * msPerPx, lengthMs: clip.width * msPerPx }
+    }
+
+    // The end dragged far left leaves the shortest clip, 100 ms, drawn as 100 ms.
+    const end = await centreOf(page, 'audio-trim-end')
+    await page.mouse.move(end.x, end.y)
+    await page.mouse.down()
+    await page.mouse.move(row.x + 2, end.y, { steps: 6 })
+    await page.mouse.up()
+    await page.mouse.click(700, 300)
+    let track = await savedTrack(page)
+    expect(track.trimEndMs - track.trimStartMs).toBe(100)
+    expect(Math.abs((await drawnMs()).lengthMs - 100)).toBeLessThanOrEqual(msPerPx + 1)
+
+    // Dragging that end out again by 1 s lengthens the clip by 1 s, drawn and held alike.
+    const again = await centreOf(page, 'audio-trim-end')
+    await page.mouse.move(again.x, again.y)
+    await page.mouse.down()
+    await page.mouse.move(again.x + 1000 / msPerPx, again.y, { steps: 4 })
+    await page.mouse.up()
+    await page.mouse.click(700, 300)
+    track = await savedTrack(page)
+    expect(Math.abs(track.trimEndMs - track.trimStartMs - 1100)).toBeLessThanOrEqual(msPerPx + 1)
+    const drawn = await drawnMs()
+    expect(Math.abs(drawn.lengthMs - (track.trimEndMs - track.trimStartMs))).toBeLessThanOrEqual(msPerPx + 1)
+    expect(Math.abs(drawn.startMs - track.startTimeMs)).toBeLessThanOrEqual(msPerPx + 1)
+    expect(errors).toEqual([])
+    await page.close()
+    await media.remove()
   })
 })

@@ -46,6 +46,22 @@ async function drag(page: Page, from: { x: number; y: number }, dx: number, opti
   await page.mouse.up()
 }
 
+/** Clicks a marker's line: the names of the calls made, and where it navigates to. */
+async function clickMarker(page: Page, selector: string) {
+  const line = centre(await box(page, selector))
+  await clearCalls(page)
+  await page.mouse.click(line.x, line.y)
+  return [(await calls(page)).map((call) => call.name), (await calls(page, 'navigateToMarker'))[0]?.args]
+}
+
+/** The scene view without an element: once the panel has gone to the global view, switch back. */
+async function showSceneView(page: Page) {
+  const timeline = page.getByTestId('timeline')
+  await expect.poll(() => timeline.getAttribute('data-view')).toBe('global')
+  await page.evaluate(() => window.__timeline.set({ timelineMode: 'layer' }))
+  await expect.poll(() => timeline.getAttribute('data-view')).toBe('layer')
+}
+
 /** Pixel moves land on whole pixels: allow the time of one pixel either way. */
 const near = (actual: number, expected: number, msPerPx: number) => expect(Math.abs(actual - expected)).toBeLessThanOrEqual(msPerPx + 1e-9)
 
@@ -163,6 +179,69 @@ describe('timeline panel frame', () => {
   })
 })
 
+describe('zoom and scroll offset', () => {
+  /** The scene time a press at a fraction of the scrub bar asks for, and the time of one pixel there. */
+  async function pressAt(page: Page, fraction: number) {
+    const bar = await box(page, '[data-testid=scrub-bar]')
+    await clearCalls(page)
+    await page.mouse.click(bar.x + 1 + fraction * (bar.width - 2), bar.y + bar.height / 2)
+    return (await calls(page, 'scrub')).at(-1)?.args[0] as number
+  }
+  async function wheelOver(page: Page, selector: string, deltaY: number) {
+    const at = centre(await box(page, selector))
+    await page.mouse.move(at.x, at.y)
+    await page.mouse.wheel(0, deltaY)
+  }
+  const set = (page: Page, changes: object) => page.evaluate((value) => window.__timeline.set(value as never), changes)
+
+  it.each([
+    // Scrolled to the far right at 200 %, then the room to scroll shrinks.
+    ['zooming out to 125 %', 'scene-view', async (page: Page) => set(page, { zoomLevel: 125 }), 5000],
+    ['a shorter scene', 'scene-view', async (page: Page) => {
+      await set(page, { sceneId: 'scene-2', elementId: null })
+      await showSceneView(page)
+    }, 3000],
+    ['the scene view after the global one', 'global-view', async (page: Page) => {
+      await set(page, { elementId: 'title' })
+    }, 5000],
+  ])('keeps the offset inside the view after %s', async (_name, view, change, sceneMs) => {
+    const page = await openTimeline(view === 'scene-view' ? 'select=title&zoom=200' : 'zoom=200')
+    await wheelOver(page, `[data-testid=${view}]`, 100_000)
+    await change(page)
+    await expect.poll(() => page.getByTestId('scrub-bar').count()).toBe(1)
+    const bar = await box(page, '[data-testid=scrub-bar]')
+    near(await pressAt(page, 1), sceneMs, sceneMs / bar.width + 1)
+    await page.close()
+  })
+
+  it.each([
+    // Zoom 200 on the 5000 ms scene shows 2500 ms: the offset stops at 2500.
+    ['the plain wheel stops at the maximum offset', 200, async (page: Page) => wheelOver(page, '[data-testid=scene-view]', 100_000), 2500],
+    // Zoom 400 shows 1250 ms: following a playhead at 4900 stops at 3750.
+    ['following the playhead stops at the maximum offset', 400, async (page: Page) => set(page, { isPlaying: true, currentTimeMs: 4900 }), 3750],
+    ['zoom 100 or less resets the offset', 200, async (page: Page) => {
+      await wheelOver(page, '[data-testid=scene-view]', 100_000)
+      await set(page, { zoomLevel: 100 })
+    }, 0],
+  ])('%s', async (_name, zoom, act, offsetMs) => {
+    const page = await openTimeline(`select=title&zoom=${zoom}`)
+    await act(page)
+    const bar = await box(page, '[data-testid=scrub-bar]')
+    await expect.poll(() => pressAt(page, 0)).toBeCloseTo(offsetMs, -1)
+    near(await pressAt(page, 0), offsetMs, 5000 / bar.width)
+    await page.close()
+  })
+
+  it('steps the zoom by 25 with its buttons', async () => {
+    const page = await openTimeline('select=title&zoom=150')
+    await page.getByRole('button', { name: 'Zoom in' }).click()
+    await page.getByRole('button', { name: 'Zoom out' }).click()
+    await page.getByRole('button', { name: 'Zoom out' }).click()
+    expect((await calls(page, 'zoom')).map((call) => call.args[0])).toEqual([175, 150, 125])
+    await page.close()
+  })
+})
+
 describe('global view', () => {
   it('scrubs across scenes, selecting the scene under the pointer without a global scrub', async () => {
     const page = await openTimeline('noGlobalScrub')
@@ -220,11 +299,96 @@ describe('global view', () => {
     expect((await calls(page, 'addMarker')).map((call) => call.args)).toEqual([[7000, 'Drop']])
     expect(await page.getByTestId('marker-form').count()).toBe(0)
     // A click on a marker line navigates to it, after the scrub of its press.
+    expect(await clickMarker(page, '[data-testid=marker-line]')).toEqual([['globalScrub', 'navigateToMarker'], [6000]])
+    await page.close()
+  })
+})
+
+describe('global view markers, badges and loop band', () => {
+  it('keeps a marker’s hover label while the pointer travels from the line to its "×"', async () => {
+    const page = await openTimeline()
     const line = centre(await box(page, '[data-testid=marker-line]'))
-    await clearCalls(page)
-    await page.mouse.click(line.x, line.y)
-    expect((await calls(page)).map((call) => call.name)).toEqual(['globalScrub', 'navigateToMarker'])
-    expect((await calls(page, 'navigateToMarker'))[0].args).toEqual([6000])
+    await page.mouse.move(line.x, line.y)
+    const cross = page.getByRole('button', { name: 'Delete marker Beat' }).first()
+    const target = centre(await box(page, '[data-testid=global-view] button[aria-label="Delete marker Beat"]'))
+    await page.mouse.move(target.x, target.y, { steps: 3 })
+    await cross.click()
+    expect((await calls(page)).filter((call) => call.name !== 'mode').map((call) => [call.name, call.args[0]])).toEqual([['deleteMarker', 'marker-1']])
+    await page.close()
+  })
+
+  it('opens the marker form focused; the close cross and Escape empty it, "+ Marker" keeps it', async () => {
+    const page = await openTimeline()
+    const toggle = page.getByRole('button', { name: '+ Marker' })
+    const field = page.getByPlaceholder('Enter marker name...')
+    for (const close of ['cross', 'Escape', 'toggle'] as const) {
+      await toggle.click()
+      await expect.poll(() => field.evaluate((node) => node === document.activeElement)).toBe(true)
+      await page.keyboard.type('Drop')
+      if (close === 'cross') await page.getByTestId('marker-form').getByRole('button', { name: 'Close' }).click()
+      else if (close === 'Escape') await page.keyboard.press('Escape')
+      else await toggle.click()
+      expect(await page.getByTestId('marker-form').count()).toBe(0)
+      await toggle.click()
+      expect(await field.inputValue()).toBe(close === 'toggle' ? 'Drop' : '')
+      await toggle.click()
+    }
+    expect(await calls(page, 'addMarker')).toEqual([])
+    await page.close()
+  })
+
+  it('never badges the first scene, and shifts the loop band by the scenes before the active one', async () => {
+    const page = await openTimeline('scene=scene-2&loop={"startMs":500,"endMs":1500}')
+    await page.evaluate(() => {
+      const { document } = window.__timeline.state()
+      const [first, second] = document.scenes
+      const fade = { type: 'fade', durationMs: 500, easing: { type: 'preset', preset: 'linear' } } as const
+      window.__timeline.set({ document: { ...document, scenes: [{ ...first, transition: fade }, second] } })
+    })
+    const badges = page.getByTestId('transition-badge')
+    expect(await badges.count()).toBe(1)
+    expect(await badges.getAttribute('title')).toBe('slide transition')
+    const track = await box(page, '[data-testid=global-track]')
+    const band = await box(page, '[data-testid=global-loop-band]')
+    const at = (ms: number) => track.x + 1 + (ms / 8000) * (track.width - 2)
+    expect(Math.abs(band.x - at(5500))).toBeLessThan(1.5)
+    expect(Math.abs(band.x + band.width - at(6500))).toBeLessThan(1.5)
+    await page.close()
+  })
+})
+
+describe('panel frame and pill', () => {
+  it('returns to the scene view when the shown element is edited, after the user chose the global one', async () => {
+    const page = await openTimeline('select=title')
+    const timeline = page.getByTestId('timeline')
+    await page.getByRole('button', { name: 'Global' }).click()
+    await expect.poll(() => timeline.getAttribute('data-view')).toBe('global')
+    await page.evaluate(() => {
+      const { document } = window.__timeline.state()
+      const scene = document.scenes[0]
+      const elements = scene.elements.map((element) => (element.id === 'title' ? { ...element, name: 'Title 2' } : element))
+      window.__timeline.set({ document: { ...document, scenes: [{ ...scene, elements }, ...document.scenes.slice(1)] } })
+    })
+    await expect.poll(() => timeline.getAttribute('data-view')).toBe('layer')
+    await page.close()
+  })
+
+  it('sets the whole scene as the loop region', async () => {
+    const page = await openTimeline('select=title')
+    await page.getByRole('button', { name: 'Set Region' }).click()
+    expect((await calls(page, 'setLoopRegion')).map((call) => call.args[0])).toEqual([{ startMs: 0, endMs: 5000 }])
+    await page.getByRole('button', { name: 'Clear', exact: true }).click()
+    expect((await calls(page, 'setLoopRegion')).at(-1)?.args[0]).toBe(null)
+    await page.close()
+  })
+
+  it('scrubs the scene in the collapsed pill of the scene view', async () => {
+    const page = await openTimeline('select=title&collapsed')
+    await expect.poll(() => page.getByRole('button', { name: 'Scene timeline' }).count()).toBe(1)
+    const scrubber = await box(page, '[data-testid=pill-scrubber]')
+    await page.mouse.click(scrubber.x + scrubber.width / 2, scrubber.y + scrubber.height / 2)
+    expect(await calls(page, 'globalScrub')).toEqual([])
+    near((await calls(page, 'scrub')).at(-1)?.args[0], 2500, 5000 / scrubber.width)
     await page.close()
   })
 })
@@ -253,8 +417,9 @@ describe('scene view', () => {
     near(timing.startMs, 3500, 5000 / track.width)
     expect(timing.durationMs).toBe(2000)
     expect(made[0].args).toEqual(['scene-1', timing.startMs + 2000 + 500])
+    // The page applies the timing as the editor shell does, which leaves end + 100.
     const state = await harness(page)
-    expect(state.document.scenes[0].durationMs).toBe(timing.startMs + 2500)
+    expect(state.document.scenes[0].durationMs).toBe(timing.startMs + 2100)
     await page.close()
   })
 
@@ -323,10 +488,56 @@ describe('scene view', () => {
   it('moves loop edges on the 100 ms grid inside the region', async () => {
     const page = await openTimeline('select=title&loop={"startMs":1000,"endMs":3000}')
     const bar = await box(page, '[data-testid=scrub-bar]')
+    // 330 ms of travel moves the start to the nearest 100 ms: 1300.
+    await drag(page, centre(await box(page, '[data-testid=loop-start]')), (330 * bar.width) / 5000, { steps: 2 })
+    expect((await calls(page, 'setLoopRegion')).at(-1)?.args[0]).toEqual({ startMs: 1300, endMs: 3000 })
     await drag(page, centre(await box(page, '[data-testid=loop-start]')), bar.width, { steps: 2 })
     expect((await calls(page, 'setLoopRegion')).at(-1)?.args[0]).toEqual({ startMs: 2900, endMs: 3000 })
     await drag(page, centre(await box(page, '[data-testid=loop-end]')), bar.width, { steps: 2 })
     expect((await calls(page, 'setLoopRegion')).at(-1)?.args[0]).toEqual({ startMs: 2900, endMs: 5000 })
+    await page.close()
+  })
+})
+
+describe('scene view marks and markers', () => {
+  it('places keyframe marks after the element’s start and markers of the scene, its end included', async () => {
+    const page = await openTimeline('select=title')
+    await page.evaluate(() => {
+      const { document } = window.__timeline.state()
+      const markers = [...document.globalTimeline.markers, { id: 'marker-end', globalTimeMs: 5000, name: 'End', color: '#FBBF24' }]
+      window.__timeline.set({ document: { ...document, globalTimeline: { ...document.globalTimeline, markers } } })
+    })
+    const bar = await box(page, '[data-testid=scrub-bar]')
+    const at = (ms: number) => bar.x + 1 + (ms / 5000) * (bar.width - 2)
+    const marks = await page.getByTestId('keyframe-mark').evaluateAll((nodes) => nodes.map((node) => node.getBoundingClientRect().left))
+    // Fade 0, 600; opacity 0, 4, 600; colour 0, 1000: from the element's start at 1000 ms.
+    expect(marks.map((left) => Math.round(left - at(1000)) + 0)).toEqual([0, 600, 0, 4, 600, 0, 1000].map((ms) => Math.round(at(1000 + ms) - at(1000)) + 0))
+    const lines = page.locator('[data-testid=scrub-bar] [data-marker-time]')
+    expect(await lines.evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-marker-time')))).toEqual(['5000'])
+    await page.close()
+  })
+
+  it('navigates to a marker clicked in the scene view, after the scrub of its press', async () => {
+    const page = await openTimeline('scene=scene-2')
+    await showSceneView(page)
+    expect(await clickMarker(page, '[data-testid=scrub-bar] [data-marker-time]')).toEqual([['scrub', 'navigateToMarker'], [6000]])
+    await page.close()
+  })
+
+  it('points the empty animation row to the timeline’s own "+"', async () => {
+    const page = await openTimeline('select=other')
+    await expect.poll(() => page.getByTestId('animation-tracks').innerText()).toBe('No animations. Use the + at the right to add fade, slide, scale, or type.')
+    await page.close()
+  })
+
+  it('resizes an element’s end past the scene’s end without snapping it back to that end', async () => {
+    const page = await openTimeline('select=title')
+    const track = await box(page, '[data-testid=element-track]')
+    // The end at 3000 moved 2030 ms: 30 ms past the scene's end, within the snap distance of 5000.
+    await drag(page, centre(await box(page, '[data-testid=element-resize-end]')), (2030 * track.width) / 5000, { steps: 1 })
+    const timing = (await calls(page, 'updateElementTiming')).at(-1)?.args[1]
+    expect(timing.startMs + timing.durationMs).toBeGreaterThan(5010)
+    near(timing.startMs + timing.durationMs, 5030, 5000 / track.width)
     await page.close()
   })
 })
@@ -348,6 +559,17 @@ describe('animation panel', () => {
     ])
     await expect.poll(() => duration.inputValue()).toBe('900')
     await duration.blur()
+    await page.close()
+  })
+
+  it.each([
+    ['', ['Fade', 'Slide', 'Scale', 'Rotate', 'Color', 'Typewriter']],
+    ['&video', ['Fade', 'Slide', 'Scale', 'Rotate', 'Color', 'Typewriter', 'Video Start']],
+  ])('offers "Video Start" only for a video element (%s)', async (query, entries) => {
+    const page = await openTimeline(`select=title${query}`)
+    await page.getByRole('button', { name: 'Expand animation panel' }).click()
+    await page.getByRole('button', { name: 'Add animation' }).click()
+    expect((await page.getByRole('menuitem').allInnerTexts()).map((entry) => entry.trim())).toEqual(entries)
     await page.close()
   })
 
@@ -450,6 +672,83 @@ describe('audio track row', () => {
     expect(Math.abs(shade.width - fadePx)).toBeLessThan(1.5)
     expect(Math.abs((inwards > 0 ? shade.x : shade.x + shade.width) - edge)).toBeLessThan(1.5)
     expect(Math.abs(centre(await box(page, `[data-testid=audio-fade-${word}]`)).x - (edge + inwards * fadePx))).toBeLessThan(1.5)
+    await page.close()
+  })
+
+  const setTrack = (page: Page, changes: object) =>
+    page.evaluate((value) => {
+      const { document } = window.__timeline.state()
+      const audioTracks = document.globalTimeline.audioTracks.map((track) => ({ ...track, ...value }))
+      window.__timeline.set({ document: { ...document, globalTimeline: { ...document.globalTimeline, audioTracks } } })
+    }, changes)
+  /** The clip's drawn start and end as times on the row. */
+  async function drawnClip(page: Page) {
+    const { rowBox, msPerPx } = await row(page)
+    const clip = await box(page, '[data-testid=audio-clip]')
+    const inner = (rowBox.width - 2) / 8000
+    return { startMs: (clip.x - rowBox.x - 1) / inner, endMs: (clip.x + clip.width - rowBox.x - 1) / inner, msPerPx }
+  }
+
+  it.each([
+    ['the whole file', { startTimeMs: 1000, trimStartMs: 0, trimEndMs: 0 }, 1000, 5000],
+    ['a trimmed stretch', { startTimeMs: 2000, trimStartMs: 773, trimEndMs: 3267 }, 2000, 4494],
+    ['a clip of 100 ms', { startTimeMs: 2000, trimStartMs: 773, trimEndMs: 873 }, 2000, 2100],
+  ])('draws %s exactly where the document holds it', async (_name, changes, startMs, endMs) => {
+    const page = await openTimeline()
+    await setTrack(page, changes)
+    const drawn = await drawnClip(page)
+    near(drawn.startMs, startMs, drawn.msPerPx)
+    near(drawn.endMs, endMs, drawn.msPerPx)
+    await page.close()
+  })
+
+  it('spreads the waveform across the clip: twenty bars a second, never more than fit', async () => {
+    const page = await openTimeline()
+    const barCount = () => page.locator('[data-testid=audio-waveform] > div').count()
+    for (const [trimEndMs, bars] of [
+      [200, 10],
+      [3000, 60],
+    ]) {
+      await setTrack(page, { trimEndMs })
+      await expect.poll(barCount).toBe(bars)
+    }
+    // A 4 s clip in a 64 s document is too narrow for 80 bars: every bar stays inside it.
+    await setTrack(page, { trimEndMs: 0 })
+    await page.evaluate(() => {
+      const { document } = window.__timeline.state()
+      window.__timeline.set({ document: { ...document, scenes: [{ ...document.scenes[0], durationMs: 61_000 }, document.scenes[1]] } })
+    })
+    const clip = await box(page, '[data-testid=audio-clip]')
+    await expect.poll(barCount).toBeLessThan(80)
+    const lefts = await page.locator('[data-testid=audio-waveform] > div').evaluateAll((bars) => bars.map((bar) => bar.getBoundingClientRect().left))
+    expect(lefts.length).toBeGreaterThanOrEqual(10)
+    for (const left of lefts) expect(left >= clip.x && left + 1 <= clip.x + clip.width).toBe(true)
+    expect(lefts[1] - lefts[0]).toBeGreaterThanOrEqual(2)
+    await page.close()
+  })
+
+  it('ends a trim whose release the handle never saw: later moves over the clip change nothing', async () => {
+    const page = await openTimeline()
+    const { msPerPx } = await row(page)
+    const handle = centre(await box(page, '[data-testid=audio-trim-end]'))
+    await page.mouse.move(handle.x, handle.y)
+    await page.mouse.down()
+    await page.mouse.move(handle.x - 500 / msPerPx, handle.y, { steps: 3 })
+    // The capture is lost and the button comes up away from the row, as when let go outside the window.
+    await page.getByTestId('audio-trim-end').evaluate((node) => node.releasePointerCapture(1))
+    await page.mouse.move(handle.x, 40, { steps: 2 })
+    await page.mouse.up()
+    const trimmed = await lastTrack(page)
+    near(trimmed.trimEndMs, 3500, msPerPx)
+    // The pointer crosses the clip on its way to a click elsewhere.
+    const clip = await box(page, '[data-testid=audio-clip]')
+    await page.mouse.move(clip.x + clip.width - 20, clip.y + clip.height / 2)
+    await page.mouse.move(clip.x + 20, clip.y + clip.height / 2, { steps: 4 })
+    await page.mouse.click(300, 40)
+    expect(await lastTrack(page)).toEqual(trimmed)
+    expect((await harness(page)).document.globalTimeline.audioTracks[0]).toEqual(trimmed)
+    const drawn = await drawnClip(page)
+    near(drawn.endMs, 1000 + trimmed.trimEndMs, msPerPx)
     await page.close()
   })
 

@@ -29,11 +29,12 @@ export function FloatingSceneStrip({ scenes, activeSceneId, onSelectScene, onAdd
             </button>
           </Tooltip>
         )}
-        <div className="no-scrollbar flex max-w-[400px] items-center gap-1 overflow-x-auto">
+        {/* Scrolls sideways only; the scene names stand below it, outside its clipping. */}
+        <div className="no-scrollbar flex max-w-[400px] items-center gap-1 overflow-x-auto overflow-y-hidden">
           {scenes.map((scene, index) => {
             const isActive = scene.id === activeSceneId
             return (
-              <Tooltip key={scene.id} content={scene.name} position="bottom">
+              <Tooltip key={scene.id} content={scene.name} position="bottom" detached>
                 <button
                   type="button"
                   data-scene-id={scene.id}

@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react'
 import { isValidHex, normalizeHex } from './colorConversions'
+import { HEX_DIGITS_MAX, hexDigits, pasteHexDigits } from './hexText'
 
 export interface HexInputProps {
   value: string
@@ -13,6 +14,11 @@ const digitsOf = (value: string) => value.replace('#', '').toUpperCase()
 export function HexInput({ value, onChange, className = '' }: HexInputProps) {
   const [text, setText] = useState(() => digitsOf(value))
   useEffect(() => setText(digitsOf(value)), [value])
+  const applyText = (typed: string) => {
+    const next = hexDigits(typed)
+    setText(next)
+    if (isValidHex(next)) onChange(normalizeHex(next))
+  }
 
   return (
     <div className={`flex ${className}`}>
@@ -23,12 +29,10 @@ export function HexInput({ value, onChange, className = '' }: HexInputProps) {
         type="text"
         aria-label="Hex color"
         placeholder="000000"
+        maxLength={HEX_DIGITS_MAX}
         value={text}
-        onChange={(event) => {
-          const next = event.target.value.replace(/[^0-9a-fA-F]/g, '').slice(0, 6).toUpperCase()
-          setText(next)
-          if (isValidHex(next)) onChange(normalizeHex(next))
-        }}
+        onChange={(event) => applyText(event.target.value)}
+        onPaste={(event) => pasteHexDigits(event, applyText)}
         onKeyDown={(event) => {
           if (event.key === 'Enter') {
             if (isValidHex(text)) onChange(normalizeHex(text))

@@ -71,7 +71,10 @@ export function usePopoverDismiss(
       onClose()
     }
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose()
+      if (event.key !== 'Escape') return
+      // The popover is the topmost thing: this Escape closes it and nothing behind it.
+      event.stopPropagation()
+      onClose()
     }
     document.addEventListener('click', onClick)
     document.addEventListener('keydown', onKeyDown)

@@ -54,4 +54,16 @@ describe('effects list', () => {
     expect(onRemove).toHaveBeenCalledWith('e2')
     expect(effectTypeLabel('glow')).toBe('glow')
   })
+
+  it.each([
+    ['a press elsewhere in the page', (view: ReturnType<typeof setup>) => fireEvent.mouseDown(view.getByLabelText('Mode'))],
+    ['a second press on its button', (view: ReturnType<typeof setup>) => fireEvent.click(view.getByRole('button', { name: 'Add Effect' }))],
+  ])('closes the add menu on %s, and a press inside it keeps it open', (_name, close) => {
+    const view = setup()
+    fireEvent.click(view.getByRole('button', { name: 'Add Effect' }))
+    fireEvent.mouseDown(view.getByRole('menuitem', { name: 'Blur' }))
+    expect(view.queryAllByRole('menuitem')).toHaveLength(3)
+    close(view)
+    expect(view.queryAllByRole('menuitem')).toHaveLength(0)
+  })
 })

@@ -1,5 +1,6 @@
 import { useRef, useState } from 'react'
 import { ColorPicker } from '../color/ColorPicker'
+import { HEX_DIGITS_MAX, hexDigits, pasteHexDigits } from '../color/hexText'
 
 export interface ColorFieldProps {
   value: string
@@ -30,6 +31,11 @@ export function ColorField({ value, onChange, label, showOpacity = false }: Colo
   const colorPart = value.slice(0, 7).toUpperCase()
   const opacity = colorOpacity(value)
   const emit = (color: string) => onChange(withOpacity(color, opacity))
+  // The field keeps no text of its own: only six digits make a colour.
+  const applyText = (text: string) => {
+    const digits = hexDigits(text)
+    if (digits.length === HEX_DIGITS_MAX) emit('#' + digits)
+  }
 
   return (
     <div className="flex flex-col" data-color-field={label ?? ''}>
@@ -55,11 +61,10 @@ export function ColorField({ value, onChange, label, showOpacity = false }: Colo
             type="text"
             aria-label={label ? `${label} hex` : 'Hex color'}
             placeholder="000000"
+            maxLength={HEX_DIGITS_MAX}
             value={colorPart.slice(1)}
-            onChange={(event) => {
-              const digits = event.target.value.replace(/[^0-9a-fA-F]/g, '').slice(0, 6)
-              if (digits.length === 6) emit('#' + digits.toUpperCase())
-            }}
+            onChange={(event) => applyText(event.target.value)}
+            onPaste={(event) => pasteHexDigits(event, applyText)}
             className="min-w-0 flex-1 rounded-r-md border border-panel-border bg-surface-2 px-2 py-1 font-mono text-xs uppercase text-text-primary outline-none focus:border-accent"
           />
         </div>

@@ -40,13 +40,17 @@ export function DraggableNumberInput({
   // The value as last rendered, for the report at the end of a scrub.
   const latestValue = useRef(value)
   latestValue.current = value
-  const edit = useInPlaceEdit((text) => {
-    const typed = parseTypedNumber(text)
-    if (typed === null) return
-    const next = clampNumber(typed, min, max)
-    onChange(next)
-    onChangeComplete?.(next)
-  })
+  // Escape only cancels the typing: the editor's own Escape would also drop the selection.
+  const edit = useInPlaceEdit(
+    (text) => {
+      const typed = parseTypedNumber(text)
+      if (typed === null) return
+      const next = clampNumber(typed, min, max)
+      onChange(next)
+      onChangeComplete?.(next)
+    },
+    { keepEscape: true },
+  )
   const typing = edit.editing
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {

@@ -12,9 +12,9 @@ import { HorizontalAlignGlyph, VerticalAlignGlyph } from './AlignGlyphs'
 import { InspectorSection } from './InspectorSection'
 import { SceneDurationEditor, SceneTransitionEditor } from './SceneEditors'
 import {
-  FILLED_TYPES,
   effectEdits,
   hasCorner,
+  isFilled,
   withEffects,
   withFontFamily,
   withFontField,
@@ -170,7 +170,8 @@ function ElementView({ element, onUpdateElement, isExpanded, toggle }: SectionsP
   const setFont = <K extends keyof FontStyle>(field: K, value: FontStyle[K]) => apply(withFontField(element, field, value))
   const { transform } = element
   const isImage = element.type === 'image'
-  const filled = FILLED_TYPES.has(element.type) && 'fill' in element ? element : null
+  // A missing fill is shown as black, so the sections stay for any record of these kinds.
+  const filled = isFilled(element) ? element : null
 
   return (
     <>

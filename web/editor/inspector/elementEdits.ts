@@ -11,6 +11,13 @@ export type TransformField = keyof Transform
 /** Elements whose "Fill" and "Stroke" sections are shown. */
 export const FILLED_TYPES = new Set<Element['type']>(['shape', 'ellipse', 'polygon', 'path'])
 
+export type FilledElement = Extract<Element, { type: 'shape' | 'ellipse' | 'polygon' | 'path' }>
+
+/** Decided by the kind alone: a record of these kinds without a `fill` field still has one to edit. */
+export function isFilled(element: Element): element is FilledElement {
+  return FILLED_TYPES.has(element.type)
+}
+
 export function hasCorner(element: Element): boolean {
   return (element.type === 'shape' && element.shape === 'rect') || element.type === 'polygon'
 }

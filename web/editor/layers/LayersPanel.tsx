@@ -90,6 +90,7 @@ export function LayersPanel(props: LayersPanelProps) {
   const [drag, setDrag] = useState<LayerDragState>(LAYER_DRAG_AT_REST)
   const [dropTarget, setDropTarget] = useState<LayerDropTarget | null>(null)
   const rows = useRef(new Map<string, RowEntry>())
+  const tree = useRef<HTMLDivElement>(null)
   // One rename ends exactly once, whichever of Enter, Escape or the blur comes first.
   const renaming = useRef<string | null>(null)
   // Latest values for the page-wide drag listeners.
@@ -158,7 +159,10 @@ export function LayersPanel(props: LayersPanelProps) {
       setDrag({ ...current, currentY: event.clientY, isActive })
       if (!moved && !current.isActive) return
       let target: LayerDropTarget | null = null
-      for (const [id, row] of rows.current) {
+      // Rows scrolled out of the panel's body take no drop: the pointer must be over the visible list.
+      const viewport = tree.current?.parentElement?.getBoundingClientRect()
+      const inView = !viewport || (event.clientY >= viewport.top && event.clientY <= viewport.bottom)
+      for (const [id, row] of inView ? rows.current : []) {
         if (current.elementIds.includes(id)) continue
         const box = row.node.getBoundingClientRect()
         if (event.clientY < box.top || event.clientY > box.bottom) continue
@@ -206,7 +210,8 @@ export function LayersPanel(props: LayersPanelProps) {
       else if (event.key === 'ArrowDown') next = visible[(position + 1) % visible.length]
       else next = visible[(position - 1 + visible.length) % visible.length]
       onSelectElement(next)
-    } else if (event.key === 'Enter' && selectedElementIds.length === 1 && onRenameElement) {
+    } else if (event.key === 'Enter' && event.target === event.currentTarget && selectedElementIds.length === 1 && onRenameElement) {
+      // Only on the tree itself: Enter on a focused visibility button or expander presses that button.
       event.preventDefault()
       const element = findLayer(elements, selectedElementIds[0])
       if (element && element.name !== '') startRename(element.id, element.name)
@@ -282,6 +287,7 @@ export function LayersPanel(props: LayersPanelProps) {
           </div>
         ) : (
           <div
+            ref={tree}
             role="tree"
             aria-label="Layers"
             data-testid="layer-tree"

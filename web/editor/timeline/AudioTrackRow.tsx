@@ -1,4 +1,4 @@
-import { useRef, useState, type HTMLAttributes, type PointerEvent as ReactPointerEvent } from 'react'
+import { useEffect, useRef, useState, type HTMLAttributes, type PointerEvent as ReactPointerEvent } from 'react'
 import { SpeakerWaveIcon, SpeakerXMarkIcon } from '@heroicons/react/24/outline'
 import { XMarkIcon } from '@heroicons/react/24/solid'
 import type { AudioTrack, Marker, Scene } from '../../model/types'
@@ -8,6 +8,7 @@ import {
   audioSnapPoints,
   beginAudioDrag,
   effectiveTrimEnd,
+  waveformBarCount,
   type AudioDragKind,
   type AudioDragStart,
 } from './audioTrackDrag'
@@ -125,6 +126,20 @@ export function AudioTrackRow({
   const clipRef = useRef<HTMLDivElement>(null)
   const drag = useRef<RowDrag | null>(null)
   const [moving, setMoving] = useState(false)
+  const [clipInnerPx, setClipInnerPx] = useState<number | null>(null)
+
+  useEffect(() => {
+    const clip = clipRef.current
+    if (!clip || typeof ResizeObserver === 'undefined') return
+    const observer = new ResizeObserver(([entry]) => setClipInnerPx(entry.contentRect.width))
+    observer.observe(clip)
+    return () => observer.disconnect()
+  }, [])
+
+  // A release that the pressed handle never saw (let go outside the window, or a lost
+  // capture) must still end the drag: a later move would otherwise go on trimming.
+  const endDrag = useRef(() => {})
+  useEffect(() => () => endDrag.current(), [])
 
   const trimEnd = effectiveTrimEnd(track, audioDurationMs)
   const length = trimEnd - track.trimStartMs
@@ -138,7 +153,7 @@ export function AudioTrackRow({
 
   const bars =
     waveformData.length > 0 && audioDurationMs > 0
-      ? resampleWaveform(waveformData, audioDurationMs, track.trimStartMs, trimEnd, Math.max(10, Math.round((length / 1000) * 20)))
+      ? resampleWaveform(waveformData, audioDurationMs, track.trimStartMs, trimEnd, waveformBarCount(length, clipInnerPx))
       : []
 
   const press = (kind: AudioDragKind) => (event: ReactPointerEvent<HTMLDivElement>) => {
@@ -149,12 +164,26 @@ export function AudioTrackRow({
     if (kind === 'fade-in' && track.fadeInMs === 0) onUpdate({ ...track, fadeInMs: 100 })
     else if (kind === 'fade-out' && track.fadeOutMs === 0) onUpdate({ ...track, fadeOutMs: 100 })
     const start = beginAudioDrag(kind, track, audioDurationMs)
+    endDrag.current()
     drag.current = {
       ...start,
       pointerId: event.pointerId,
       pointerX: event.clientX,
       referencePx: reference?.getBoundingClientRect().width ?? 0,
     }
+    const pointerId = event.pointerId
+    const onRelease = (released: PointerEvent) => {
+      if (released.pointerId === pointerId) endDrag.current()
+    }
+    endDrag.current = () => {
+      window.removeEventListener('pointerup', onRelease, true)
+      window.removeEventListener('pointercancel', onRelease, true)
+      endDrag.current = () => {}
+      if (drag.current?.pointerId === pointerId) drag.current = null
+      setMoving(false)
+    }
+    window.addEventListener('pointerup', onRelease, true)
+    window.addEventListener('pointercancel', onRelease, true)
     event.currentTarget.setPointerCapture?.(event.pointerId)
     if (kind === 'move') setMoving(true)
   }
@@ -162,6 +191,11 @@ export function AudioTrackRow({
   const move = (event: ReactPointerEvent<HTMLDivElement>) => {
     const current = drag.current
     if (current === null || event.pointerId !== current.pointerId) return
+    if ((event.buttons & 1) === 0) {
+      // No button held: the release went astray. The drag is over, this move is not part of it.
+      endDrag.current()
+      return
+    }
     if (current.referencePx <= 0) return
     const fade = current.kind === 'fade-in' || current.kind === 'fade-out'
     const deltaMs = ((event.clientX - current.pointerX) / current.referencePx) * (fade ? length : totalDuration)
@@ -177,8 +211,7 @@ export function AudioTrackRow({
   const release = (event: ReactPointerEvent<HTMLDivElement>) => {
     const current = drag.current
     if (current === null || event.pointerId !== current.pointerId) return
-    drag.current = null
-    setMoving(false)
+    endDrag.current()
     if (event.currentTarget.hasPointerCapture?.(event.pointerId)) event.currentTarget.releasePointerCapture(event.pointerId)
   }
 
@@ -205,9 +238,11 @@ export function AudioTrackRow({
         className="group/clip absolute top-1 bottom-1 rounded-md border"
         title={`${track.name}\nStart: ${formatPlaybackTime(track.startTimeMs)}\nDuration: ${formatPlaybackTime(length)}`}
         style={{
+          // Exactly where the document puts the clip, however short: a drawn end that is
+          // not the clip's end would make trims look as if they did nothing. Only a clip
+          // whose length nobody knows yet (untrimmed, not decoded) gets a stand-in width.
           left: `${clipLeft}%`,
-          width: `${Math.max(clipWidth, 2)}%`,
-          minWidth: 60,
+          ...(track.trimEndMs > 0 || lengthKnown ? { width: `${clipWidth}%` } : { width: '2%', minWidth: 60 }),
           background: mix(muted ? CLIP_GRAY : CLIP_GREEN, muted ? 50 : 70),
           borderColor: mix(muted ? BORDER_GRAY : BORDER_GREEN, 50),
           cursor: moving ? 'grabbing' : undefined,

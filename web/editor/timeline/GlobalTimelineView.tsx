@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type Ref } from 'react'
+import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type Ref } from 'react'
+import { createPortal } from 'react-dom'
 import { XMarkIcon } from '@heroicons/react/24/outline'
 import type { AudioTrack, Marker, Scene } from '../../model/types'
 import { Tooltip } from '../ui'
@@ -10,6 +11,8 @@ import { draggedSceneDuration, travelMs } from './timelineDrag'
 import { assetValue, type TimelineProps } from './timelineTypes'
 
 const DEFAULT_MARKER_COLOR = '#FBBF24'
+/** How long a marker's label stays after the pointer leaves its line or label. */
+const MARKER_LABEL_GRACE_MS = 400
 
 export interface GlobalTimelineViewProps {
   props: TimelineProps
@@ -51,6 +54,24 @@ export function GlobalTimelineView({
   const trackRef = useRef<HTMLDivElement>(null)
   const scrubbing = useRef<{ pointerId: number; pointerX: number; marker: Marker | null } | null>(null)
   const [hoveredMarkerId, setHoveredMarkerId] = useState<string | null>(null)
+  // The label stands 24 px above the 2 px line: leaving the line keeps it for a
+  // moment, so that the pointer can travel up to its "×".
+  const hideMarkerLabel = useRef<ReturnType<typeof setTimeout> | null>(null)
+  const showMarkerLabel = (markerId: string) => {
+    if (hideMarkerLabel.current !== null) clearTimeout(hideMarkerLabel.current)
+    hideMarkerLabel.current = null
+    setHoveredMarkerId(markerId)
+  }
+  const leaveMarkerLabel = (markerId: string) => {
+    if (hideMarkerLabel.current !== null) clearTimeout(hideMarkerLabel.current)
+    hideMarkerLabel.current = setTimeout(() => {
+      hideMarkerLabel.current = null
+      setHoveredMarkerId((id) => (id === markerId ? null : id))
+    }, MARKER_LABEL_GRACE_MS)
+  }
+  useEffect(() => () => {
+    if (hideMarkerLabel.current !== null) clearTimeout(hideMarkerLabel.current)
+  }, [])
   const [sceneDrag, setSceneDrag] = useState<SceneDrag | null>(null)
   const activeIndex = activeScene ? scenes.findIndex((scene) => scene.id === activeScene.id) : -1
   const playheadPercent = clamp(percent(globalPlayhead, total), 0, 100)
@@ -134,9 +155,19 @@ export function GlobalTimelineView({
     setMarkerFormOpen(false)
   }
   const nameField = useRef<HTMLInputElement>(null)
+  // The form stands above its button in the page's body: inside the scrolling
+  // content area its head line (and the close cross) would be cut off.
+  const markerButton = useRef<HTMLDivElement>(null)
+  const [formPlace, setFormPlace] = useState<{ right: number; bottom: number } | null>(null)
+  useLayoutEffect(() => {
+    const button = markerButton.current
+    if (!markerFormOpen || !button) return
+    const rect = button.getBoundingClientRect()
+    setFormPlace({ right: window.innerWidth - rect.right, bottom: window.innerHeight - rect.top + 8 })
+  }, [markerFormOpen])
   useEffect(() => {
     if (markerFormOpen) nameField.current?.focus()
-  }, [markerFormOpen])
+  }, [markerFormOpen, formPlace])
 
   let sceneStart = 0
   const blocks = scenes.map((scene, index) => {
@@ -202,8 +233,8 @@ export function GlobalTimelineView({
               title={`${marker.name} - ${formatPlaybackTime(marker.globalTimeMs)}`}
               className="absolute inset-y-0 z-20 w-0.5 cursor-pointer"
               style={{ left: `${percent(marker.globalTimeMs, total)}%`, background: marker.color || DEFAULT_MARKER_COLOR }}
-              onPointerEnter={() => setHoveredMarkerId(marker.id)}
-              onPointerLeave={() => setHoveredMarkerId((id) => (id === marker.id ? null : id))}
+              onPointerEnter={() => showMarkerLabel(marker.id)}
+              onPointerLeave={() => leaveMarkerLabel(marker.id)}
             />
           ))}
           {onUpdateSceneDuration &&
@@ -258,8 +289,8 @@ export function GlobalTimelineView({
                 key={marker.id}
                 className="pointer-events-auto absolute -top-1 flex -translate-x-1/2 items-center whitespace-nowrap rounded bg-gray-900 px-1.5 py-0.5 text-[10px] font-medium text-white"
                 style={{ left: `${percent(marker.globalTimeMs, total)}%` }}
-                onPointerEnter={() => setHoveredMarkerId(marker.id)}
-                onPointerLeave={() => setHoveredMarkerId(null)}
+                onPointerEnter={() => showMarkerLabel(marker.id)}
+                onPointerLeave={() => leaveMarkerLabel(marker.id)}
               >
                 {marker.name}
                 {onDeleteMarker && (
@@ -323,7 +354,7 @@ export function GlobalTimelineView({
           ))}
         </div>
         {onAddMarker && (
-          <div className="relative">
+          <div ref={markerButton} className="relative">
             <Tooltip content="Add marker at current time (M)">
               <button
                 type="button"
@@ -335,10 +366,11 @@ export function GlobalTimelineView({
                 + Marker
               </button>
             </Tooltip>
-            {markerFormOpen && (
+            {markerFormOpen && formPlace && createPortal(
               <div
                 data-testid="marker-form"
-                className="absolute right-0 bottom-full z-50 mb-2 flex min-w-[200px] flex-col gap-2 rounded-lg border border-panel-border bg-surface p-3 shadow-xl"
+                className="fixed z-50 flex min-w-[200px] flex-col gap-2 rounded-lg border border-panel-border bg-surface p-3 shadow-xl"
+                style={formPlace}
               >
                 <div className="flex items-center justify-between">
                   <span className="text-xs font-medium text-text-primary">Add Marker</span>
@@ -355,7 +387,11 @@ export function GlobalTimelineView({
                   onChange={(event) => setMarkerName(event.target.value)}
                   onKeyDown={(event) => {
                     if (event.key === 'Enter') submitMarker()
-                    else if (event.key === 'Escape') closeForm()
+                    else if (event.key === 'Escape') {
+                      // One Escape closes the form and nothing behind it.
+                      event.stopPropagation()
+                      closeForm()
+                    }
                   }}
                 />
                 <span className="text-[10px] text-panel-muted">Time: {formatPlaybackTime(markerTime)}</span>
@@ -368,7 +404,8 @@ export function GlobalTimelineView({
                   Add Marker
                 </button>
                 <div className="absolute right-4 -bottom-1 h-2 w-2 rotate-45 border-r border-b border-panel-border bg-surface" />
-              </div>
+              </div>,
+              document.body,
             )}
           </div>
         )}

@@ -437,7 +437,7 @@ export function SceneTimelineView({
           >
             {animations.length === 0 ? (
               <div className="flex h-full items-center justify-center text-xs text-panel-muted">
-                No animations. Use Inspector to add fade, slide, scale, or type.
+                No animations. Use the + at the right to add fade, slide, scale, or type.
               </div>
             ) : (
               <div className="absolute inset-0 overflow-x-clip">

@@ -163,19 +163,23 @@ export function Timeline(props: TimelineProps) {
   const visibleSpan = viewTotal > 0 ? (viewTotal * 100) / zoom : 0
   const sceneWindowSpan = sceneDuration > 0 ? (sceneDuration * 100) / zoom : 0
   const maxOffset = Math.max(0, viewTotal - visibleSpan)
+  // Zooming out, switching the view or choosing a shorter scene shrinks the room to
+  // scroll: the offset is drawn limited at once and stored limited after the render.
+  const offset = Math.min(scrollOffset, maxOffset)
 
   useEffect(() => {
     if (zoom <= TIMELINE_MIN_ZOOM) setScrollOffset(0)
-  }, [zoom])
+    else if (scrollOffset > maxOffset) setScrollOffset(maxOffset)
+  }, [zoom, scrollOffset, maxOffset])
 
   // Follow the playhead while playing: recentre it once it leaves the visible window.
   const playhead = view === 'global' ? globalPlayhead : currentTimeMs
   useEffect(() => {
     if (!isPlaying || zoom <= TIMELINE_MIN_ZOOM) return
-    if (playhead < scrollOffset || playhead > scrollOffset + visibleSpan) {
+    if (playhead < offset || playhead > offset + visibleSpan) {
       setScrollOffset(clamp(playhead - visibleSpan / 2, 0, maxOffset))
     }
-  }, [isPlaying, zoom, playhead, scrollOffset, visibleSpan, maxOffset])
+  }, [isPlaying, zoom, playhead, offset, visibleSpan, maxOffset])
 
   // The wheel handler reads the latest values through a ref; it is registered
   // natively so that it may cancel the web view's own scrolling.
@@ -189,7 +193,7 @@ export function Timeline(props: TimelineProps) {
       current.setZoom(current.zoom + ((-event.deltaY * TIMELINE_WHEEL_ZOOM_FACTOR) * current.zoom) / 100)
     } else if (current.zoom > TIMELINE_MIN_ZOOM) {
       event.preventDefault()
-      setScrollOffset((offset) => clamp(offset + (event.deltaY * current.viewTotal) / 1000, 0, current.maxOffset))
+      setScrollOffset((stored) => clamp(Math.min(stored, current.maxOffset) + (event.deltaY * current.viewTotal) / 1000, 0, current.maxOffset))
     }
   }, [])
   const contentRef = useCallback(
@@ -365,7 +369,7 @@ export function Timeline(props: TimelineProps) {
           <SceneTimelineView
             props={props}
             zoom={zoom}
-            scrollOffset={scrollOffset}
+            scrollOffset={offset}
             sceneDuration={sceneDuration}
             sceneWindowSpan={sceneWindowSpan}
             selectedAnimationId={selectedAnimationId}

@@ -28,6 +28,21 @@ export interface AudioSnapContext {
 const MIN_CLIP_MS = 100
 const FADE_GAP_MS = 50
 
+/** Room the waveform leaves at each side of the clip, inside its 1 px border. */
+const WAVEFORM_INSET_PX = 4
+
+/**
+ * Waveform bars of a clip: twenty a second, at least ten, and no more than fit its
+ * width as 1 px bars with 1 px gaps, so that they spread across the clip and never
+ * run past it. `clipInnerPx` is the clip's width inside its border, null until known.
+ */
+export function waveformBarCount(lengthMs: number, clipInnerPx: number | null): number {
+  const wanted = Math.max(10, Math.round((lengthMs / 1000) * 20))
+  if (clipInnerPx === null) return wanted
+  const room = clipInnerPx - 2 * WAVEFORM_INSET_PX
+  return Math.max(0, Math.min(wanted, Math.floor((room + 1) / 2)))
+}
+
 export function effectiveTrimEnd(track: AudioTrack, audioDurationMs: number): number {
   return track.trimEndMs > 0 ? track.trimEndMs : audioDurationMs
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import type { AudioTrack, Keyframe } from '../../model/types'
-import { applyAudioDrag, audioSnapPoints, beginAudioDrag, type AudioDragKind } from './audioTrackDrag'
-import { animationDragKeyframes, draggedSceneDuration, elementDragReport, stretchKeyframesTo, type BarDragKind } from './timelineDrag'
+import { applyAudioDrag, audioSnapPoints, beginAudioDrag, waveformBarCount, type AudioDragKind } from './audioTrackDrag'
+import { animationDragKeyframes, draggedSceneDuration, elementDragReport, shiftKeyframesTo, stretchKeyframesTo, type BarDragKind } from './timelineDrag'
 
 const free = (t: number) => t
 const keyframes = (...times: number[]): Keyframe[] => times.map((timeMs, i) => ({ id: `k${i}`, timeMs, value: i }))
@@ -37,6 +37,8 @@ describe('animation bar drag', () => {
     ['move left squeezes at 0', 'move', [0, 600], -100, [0, 500]],
     ['resize-end stretches', 'resize-end', [0, 300, 600], 300, [0, 450, 900]],
     ['resize-start stops 50 ms before the last', 'resize-start', [0, 300, 600], 580, [550, 575, 600]],
+    ['resize-start of a span under 50 ms keeps its times at 0 or later', 'resize-start', [0, 30], 0, [0, 30]],
+    ['resize-start of a span under 50 ms dragged left stays at 0', 'resize-start', [10, 40], -500, [0, 40]],
     ['resize of a single keyframe reports nothing', 'resize-end', [300], 200, null],
     ['move of no keyframes reports an empty list', 'move', [], 100, []],
   ] as const)('%s', (_name, kind, from, delta, expected) => {
@@ -47,6 +49,17 @@ describe('animation bar drag', () => {
     // Element at 1000, playhead at 1500: the first keyframe lands on it.
     const snapToPlayhead = (t: number) => (Math.abs(1000 + t - 1500) <= 40 ? 500 : t)
     expect(times(animationDragKeyframes(keyframes(0, 600), 'move', 460, snapToPlayhead))).toEqual([500, 1100])
+  })
+})
+
+describe('animation start field', () => {
+  it.each([
+    [[200, 800], '500', [500, 1100]],
+    // Never before the element's start: a negative start squeezes the keyframes at 0.
+    [[200, 800], '-300', [0, 300]],
+    [[200, 800], 'abc', [0, 600]],
+  ])('keyframes %j typed %s', (from, text, expected) => {
+    expect(times(shiftKeyframesTo(keyframes(...from), text))).toEqual(expected)
   })
 })
 
@@ -95,5 +108,19 @@ describe('audio track drags', () => {
     expect(drag('trim-end', 9000, false).trimEndMs).toBe(3000)
     expect(drag('fade-in', 9000).fadeInMs).toBe(1950)
     expect(drag('fade-out', 500).fadeOutMs).toBe(500)
+  })
+})
+
+describe('waveform bar count', () => {
+  it.each([
+    // Twenty a second, at least ten, while the clip's width is not known.
+    [200, null, 10],
+    [3000, null, 60],
+    // A clip 400 px wide holds the 60 bars of 3 s; one 60 px wide (58 inside) only 25.
+    [3000, 398, 60],
+    [4000, 58, 25],
+    [200, 12, 2],
+  ])('a clip of %i ms, %s px inside, shows %i bars', (lengthMs, innerPx, bars) => {
+    expect(waveformBarCount(lengthMs, innerPx)).toBe(bars)
   })
 })

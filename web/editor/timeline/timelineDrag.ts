@@ -107,7 +107,8 @@ export function animationDragKeyframes(
   } else {
     if (!(length > 0)) return null
     if (kind === 'resize-start') {
-      const s = Math.min(Math.max(snapElementTime(first + deltaMs), 0), last - MIN_ANIMATION_SPAN_MS)
+      // Keyframe times never go below the element's start, even for a span shorter than the minimum.
+      const s = Math.max(0, Math.min(snapElementTime(first + deltaMs), last - MIN_ANIMATION_SPAN_MS))
       next = times.map((t) => s + ((t - first) / length) * (last - s))
     } else {
       const e = Math.max(snapElementTime(last + deltaMs), first + MIN_ANIMATION_SPAN_MS)

@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react'
+import { useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react'
+import { createPortal } from 'react-dom'
 
 export type TooltipPosition = 'top' | 'bottom' | 'left' | 'right'
 
@@ -17,15 +18,40 @@ const ARROW_POSITION: Record<TooltipPosition, string> = {
   right: '-left-1 top-1/2 -translate-y-1/2',
 }
 
+const GAP_PX = 8
+
+/** Where a detached tooltip stands beside its content's on-screen box. */
+function detachedPlace(position: TooltipPosition, box: DOMRect): CSSProperties {
+  const centreX = box.left + box.width / 2
+  const centreY = box.top + box.height / 2
+  switch (position) {
+    case 'bottom':
+      return { left: centreX, top: box.bottom + GAP_PX, transform: 'translateX(-50%)' }
+    case 'left':
+      return { left: box.left - GAP_PX, top: centreY, transform: 'translate(-100%, -50%)' }
+    case 'right':
+      return { left: box.right + GAP_PX, top: centreY, transform: 'translateY(-50%)' }
+    default:
+      return { left: centreX, top: box.top - GAP_PX, transform: 'translate(-50%, -100%)' }
+  }
+}
+
 export interface TooltipProps {
   content: ReactNode
   children: ReactNode
   position?: TooltipPosition
   delay?: number
+  /**
+   * Draws the tooltip in the page's body, placed from its content's box when it
+   * shows, for content inside a scrolling container that would clip it.
+   */
+  detached?: boolean
 }
 
-export function Tooltip({ content, children, position = 'top', delay = 500 }: TooltipProps) {
+export function Tooltip({ content, children, position = 'top', delay = 500, detached = false }: TooltipProps) {
   const [visible, setVisible] = useState(false)
+  const [place, setPlace] = useState<CSSProperties | null>(null)
+  const wrapper = useRef<HTMLSpanElement>(null)
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null)
 
   const cancel = () => {
@@ -37,15 +63,28 @@ export function Tooltip({ content, children, position = 'top', delay = 500 }: To
 
   useEffect(() => cancel, [])
 
-  const place = BOX_POSITION[position] ?? BOX_POSITION.top
   const arrow = ARROW_POSITION[position] ?? ARROW_POSITION.top
+  const looks = `pointer-events-none z-50 whitespace-nowrap rounded-md bg-gray-900 px-2 py-1 text-xs font-medium text-white shadow-lg transition-opacity duration-150 ${visible ? 'opacity-100' : 'opacity-0'}`
+  const bubble = (
+    <span
+      role="tooltip"
+      data-visible={visible}
+      className={detached ? `fixed ${looks}` : `absolute ${looks} ${BOX_POSITION[position] ?? BOX_POSITION.top}`}
+      style={detached ? (place ?? undefined) : undefined}
+    >
+      {content}
+      <span className={`absolute h-2 w-2 rotate-45 bg-gray-900 ${arrow}`} />
+    </span>
+  )
   return (
     <span
+      ref={wrapper}
       className="relative inline-flex"
       onMouseEnter={() => {
         cancel()
         timer.current = setTimeout(() => {
           timer.current = null
+          if (detached && wrapper.current) setPlace(detachedPlace(position, wrapper.current.getBoundingClientRect()))
           setVisible(true)
         }, delay)
       }}
@@ -55,14 +94,7 @@ export function Tooltip({ content, children, position = 'top', delay = 500 }: To
       }}
     >
       {children}
-      <span
-        role="tooltip"
-        data-visible={visible}
-        className={`pointer-events-none absolute z-50 whitespace-nowrap rounded-md bg-gray-900 px-2 py-1 text-xs font-medium text-white shadow-lg transition-opacity duration-150 ${place} ${visible ? 'opacity-100' : 'opacity-0'}`}
-      >
-        {content}
-        <span className={`absolute h-2 w-2 rotate-45 bg-gray-900 ${arrow}`} />
-      </span>
+      {detached ? visible && createPortal(bubble, document.body) : bubble}
     </span>
   )
 }

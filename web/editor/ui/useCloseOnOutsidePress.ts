@@ -1,7 +1,8 @@
 // Menus that close when the user presses elsewhere: a mouse press outside the
 // menu's area (its trigger included in the area, so the trigger's own click
-// toggles it), and for some also Escape. Escape is not consumed: the editor's
-// own Escape still acts.
+// toggles it), and for some also Escape. An Escape that closes a menu goes no
+// further: one Escape closes the topmost open thing only, so the editor's own
+// Escape (clearing the selection) waits for the next one.
 
 import { useEffect, useRef, type RefObject } from 'react'
 
@@ -23,7 +24,9 @@ export function useCloseOnOutsidePress(
       if (area.current && target && !area.current.contains(target)) latestClose.current()
     }
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') latestClose.current()
+      if (event.key !== 'Escape') return
+      event.stopPropagation()
+      latestClose.current()
     }
     document.addEventListener('mousedown', onMouseDown)
     if (escape) document.addEventListener('keydown', onKeyDown)
