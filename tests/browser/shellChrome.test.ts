@@ -1,6 +1,7 @@
-// What lies over the editor in Chromium over the fake desktop host: which of the
-// open menus, popovers and dialogs one Escape closes, what a dialog covers, and
-// how the menus write their colours and key hints.
+// The editor's chrome in Chromium over the fake desktop host: which of the open
+// menus, popovers and dialogs one Escape closes, what a dialog covers, how the
+// menus write their colours and key hints, the title's edited mark and the
+// scene strip's active scene.
 import { describe, expect, it } from 'vitest'
 import type { Locator, Page } from 'playwright-core'
 import { useCheckedPage, usePageFixture } from './harness'
@@ -101,5 +102,30 @@ describe('menus', () => {
       date: await colourOf(byText('Yesterday')),
       clear: await colourOf(byText('Clear History')),
     }).toEqual({ hint: text, heading: text, date: text, clear: text })
+  })
+})
+
+describe('title bar and scene strip', () => {
+  it('marks the title as edited after a change and highlights the active scene in the strip', async () => {
+    const p = await openShell()
+    const title = p.locator('[data-testid=project-name]').locator('..')
+    expect(await title.textContent()).toBe('Untitled Project')
+    await p.getByRole('button', { name: 'Add Scene' }).click()
+    await expect.poll(() => title.textContent()).toBe('Untitled Project — Edited')
+
+    const strip = p.locator('[data-testid=scene-strip] [data-scene-id]')
+    const backgrounds = () => strip.evaluateAll((buttons) => buttons.map((button) => getComputedStyle(button).backgroundColor))
+    const accent = await p.evaluate(() => {
+      const probe = document.createElement('div')
+      probe.className = 'bg-accent'
+      document.body.append(probe)
+      const colour = getComputedStyle(probe).backgroundColor
+      probe.remove()
+      return colour
+    })
+    const clear = 'rgba(0, 0, 0, 0)'
+    expect(await backgrounds()).toEqual([clear, accent])
+    await strip.first().click()
+    await expect.poll(backgrounds).toEqual([accent, clear])
   })
 })
