@@ -1,4 +1,4 @@
-import { useEffect, useRef, type ReactNode } from 'react'
+import { useEffect, type ReactNode } from 'react'
 import { createPortal } from 'react-dom'
 import { XMarkIcon } from '@heroicons/react/24/outline'
 import { IconButton } from './IconButton'
@@ -25,11 +25,7 @@ export interface ModalProps {
 }
 
 export function Modal({ isOpen, onClose, title, children, footer, size = 'md' }: ModalProps) {
-  // The latest onClose without re-registering the Escape layer on every render.
-  const close = useRef(onClose)
-  close.current = onClose
-
-  useEscapeLayer(isOpen, () => close.current())
+  useEscapeLayer(isOpen, onClose)
   useEffect(() => {
     if (!isOpen) return
     document.body.style.overflow = 'hidden'

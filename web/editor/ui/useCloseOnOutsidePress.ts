@@ -17,7 +17,7 @@ export function useCloseOnOutsidePress(
     latestClose.current = close
   })
 
-  useEscapeLayer(open && escape, () => latestClose.current())
+  useEscapeLayer(open && escape, close)
 
   useEffect(() => {
     if (!open) return
