@@ -77,6 +77,14 @@ BaseFolders resolve_base_folders() {
     return folders;
 }
 
+fs::path dialog_start_path(const std::string& proposed, const BaseFolders& folders) {
+    const fs::path path(proposed);
+    if (proposed.empty() || path.is_absolute()) return path;
+    std::error_code error;
+    const fs::path& base = fs::is_directory(folders.document, error) ? folders.document : folders.home;
+    return base / path;
+}
+
 const std::vector<std::string>& file_scope_patterns() {
     static const std::vector<std::string> patterns = {"$APPDATA/**", "$DOCUMENT/**", "$DOWNLOAD/**",
                                                       "$VIDEO/**",   "$TEMP/**",     "$HOME/**"};

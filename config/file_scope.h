@@ -21,6 +21,13 @@ struct BaseFolders {
 // Resolves the folders from the environment and the XDG user-dirs file.
 BaseFolders resolve_base_folders();
 
+// Where a file dialog starts for the path the page proposes. A relative path
+// (the save flow proposes a bare file name) is taken inside the Documents
+// folder, or the home folder while there is no Documents folder, never in the
+// process's working folder, which is wherever the program was started from.
+// An absolute path and an empty one (no proposal) are answered as they are.
+std::filesystem::path dialog_start_path(const std::string& proposed, const BaseFolders& folders);
+
 // The allow list in order: "$APPDATA/**", "$DOCUMENT/**", "$DOWNLOAD/**", "$VIDEO/**",
 // "$TEMP/**", "$HOME/**"; nothing is denied.
 const std::vector<std::string>& file_scope_patterns();

@@ -1,6 +1,8 @@
 // Native file dialogs and message boxes ("plugin:dialog|...").
 #include "host/host.h"
 
+#include "config/file_scope.h"
+
 namespace vorlane::host {
 namespace {
 
@@ -114,7 +116,8 @@ void run_file_dialog(const Host& host, const Invocation& call, ReplyChannel repl
     if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (!directory) add_filters(chooser, options);
 
-    const std::string default_path = text_option(options, "defaultPath");
+    const std::string default_path =
+        config::dialog_start_path(text_option(options, "defaultPath"), config::resolve_base_folders()).string();
     if (!default_path.empty()) {
         // A folder opens there; a file name (with or without a folder) is proposed.
         if (g_file_test(default_path.c_str(), G_FILE_TEST_IS_DIR)) {

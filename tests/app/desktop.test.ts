@@ -193,17 +193,23 @@ describe('the page bridge', () => {
 })
 
 describe('dialogs', () => {
+  /** Starts a host dialog from the page; `answer` reads what it resolved to. */
+  const dialogs = (app: AppSession) => ({
+    ask: (command: string, options: unknown) =>
+      app.execute(`window.__dialog = window.__vorlaneHost.invoke(arguments[0], { options: arguments[1] })
+        .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) })); return null`, command, options),
+    answer: () => app.execute('return window.__dialog'),
+  })
+  const saveProject = { title: 'Save Project', defaultPath: 'untitled.vln', filters: [{ name: 'Vorlane Project', extensions: ['vln'] }] }
+
   it('asks for a file to save and answers its path, or nothing when cancelled', async () => {
     const profile = await newProfile()
     const app = await apps.launch(profile)
     await app.waitForShell()
-    const ask = (command: string, options: unknown) =>
-      app.execute(`window.__dialog = window.__vorlaneHost.invoke(arguments[0], { options: arguments[1] })
-        .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) })); return null`, command, options)
-    const answer = () => app.execute('return window.__dialog')
+    const { ask, answer } = dialogs(app)
 
     const target = join(profile.root, 'Saved Demo.vln')
-    await ask('plugin:dialog|save', { title: 'Save Project', defaultPath: 'untitled.vln', filters: [{ name: 'Vorlane Project', extensions: ['vln'] }] })
+    await ask('plugin:dialog|save', saveProject)
     await answerFileDialog('Save Project', target)
     expect(await answer()).toEqual({ ok: true, value: target })
 
@@ -211,6 +217,20 @@ describe('dialogs', () => {
     const open = await findWindow('Open Project')
     await run('xdotool', ['windowfocus', '--sync', String(Number(open.id)), 'key', 'Escape'])
     expect(await answer()).toEqual({ ok: true, value: null })
+  })
+
+  it('proposes a bare file name in the Documents folder, not in the folder the app was started from', async () => {
+    const profile = await newProfile()
+    const documents = join(profile.root, 'Documents')
+    mkdirSync(documents)
+    const app = await apps.launch({ ...profile, env: { ...profile.env, HOME: profile.root } })
+    await app.waitForShell()
+    const { ask, answer } = dialogs(app)
+    await ask('plugin:dialog|save', saveProject)
+    const save = await findWindow('Save Project')
+    // Accepting the proposal as it stands.
+    await run('xdotool', ['windowfocus', '--sync', String(Number(save.id)), 'key', 'Return'])
+    expect(await answer()).toEqual({ ok: true, value: join(documents, 'untitled.vln') })
   })
 })
 

@@ -11,6 +11,7 @@ import { AppSession, VIRTUAL_DISPLAY_ENV, newProfile, sleep, useAppFixture, wait
 
 const SPACE = '\uE00D'
 const CONTROL = '\uE009'
+const ESCAPE = '\uE00C'
 const apps = useAppFixture()
 
 /** One 20 s scene whose "mover" slides 2000 units across it, so every playback frame moves it. */
@@ -61,5 +62,23 @@ describe('playback and keys in the desktop app', () => {
     await app.pressKey('z', [CONTROL])
     await waitUntil(async () => (await stageCount(app)) === 1 || undefined, 'the undo')
     expect(await app.execute('return document.querySelector("[data-testid=stage-area] [data-element-id=mover]") !== null')).toBe(true)
+  })
+
+  it('closes the layers panel add menu with Escape and keeps the selection, which the next Escape clears', async () => {
+    const app = await apps.launch(await newProfile())
+    await app.waitForShell()
+    const selectedRows = () => app.execute<number>('return document.querySelectorAll("[data-testid=layer-tree] [aria-selected=true]").length')
+    const menuOpen = () => app.execute<boolean>('return [...document.querySelectorAll("[role=menu]")].some((menu) => menu.textContent.includes("Import Asset"))')
+    await app.execute('document.querySelector("[data-testid=layer-tree] [role=treeitem]").click(); return null')
+    await waitUntil(async () => (await selectedRows()) === 1 || undefined, 'a selected row')
+    await app.execute('document.querySelector("button[aria-label=\'Add element\']").click(); return null')
+    await waitUntil(() => menuOpen(), 'the add menu')
+
+    await app.pressKey(ESCAPE)
+    await waitUntil(async () => !(await menuOpen()) || undefined, 'the add menu to close')
+    await sleep(200)
+    expect(await selectedRows()).toBe(1)
+    await app.pressKey(ESCAPE)
+    await waitUntil(async () => (await selectedRows()) === 0 || undefined, 'the selection to clear')
   })
 })

@@ -5,6 +5,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import type { Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { interpolateColor, parseHexColor } from '../../web/model/color'
 import { repoRoot, usePageFixture } from './harness'
 
 const fixture = usePageFixture('testing/export.html')
@@ -90,6 +91,32 @@ describe('frame renderer goldens', () => {
       await window.__export.renderScene('kinds', { width: 640, height: 360 }, { workers: true }),
     ])
     expect((await page.evaluate(([a, b]) => window.__export.compare(a, b, 0), [page1, workers])).differing).toBe(0)
+  })
+})
+
+describe('animated properties in the export', () => {
+  const textBox = { x: 40, y: 40, width: 600, height: 80 }
+  const fillBox = { x: 90, y: 350, width: 200, height: 100 }
+  const at = async (timeMs: number) => {
+    const frame = await page.evaluate((t) => window.__export.renderScene('animated', { width: 1280, height: 720 }, { timeMs: t }), timeMs)
+    return page.evaluate(([url, text, fill]) => Promise.all([window.__export.region(url, text), window.__export.region(url, fill)]), [frame, textBox, fillBox] as const)
+  }
+
+  it('reveals text over its reveal animation and draws the fill colour it has reached', async () => {
+    const [[hiddenText, redFill], [halfText, midFill], [fullText, blueFill]] = await Promise.all([at(0), at(500), at(1000)])
+    expect(hiddenText.bright).toBe(0)
+    expect(fullText.bright).toBeGreaterThan(1000)
+    // The left half of the line.
+    expect(halfText.bright / fullText.bright).toBeGreaterThan(0.35)
+    expect(halfText.bright / fullText.bright).toBeLessThan(0.65)
+    const rgb = (hex: string) => {
+      const { r, g, b } = parseHexColor(hex)!
+      return [r, g, b]
+    }
+    const close = (actual: number[], expected: number[]) => actual.forEach((value, i) => expect(Math.abs(value - expected[i])).toBeLessThan(3))
+    close(redFill.mean, [255, 0, 0])
+    close(midFill.mean, rgb(interpolateColor('#FF0000', '#0000FF', 0.5)))
+    close(blueFill.mean, [0, 0, 255])
   })
 })
 

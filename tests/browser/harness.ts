@@ -6,9 +6,9 @@ import { readFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { extname, join, normalize, resolve } from 'node:path'
 import type { AddressInfo } from 'node:net'
-import { chromium, type Browser } from 'playwright-core'
+import { chromium, type Browser, type Page } from 'playwright-core'
 import { build } from 'vite'
-import { afterAll, beforeAll } from 'vitest'
+import { afterAll, afterEach, beforeAll, expect } from 'vitest'
 
 export const repoRoot = resolve(import.meta.dirname, '../..')
 
@@ -134,5 +134,27 @@ export function usePageFixture(entry: string): PageFixture {
     get outDir() {
       return state.outDir!
     },
+  }
+}
+
+/**
+ * One page at a time for the tests of a file: opens it at a path of the
+ * fixture with a 1400 x 900 window (running `init` before the page's own
+ * scripts), closes it after each test, and fails the test when the page threw.
+ */
+export function useCheckedPage(fixture: PageFixture): (path: string, init?: (page: Page) => Promise<unknown>) => Promise<Page> {
+  let page: Page | undefined
+  const pageErrors: string[] = []
+  afterEach(async () => {
+    await page?.close()
+    page = undefined
+    expect(pageErrors.splice(0)).toEqual([])
+  })
+  return async (path, init) => {
+    page = await fixture.browser.newPage({ viewport: { width: 1400, height: 900 } })
+    page.on('pageerror', (error) => pageErrors.push(error.message))
+    await init?.(page)
+    await page.goto(`${fixture.url}/${path}`)
+    return page
   }
 }

@@ -181,6 +181,28 @@ describe('clipboard paste import', () => {
     expect(document.assets[0]).toMatchObject({ id: `asset_${hashText(markup)}`, mimeType: 'image/svg+xml', size: markup.length })
   })
 
+  it('takes a file without a MIME type as a PNG picture, and sizes a pasted SVG data URL from its markup', async () => {
+    const page = await openPage()
+    // Playwright's file chooser fills in a type; a pasted file keeps the empty one.
+    await paste(page, { files: [{ name: 'untyped', mimeType: '', base64: media.files['red.png'].buffer.toString('base64') }] })
+    await waitForElements(page, 3)
+    // A viewBox alone gives no natural size to a picture; the markup still knows it.
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 400 100"><rect width="400" height="100" fill="#336699"/></svg>'
+    await paste(page, { plain: `data:image/svg+xml;base64,${Buffer.from(svg).toString('base64')}` })
+    await waitForElements(page, 4)
+
+    const document = await documentOf(page)
+    expect(document.assets.map((asset) => [asset.name, asset.kind, asset.mimeType])).toEqual([
+      ['untyped', 'image', 'image/png'],
+      ['Clipboard image', 'image', 'image/svg+xml'],
+    ])
+    const pasted = document.scenes[0].elements.slice(2) as ImageElement[]
+    expect(pasted.map((element) => [element.transform.width, element.transform.height])).toEqual([
+      [40, 30],
+      [400, 100],
+    ])
+  })
+
   it('pastes an image, a video and an audio data URL, fanned out from the pointer', async () => {
     const page = await openPage()
     await page.evaluate(() => window.importProbe.setStagePointer({ x: 300, y: 200 }))

@@ -104,7 +104,7 @@ describe('layers panel', () => {
     const page = await openPanels()
     await row(page, 'B').click({ button: 'right' })
     const items = page.getByTestId('layer-menu').getByRole('menuitem')
-    expect(await items.allTextContents()).toEqual(['Paste⌘V', 'Group⌘G', 'Ungroup⇧⌘G'])
+    expect(await items.allTextContents()).toEqual(['PasteCtrl+V', 'GroupCtrl+G', 'UngroupCtrl+Shift+G'])
     await page.getByRole('menuitem', { name: /Group/ }).first().click({ force: true })
     expect(await calls(page, 'group')).toEqual([])
     await page.getByTestId('layer-menu-backdrop').click()
@@ -114,13 +114,13 @@ describe('layers panel', () => {
     await row(page, 'D').click({ button: 'right' })
     expect(await selection(page)).toEqual(['C', 'A', 'B'])
     expect(await items.allTextContents()).toEqual([
-      'Copy (3 items)⌘C',
-      'Cut (3 items)⌘X',
-      'Paste⌘V',
-      'Duplicate⌘D',
-      'Group⌘G',
-      'Ungroup⇧⌘G',
-      'Delete (3 items)⌫',
+      'Copy (3 items)Ctrl+C',
+      'Cut (3 items)Ctrl+X',
+      'PasteCtrl+V',
+      'DuplicateCtrl+D',
+      'GroupCtrl+G',
+      'UngroupCtrl+Shift+G',
+      'Delete (3 items)Delete',
     ])
     expect(await page.getByRole('menuitem', { name: /Ungroup/ }).getAttribute('aria-disabled')).toBe('true')
     await page.getByRole('menuitem', { name: /Paste/ }).click({ force: true })

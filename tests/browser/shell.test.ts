@@ -2,30 +2,20 @@
 // dialogs, the recent list, the unsaved-changes question and templates.
 import { join } from 'node:path'
 import { mkdirSync } from 'node:fs'
-import { afterEach, describe, expect, it } from 'vitest'
+import { describe, expect, it } from 'vitest'
 import type { Page } from 'playwright-core'
 import { createEditorStateFromDocument } from '../../web/model/editorState'
 import { createDefaultDocument } from '../../web/model/factories'
 import { serializeProject } from '../../web/model/projectFile'
 import { getTemplates } from '../../web/model/templates'
 import { box, documentWith, group, scene } from '../../web/model/testing/fixtures'
-import { repoRoot, usePageFixture } from './harness'
+import { repoRoot, useCheckedPage, usePageFixture } from './harness'
 
-const fixture = usePageFixture('testing/shell.html')
-let page: Page | undefined
-const pageErrors: string[] = []
-
-afterEach(async () => {
-  await page?.close()
-  page = undefined
-  // Nothing a test does may take the page down.
-  expect(pageErrors.splice(0)).toEqual([])
-})
+// Nothing a test does may take the page down.
+const openPage = useCheckedPage(usePageFixture('testing/shell.html'))
 
 async function openShell(): Promise<Page> {
-  page = await fixture.browser.newPage({ viewport: { width: 1400, height: 900 } })
-  page.on('pageerror', (error) => pageErrors.push(error.message))
-  await page.goto(`${fixture.url}/testing/shell.html`)
+  const page = await openPage('testing/shell.html')
   await page.locator('[data-shell-ready=true]').waitFor()
   return page
 }

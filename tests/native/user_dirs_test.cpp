@@ -110,3 +110,32 @@ TEST(UserDirs, FileScopeFallsBackForMissingOrDisabledFolders) {
     EXPECT_EQ(folders.download, home.path() / "Downloads");
     EXPECT_EQ(folders.video, fs::path("/data/films"));
 }
+
+TEST(UserDirs, FileDialogsStartInDocumentsNeverInTheWorkingFolder) {
+    TempFolder home;
+    ScopedEnv home_env("HOME", home.path().c_str());
+    ScopedEnv config_env("XDG_CONFIG_HOME", nullptr);
+    fs::create_directories(home.path() / ".config");
+    write_text(home / ".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+    using vorlane::config::dialog_start_path;
+
+    // The Documents folder the user-dirs file names does not exist yet: the home folder.
+    auto folders = vorlane::config::resolve_base_folders();
+    EXPECT_EQ(dialog_start_path("untitled-project.vln", folders), home.path() / "untitled-project.vln");
+
+    fs::create_directories(home.path() / "Docs");
+    struct Case {
+        const char* proposed;
+        fs::path expected;
+    };
+    const std::vector<Case> cases = {
+        {"untitled-project.vln", home.path() / "Docs/untitled-project.vln"},
+        {"sub/demo.vln", home.path() / "Docs/sub/demo.vln"},
+        {"/data/projects/demo.vln", "/data/projects/demo.vln"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        EXPECT_EQ(dialog_start_path(c.proposed, folders), c.expected);
+    }
+}

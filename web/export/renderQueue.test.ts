@@ -14,6 +14,8 @@ function timed(id: string, durationMs: number): Scene {
 class FakeRenderer implements QueueRenderer {
   parallelism = 2
   drawn: string[] = []
+  /** The eased progress of each transition frame. */
+  progresses: number[] = []
   pending: (() => void)[] = []
   disposed = false
   constructor(private readonly manual = false, private readonly failAt = -1) {}
@@ -32,6 +34,7 @@ class FakeRenderer implements QueueRenderer {
     return this.frame(`${request.scene.id}@${request.timeMs}`, request.frameIndex)
   }
   renderTransitionFrameToBlob(request: { fromScene: Scene; toScene: Scene; progress: number; frameIndex: number }) {
+    this.progresses.push(request.progress)
     return this.frame(`${request.fromScene.id}>${request.toScene.id}`, request.frameIndex)
   }
 }
@@ -168,6 +171,19 @@ describe('RenderQueue', () => {
     expect(queue.cancelJob(job.id)).toBe(false)
     expect(queue.cancelJob('nope')).toBe(false)
     expect(events).toHaveLength(count)
+  })
+
+  it.each([
+    ['ease-in', [0, 0.04, 0.16, 0.36, 0.64]],
+    ['linear', [0, 0.2, 0.4, 0.6, 0.8]],
+  ] as const)('hands the renderer transition progress eased by the transition’s %s curve', async (preset, eased) => {
+    const { queue, made } = setup()
+    const incoming = { ...timed('b', 1000), transition: { type: 'fade' as const, durationMs: 500, easing: { type: 'preset' as const, preset } } }
+    const job = queue.addJob(documentWith([timed('a', 1000), incoming]), settings, new Map())
+    await until(() => queue.getJob(job.id)?.status === 'encoding')
+    expect(made[0].drawn.slice(4, 11)).toEqual(['a@400', 'a>b', 'a>b', 'a>b', 'a>b', 'a>b', 'b@0'])
+    made[0].progresses.forEach((progress, i) => expect(progress).toBeCloseTo(eased[i], 9))
+    expect(made[0].progresses).toHaveLength(5)
   })
 
   it('calls the other listeners when one throws', () => {

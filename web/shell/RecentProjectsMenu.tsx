@@ -2,7 +2,7 @@
 
 import { useRef, useState } from 'react'
 import { DocumentIcon, FolderOpenIcon, TrashIcon } from '@heroicons/react/24/outline'
-import { useCloseOnOutsidePress } from '../editor/ui'
+import { formatShortcut, useCloseOnOutsidePress } from '../editor/ui'
 import { formatRelativeDate, type RecentProject } from './recentProjects'
 
 export interface RecentProjectsMenuProps {
@@ -41,12 +41,12 @@ export function RecentProjectsMenu({ recentProjects, onOpenProject, onOpenRecent
         <div
           role="menu"
           data-testid="recent-projects-menu"
-          className="absolute left-0 top-full z-[60] mt-1 w-56 overflow-hidden rounded-md border border-panel-border bg-surface py-1 text-text-secondary shadow-lg"
+          className="absolute left-0 top-full z-[60] mt-1 w-56 overflow-hidden rounded-md border border-panel-border bg-surface py-1 text-text-primary shadow-lg"
         >
           <button type="button" role="menuitem" className={ROW} onClick={() => choose(onOpenProject)}>
             <FolderOpenIcon className="h-3.5 w-3.5 text-text-secondary" />
             <span className="flex-1">Open Project...</span>
-            <span className="text-[10px] text-text-secondary">⌘O</span>
+            <span className="text-[10px]">{formatShortcut({ key: 'o', command: true })}</span>
           </button>
           {recentProjects.length > 0 && (
             <>
@@ -65,7 +65,7 @@ export function RecentProjectsMenu({ recentProjects, onOpenProject, onOpenRecent
                   >
                     <DocumentIcon className="h-3.5 w-3.5 shrink-0 text-text-secondary" />
                     <span className="min-w-0 flex-1 truncate">{project.name}</span>
-                    <span className="shrink-0 text-[10px] text-text-secondary">{formatRelativeDate(project.lastOpenedAt)}</span>
+                    <span className="shrink-0 text-[10px]">{formatRelativeDate(project.lastOpenedAt)}</span>
                   </button>
                 ))}
               </div>

@@ -13,11 +13,9 @@ import {
   SunIcon,
 } from '@heroicons/react/24/outline'
 import { DRAG_REGION_ATTRIBUTE, WINDOW_MAXIMIZED_CHANGED, WINDOW_RESIZED, hasHost, invoke, listen, type Unlisten } from '../host'
+import { isMacPlatform } from '../editor/ui'
 import { RecentProjectsMenu } from './RecentProjectsMenu'
 import type { RecentProject } from './recentProjects'
-
-/** Worked out once when the script loads. */
-export const isMacPlatform = typeof navigator !== 'undefined' && navigator.platform.toLowerCase().includes('mac')
 
 export interface TitleBarProps {
   projectName: string

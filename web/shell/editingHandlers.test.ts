@@ -1,7 +1,9 @@
 import { describe, expect, it, vi } from 'vitest'
 import { editorReducer } from '../model/editorState'
 import { box, documentWith, group, layout, scene, stateOf } from '../model/testing/fixtures'
-import type { EditorAction, EditorState, Element, Scene } from '../model/types'
+import { createAudioTrack } from '../model/factories'
+import { createPresetAnimation } from '../model/presets'
+import type { EditorAction, EditorState, Element, GroupElement, Scene } from '../model/types'
 import { createCommandRunner } from './commandRunner'
 import { GROUP_NEEDS_TOP_LEVEL, createEditingHandlers, globalToSceneTime } from './editingHandlers'
 
@@ -174,5 +176,121 @@ describe('selection and playhead', () => {
     const h = harness(stateOf(documentWith([scene('x', []), scene('y', []), scene('z', [])])))
     h.handlers().onAddScene()
     expect(h.state.document.scenes.map((s) => s.name).at(-1)).toBe('Scene 4')
+  })
+})
+
+describe('playhead and scenes', () => {
+  const twoScenes = () =>
+    documentWith([
+      { ...scene('s1', [box('a')]), durationMs: 1000 },
+      { ...scene('s2', [box('b')]), durationMs: 2000 },
+    ])
+
+  it.each([
+    ['into another scene', 1500, 's2', 500],
+    ['inside the active scene, whose element selection it clears', 400, 's1', 400],
+  ])('navigates to a marker %s and keeps playing', (_name, globalTimeMs, sceneId, timeMs) => {
+    const h = harness(selected(stateOf(twoScenes()), 's1', ['a']), { isPlaying: true })
+    h.handlers().onNavigateToMarker(globalTimeMs)
+    expect(commandTypes(h.dispatched)).toEqual(['selection.set'])
+    expect(h.state.selection).toEqual({ sceneId, elementIds: [] })
+    expect(h.setters.setCurrentTimeMs).toHaveBeenCalledWith(timeMs)
+    expect(h.setters.setIsPlaying).not.toHaveBeenCalled()
+  })
+
+  it.each([
+    ['within the active scene sends no command', 400, [], 's1', 400],
+    ['into another scene selects it', 1500, ['selection.set'], 's2', 500],
+  ])('a global scrub %s and stops playback', (_name, globalTimeMs, commands, sceneId, timeMs) => {
+    const h = harness(selected(stateOf(twoScenes()), 's1', ['a']), { isPlaying: true })
+    h.handlers().onGlobalScrub(globalTimeMs)
+    expect(commandTypes(h.dispatched)).toEqual(commands)
+    expect(h.state.selection.sceneId).toBe(sceneId)
+    expect(h.setters.setCurrentTimeMs).toHaveBeenCalledWith(timeMs)
+    expect(h.setters.setIsPlaying).toHaveBeenCalledWith(false)
+  })
+
+  it('selecting a scene stops playback and puts the playhead at its start', () => {
+    const h = harness(selected(stateOf(twoScenes()), 's1', ['a']), { isPlaying: true, currentTimeMs: 700 })
+    h.handlers().onSelectScene('s2')
+    expect(h.state.selection).toEqual({ sceneId: 's2', elementIds: [] })
+    expect(h.setters.setCurrentTimeMs).toHaveBeenCalledWith(0)
+    expect(h.setters.setIsPlaying).toHaveBeenCalledWith(false)
+  })
+
+  it('restarts a scene that is not the last when play is pressed at its end', () => {
+    const h = harness(selected(stateOf(twoScenes()), 's1', []), { currentTimeMs: 1000 })
+    h.handlers().onTogglePlay()
+    expect(h.dispatched).toEqual([])
+    expect(h.setters.setCurrentTimeMs).toHaveBeenCalledWith(0)
+    expect(h.setters.setIsPlaying).toHaveBeenCalledTimes(1)
+  })
+
+  it.each([
+    ['a region turns looping on', { startMs: 200, endMs: 800 }, [[true]]],
+    ['clearing the region leaves looping as it was', null, []],
+  ])('%s', (_name, region, loopingCalls) => {
+    const h = harness(stateOf(twoScenes()))
+    h.handlers().onSetLoopRegion(region)
+    expect(h.setters.setLoopRegion).toHaveBeenCalledWith(region)
+    expect(h.setters.setIsLooping.mock.calls).toEqual(loopingCalls)
+  })
+})
+
+describe('element, animation, marker and audio edits', () => {
+  it.each([
+    ['NaN and a negative duration', { startMs: Number.NaN, durationMs: -5 }, { startMs: 0, durationMs: 0 }],
+    ['a negative start and an infinite duration', { startMs: -300, durationMs: Number.POSITIVE_INFINITY }, { startMs: 0, durationMs: 0 }],
+    ['usable numbers', { startMs: 250, durationMs: 1000 }, { startMs: 250, durationMs: 1000 }],
+  ])('writes a timing with %s as a usable one', (_name, timing, written) => {
+    const h = harness(selected(stateOf(documentWith([scene('s1', [box('a')])])), 's1', ['a']))
+    h.handlers().onUpdateElementTiming(firstScene(h.state).elements[0], timing)
+    expect(firstScene(h.state).elements[0].timing).toEqual(written)
+  })
+
+  it('toggles the visibility of a child inside a group, and back', () => {
+    const doc = documentWith([scene('s1', [group('g', 0, 0, [group('inner', 0, 0, [box('deep')])])])])
+    const h = harness(stateOf(doc))
+    const deep = () => ((firstScene(h.state).elements[0] as GroupElement).children[0] as GroupElement).children[0]
+    h.handlers().onToggleVisibility('deep')
+    expect(deep().visible).toBe(false)
+    h.handlers().onToggleVisibility('deep')
+    expect(deep().visible).toBe(true)
+  })
+
+  it.each([
+    ['the selected animation clears the selection', 'fade', [[null]]],
+    ['another animation keeps the selection', 'slide', []],
+  ])('removing %s', (_name, removed, selectionCalls) => {
+    const element = { ...box('a'), animations: [createPresetAnimation('fade'), createPresetAnimation('slide')] }
+    const ids = { fade: element.animations[0].id, slide: element.animations[1].id }
+    const h = harness(selected(stateOf(documentWith([scene('s1', [element])])), 's1', ['a']), { selectedAnimationId: ids.fade })
+    h.handlers().onRemoveAnimation(ids[removed as keyof typeof ids])
+    expect(h.setters.setSelectedAnimationId.mock.calls).toEqual(selectionCalls)
+    expect(firstScene(h.state).elements[0].animations.map((a) => a.id)).toEqual(Object.values(ids).filter((id) => id !== ids[removed as keyof typeof ids]))
+  })
+
+  it('deletes one marker as one undoable step', () => {
+    const doc = documentWith([scene('s1', [])])
+    const h = harness(stateOf(doc))
+    h.handlers().onAddMarker(100, 'One')
+    h.handlers().onAddMarker(200, 'Two')
+    const [one, two] = h.state.document.globalTimeline.markers
+    h.handlers().onDeleteMarker(one.id)
+    expect(h.state.document.globalTimeline.markers).toEqual([two])
+    expect(editorReducer(h.state, { type: 'undo' }).document.globalTimeline.markers).toEqual([one, two])
+  })
+
+  it('flips a track between muted and audible, and ignores an unknown track', () => {
+    const track = createAudioTrack('asset_1', 'Music', 0)
+    const doc = documentWith([scene('s1', [])])
+    const h = harness(stateOf({ ...doc, globalTimeline: { ...doc.globalTimeline, audioTracks: [track] } }))
+    const muted = () => h.state.document.globalTimeline.audioTracks[0].muted
+    h.handlers().onToggleAudioTrackMute(track.id)
+    expect(muted()).toBe(true)
+    h.handlers().onToggleAudioTrackMute(track.id)
+    expect(muted()).toBe(false)
+    h.handlers().onToggleAudioTrackMute('audio_missing')
+    expect(h.dispatched).toHaveLength(2)
   })
 })

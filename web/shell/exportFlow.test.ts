@@ -32,8 +32,8 @@ let status: string[]
 let timers: (() => void)[]
 let document: VideoDocument
 
-function makeFlow(cache: Record<string, string> = {}) {
-  const queue = new RenderQueue(() => new InstantRenderer())
+function makeFlow(cache: Record<string, string> = {}, renderer: () => QueueRenderer = () => new InstantRenderer()) {
+  const queue = new RenderQueue(renderer)
   const flow = new ExportFlow({
     getDocument: () => document,
     getPayloadCache: () => cache,
@@ -107,6 +107,30 @@ describe('export flow', () => {
     expect(status.at(-1)).toBe('Export completed: /videos/Chosen Name.mp4')
     const encode = host.calls.find((call) => call.command === 'encode_frames')!
     expect(encode.args).toMatchObject({ totalFrames: 3, framerate: 10, codec: 'h264' })
+  })
+
+  it('hands FFmpeg each audio track with its place, trims, volume and fades', async () => {
+    document = { ...documentWith([short()]), assets: [asset('asset_a', 'aaaa')] }
+    const track = { ...createAudioTrack('asset_a', 'Music', 1500), trimStartMs: 250, trimEndMs: 2750, volume: 0.5, fadeInMs: 100, fadeOutMs: 200 }
+    document.globalTimeline = { ...document.globalTimeline, audioTracks: [track] }
+    await makeFlow({ aaaa: 'data:audio/mpeg;base64,AAAA' }).flow.onExport(settings)
+    await drive(() => state.jobs[0]?.status === 'completed')
+    const encode = host.calls.find((call) => call.command === 'encode_frames')!
+    expect((encode.args as { audioTracks: unknown[] }).audioTracks).toEqual([
+      { filePath: expect.stringMatching(/^\/tmp\/\.tmp0\/audio_0\./), startTimeMs: 1500, trimStartMs: 250, trimEndMs: 2750, volume: 0.5, fadeInMs: 100, fadeOutMs: 200 },
+    ])
+  })
+
+  it('says "Export failed: " and the reason when a frame cannot be drawn', async () => {
+    class FailingRenderer extends InstantRenderer {
+      async renderFrameToBlob(): Promise<Blob> {
+        throw new Error('Failed to get 2D context from OffscreenCanvas')
+      }
+    }
+    await makeFlow({}, () => new FailingRenderer()).flow.onExport(settings)
+    await drive(() => state.jobs[0]?.status === 'failed')
+    expect(status.at(-1)).toBe('Export failed: Failed to get 2D context from OffscreenCanvas')
+    expect(state.jobs[0].error).toBe('Failed to get 2D context from OffscreenCanvas')
   })
 
   it('shows a failed encoding in the job’s row only', async () => {

@@ -18,10 +18,13 @@ export interface Difference {
 }
 
 export interface ExportProbe {
-  renderScene(name: string, size: { width: number; height: number }, options?: { blurFallback?: boolean; workers?: boolean }): Promise<string>
+  /** A fixture scene's frame at 500 ms, or at `timeMs`. */
+  renderScene(name: string, size: { width: number; height: number }, options?: { blurFallback?: boolean; workers?: boolean; timeMs?: number }): Promise<string>
   renderTransition(type: string, progress: number, direction?: string): Promise<string>
   compare(a: string, b: string, threshold: number): Promise<Difference>
   facilities(): Record<string, boolean>
+  /** Of a rectangle of the picture: how many pixels are near white, and the mean colour. */
+  region(url: string, box: { x: number; y: number; width: number; height: number }): Promise<{ bright: number; mean: number[] }>
 }
 
 declare global {
@@ -59,7 +62,7 @@ window.__export = {
     const document = fixtureDocument(name)
     const made = await renderer(size, document, options)
     try {
-      return await toDataUrl(await made.renderFrameToBlob({ scene: document.scenes[0], timeMs: 500, frameIndex: 0 }))
+      return await toDataUrl(await made.renderFrameToBlob({ scene: document.scenes[0], timeMs: options.timeMs ?? 500, frameIndex: 0 }))
     } finally {
       await made.dispose()
     }
@@ -99,6 +102,19 @@ window.__export = {
     }
     const count = x.width * x.height
     return { differing: differing / count, mean: total / (count * 3), width: x.width, height: x.height }
+  },
+  async region(url, box) {
+    const { data, width } = await pixels(url)
+    let bright = 0
+    const sum = [0, 0, 0]
+    for (let y = box.y; y < box.y + box.height; y++) {
+      for (let x = box.x; x < box.x + box.width; x++) {
+        const i = (y * width + x) * 4
+        if (data[i] > 200 && data[i + 1] > 200 && data[i + 2] > 200) bright += 1
+        for (let c = 0; c < 3; c++) sum[c] += data[i + c]
+      }
+    }
+    return { bright, mean: sum.map((total) => total / (box.width * box.height)) }
   },
   facilities() {
     const canvas = typeof OffscreenCanvas === 'undefined' ? null : new OffscreenCanvas(1, 1)

@@ -102,6 +102,18 @@ export function comparisonScene(): Scene {
   return scene('comparison', '#0B1220', elements)
 }
 
+// Animated reveal and fill: half of each at 500 ms of a 1000 ms linear run.
+function animatedScene(): Scene {
+  const reveal = createKeyframeAnimation('typewriter', 'reveal', [0, 0], [1000, 1], 'linear')
+  const tint = { ...createKeyframeAnimation('color', 'color', [0, 'current'], [1000, '#0000FF'], 'linear'), colorTarget: 'fill' as const }
+  const elements: Element[] = [
+    // Longer than its box, so the line is squeezed to the box's whole width.
+    { ...text('reveal', 40, 40, 'M'.repeat(40)), transform: { x: 40, y: 40, width: 600, height: 80, rotation: 0 }, animations: [reveal] },
+    rect('tint', 40, 300, 300, 200, '#FF0000', [tint]),
+  ]
+  return scene('animated', '#000000', elements)
+}
+
 export function transitionPair(): { from: Scene; to: Scene } {
   const from = scene('from', '#1E3A8A', [rect('from-box', 200, 200, 400, 300, '#F97316'), text('from-text', 220, 80, 'Outgoing')])
   const to = scene('to', '#14532D', [rect('to-box', 680, 200, 400, 300, '#E879F9'), text('to-text', 700, 80, 'Incoming')])
@@ -112,6 +124,7 @@ export const FIXTURE_SCENES: Record<string, () => Scene> = {
   kinds: kindsScene,
   effects: effectsScene,
   comparison: comparisonScene,
+  animated: animatedScene,
 }
 
 export function fixtureDocument(sceneName: string): VideoDocument {

@@ -4,6 +4,7 @@
 // both itself and its anchor.
 
 import { useEffect, useLayoutEffect, useState, type RefObject } from 'react'
+import { useEscapeLayer } from '../ui/useEscapeLayer'
 
 export const POPOVER_GAP = 8
 
@@ -61,6 +62,7 @@ export function usePopoverDismiss(
   onClose: () => void,
   active = true,
 ): void {
+  useEscapeLayer(active, onClose)
   useEffect(() => {
     if (!active) return
     const onClick = (event: MouseEvent) => {
@@ -70,17 +72,7 @@ export function usePopoverDismiss(
       if (anchorRef?.current?.contains(target)) return
       onClose()
     }
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return
-      // The popover is the topmost thing: this Escape closes it and nothing behind it.
-      event.stopPropagation()
-      onClose()
-    }
     document.addEventListener('click', onClick)
-    document.addEventListener('keydown', onKeyDown)
-    return () => {
-      document.removeEventListener('click', onClick)
-      document.removeEventListener('keydown', onKeyDown)
-    }
+    return () => document.removeEventListener('click', onClick)
   }, [popoverRef, anchorRef, onClose, active])
 }

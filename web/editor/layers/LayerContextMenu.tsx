@@ -9,6 +9,7 @@ import {
   Square2StackIcon,
   TrashIcon,
 } from '@heroicons/react/24/outline'
+import { formatShortcut } from '../ui'
 
 export interface LayerMenuItem {
   label: string
@@ -46,27 +47,27 @@ const noop = () => {}
 export function layerMenuEntries(input: LayerMenuInput): LayerMenuEntry[] {
   const n = input.selectedIds.length
   const entries: LayerMenuEntry[] = []
-  if (input.onCopy && n > 0) entries.push({ label: counted('Copy', n), icon: ClipboardIcon, shortcut: '⌘C', enabled: true, action: input.onCopy })
-  if (input.onCut && n > 0) entries.push({ label: counted('Cut', n), icon: ScissorsIcon, shortcut: '⌘X', enabled: true, action: input.onCut })
+  if (input.onCopy && n > 0) entries.push({ label: counted('Copy', n), icon: ClipboardIcon, shortcut: formatShortcut({ key: 'c', command: true }), enabled: true, action: input.onCopy })
+  if (input.onCut && n > 0) entries.push({ label: counted('Cut', n), icon: ScissorsIcon, shortcut: formatShortcut({ key: 'x', command: true }), enabled: true, action: input.onCut })
   if (input.onPaste)
-    entries.push({ label: 'Paste', icon: ClipboardDocumentListIcon, shortcut: '⌘V', enabled: input.hasClipboard, action: input.onPaste })
+    entries.push({ label: 'Paste', icon: ClipboardDocumentListIcon, shortcut: formatShortcut({ key: 'v', command: true }), enabled: input.hasClipboard, action: input.onPaste })
   if (input.onDuplicate && n > 0)
-    entries.push({ label: 'Duplicate', icon: DocumentDuplicateIcon, shortcut: '⌘D', enabled: true, action: input.onDuplicate })
+    entries.push({ label: 'Duplicate', icon: DocumentDuplicateIcon, shortcut: formatShortcut({ key: 'd', command: true }), enabled: true, action: input.onDuplicate })
   if ((input.onCopyAnimations || input.onPasteAnimations) && n === 1) entries.push('separator')
   if (input.onCopyAnimations && n === 1)
-    entries.push({ label: 'Copy Animations', icon: SparklesIcon, shortcut: '⇧⌘C', enabled: input.canCopyAnimations, action: input.onCopyAnimations })
+    entries.push({ label: 'Copy Animations', icon: SparklesIcon, shortcut: formatShortcut({ key: 'c', command: true, shift: true }), enabled: input.canCopyAnimations, action: input.onCopyAnimations })
   if (input.onPasteAnimations && n === 1)
-    entries.push({ label: 'Paste Animations', icon: SparklesIcon, shortcut: '⇧⌘V', enabled: input.hasAnimationClipboard, action: input.onPasteAnimations })
+    entries.push({ label: 'Paste Animations', icon: SparklesIcon, shortcut: formatShortcut({ key: 'v', command: true, shift: true }), enabled: input.hasAnimationClipboard, action: input.onPasteAnimations })
   if ((input.onCopy || input.onPaste || input.onDuplicate) && n > 0) entries.push('separator')
-  entries.push({ label: 'Group', icon: RectangleGroupIcon, shortcut: '⌘G', enabled: n >= 2, action: input.onGroup ?? noop })
-  entries.push({ label: 'Ungroup', icon: Square2StackIcon, shortcut: '⇧⌘G', enabled: n === 1 && input.canUngroup, action: input.onUngroup ?? noop })
+  entries.push({ label: 'Group', icon: RectangleGroupIcon, shortcut: formatShortcut({ key: 'g', command: true }), enabled: n >= 2, action: input.onGroup ?? noop })
+  entries.push({ label: 'Ungroup', icon: Square2StackIcon, shortcut: formatShortcut({ key: 'g', command: true, shift: true }), enabled: n === 1 && input.canUngroup, action: input.onUngroup ?? noop })
   if (n > 0) {
     entries.push('separator')
     const ids = [...input.selectedIds]
     entries.push({
       label: counted('Delete', n),
       icon: TrashIcon,
-      shortcut: '⌫',
+      shortcut: formatShortcut({ key: 'Delete' }),
       enabled: true,
       danger: true,
       action: () => ids.forEach((id) => input.onRemoveElement(id)),

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useReducer, useRef, useState } from 'react'
 import type { Asset, Element, VideoDocument } from '../../model/types'
 import { CanvasStage } from '../stage/CanvasStage'
 import type { SelectModifiers } from '../stage/stageTypes'
+import { useEscapeLayer } from '../ui/useEscapeLayer'
 import {
   initialPresentationState,
   presentationReducer,
@@ -98,6 +99,14 @@ export function PresentationMode({ videoDocument, assets, initialSceneIndex = 0,
   const latest = useRef({ isFullscreen, onExit, toggleFullscreen, sceneCount: scenes.length })
   latest.current = { isFullscreen, onExit, toggleFullscreen, sceneCount: scenes.length }
 
+  // Escape belongs to the presentation alone: it leaves fullscreen, else the
+  // presentation, and the editor underneath keeps its selection.
+  useEscapeLayer(true, () => {
+    const current = latest.current
+    if (current.isFullscreen) void leaveFullscreen().then(() => setIsFullscreen(false))
+    else current.onExit()
+  })
+
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       const key = event.key
@@ -109,10 +118,7 @@ export function PresentationMode({ videoDocument, assets, initialSceneIndex = 0,
       else if (key === 'End') dispatch({ type: 'goTo', index: current.sceneCount - 1 })
       else if (key === 'f' || key === 'F') current.toggleFullscreen()
       else if (key === 'p' || key === 'P') dispatch({ type: 'togglePlay' })
-      else if (key === 'Escape') {
-        if (current.isFullscreen) void leaveFullscreen().then(() => setIsFullscreen(false))
-        else current.onExit()
-      } else handled = false
+      else handled = false
       if (handled) event.preventDefault()
     }
     window.addEventListener('keydown', onKeyDown)

@@ -1,10 +1,10 @@
 // Menus that close when the user presses elsewhere: a mouse press outside the
 // menu's area (its trigger included in the area, so the trigger's own click
-// toggles it), and for some also Escape. An Escape that closes a menu goes no
-// further: one Escape closes the topmost open thing only, so the editor's own
-// Escape (clearing the selection) waits for the next one.
+// toggles it), and for some also Escape, which then closes only the newest
+// open thing (useEscapeLayer).
 
 import { useEffect, useRef, type RefObject } from 'react'
+import { useEscapeLayer } from './useEscapeLayer'
 
 export function useCloseOnOutsidePress(
   area: RefObject<HTMLElement | null>,
@@ -17,22 +17,15 @@ export function useCloseOnOutsidePress(
     latestClose.current = close
   })
 
+  useEscapeLayer(open && escape, close)
+
   useEffect(() => {
     if (!open) return
     const onMouseDown = (event: MouseEvent) => {
       const target = event.target as Node | null
       if (area.current && target && !area.current.contains(target)) latestClose.current()
     }
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return
-      event.stopPropagation()
-      latestClose.current()
-    }
     document.addEventListener('mousedown', onMouseDown)
-    if (escape) document.addEventListener('keydown', onKeyDown)
-    return () => {
-      document.removeEventListener('mousedown', onMouseDown)
-      document.removeEventListener('keydown', onKeyDown)
-    }
-  }, [area, open, escape])
+    return () => document.removeEventListener('mousedown', onMouseDown)
+  }, [area, open])
 }

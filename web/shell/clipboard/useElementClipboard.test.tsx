@@ -33,7 +33,7 @@ function setup() {
     })
     const select = (sceneId: string, elementIds: string[]) =>
       dispatch({ type: 'command', command: { type: 'selection.set', selection: { sceneId, elementIds } } })
-    return { state, clipboard, select, selectedAnimationId }
+    return { state, clipboard, select, selectedAnimationId, setSelectedAnimationId }
   })
 }
 
@@ -77,4 +77,24 @@ describe('useElementClipboard', () => {
     expect(result.current.selectedAnimationId).toBe(animations[5].id)
   })
 
+  it('copies the one selected animation, and the paste key prefers a copied list to it', () => {
+    const { result } = setup()
+    const elements = () => result.current.state.document.scenes[0].elements
+    act(() => result.current.select('s1', ['txt']))
+    const [, second] = elements()[1].animations
+    act(() => result.current.setSelectedAnimationId(second.id))
+    act(() => result.current.clipboard.copySelectedAnimation())
+    expect(result.current.clipboard.copiedAnimation).toBe(second)
+
+    act(() => result.current.select('s1', ['a']))
+    const before = elements()[0].animations.length
+    act(() => result.current.clipboard.pasteAnimationsOrOne())
+    expect(elements()[0].animations.slice(before).map((a) => a.property)).toEqual([second.property])
+
+    act(() => result.current.select('s1', ['txt']))
+    act(() => result.current.clipboard.onCopyAnimations())
+    act(() => result.current.select('s1', ['a']))
+    act(() => result.current.clipboard.pasteAnimationsOrOne())
+    expect(elements()[0].animations.slice(before + 1).map((a) => a.property)).toEqual(elements()[1].animations.map((a) => a.property))
+  })
 })

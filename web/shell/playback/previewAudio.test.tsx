@@ -7,11 +7,11 @@ import { documentWith, scene, stateOf } from '../../model/testing/fixtures'
 import type { Asset, AudioTrack, VideoDocument } from '../../model/types'
 import { planAudioDrive, tracksToTrim } from './previewAudio'
 
-const engine = vi.hoisted(() => ({ loads: [] as { assetId: string; resolve: (buffer: unknown) => void }[] }))
+const engine = vi.hoisted(() => ({ loads: [] as { assetId: string; resolve: (buffer: unknown) => void; reject: (error: unknown) => void }[] }))
 vi.mock('../../editor/audio/audioEngine', async (original) => ({
   ...(await original<typeof import('../../editor/audio/audioEngine')>()),
   loadAudioBuffer: vi.fn(
-    (_state: unknown, _url: string, assetId: string) => new Promise((resolve) => engine.loads.push({ assetId, resolve })),
+    (_state: unknown, _url: string, assetId: string) => new Promise((resolve, reject) => engine.loads.push({ assetId, resolve, reject })),
   ),
   computeWaveformPeaks: vi.fn(() => [0.5]),
   resumeAudioContext: vi.fn(() => Promise.resolve()),
@@ -23,6 +23,7 @@ const { usePreviewAudio } = await import('./usePreviewAudio')
 afterEach(() => {
   cleanup()
   engine.loads = []
+  vi.restoreAllMocks()
 })
 
 const asset = (id: string, kind: Asset['kind'] = 'audio'): Asset => ({ id, name: id, kind, source: `asset://${id}`, hash: id, mimeType: 'audio/wav', size: 1 })
@@ -116,3 +117,67 @@ describe('usePreviewAudio', () => {
     expect(mockedEngine.playAudioTrack).toHaveBeenCalledWith(expect.anything(), 't', 'a1', expect.objectContaining({ currentGlobalTimeMs: 100 }))
   })
 })
+
+describe('the audio output around playback', () => {
+  const withTrack = () => {
+    const document = documentWith(scenesOf(4000))
+    return { ...document, assets: [asset('a1')], globalTimeline: { ...document.globalTimeline, audioTracks: [track('t', 'a1')] } }
+  }
+  const payloadCache = new Map([['a1', 'data:audio/wav;base64,AAAA']])
+
+  function playing(setIsPlaying = vi.fn()) {
+    const hook = renderHook(({ isPlaying }) => usePreviewAudio({ document: withTrack(), isPlaying, currentGlobalTimeMs: 100, payloadCache, setIsPlaying, dispatch: () => {} }), {
+      initialProps: { isPlaying: true },
+    })
+    const state = hook.result.current.audioPlayback
+    const context = { state: 'running', suspend: vi.fn(() => Promise.resolve()), close: vi.fn(() => Promise.resolve()) }
+    const source = { stop: vi.fn(), disconnect: vi.fn() }
+    state.audioContext = context as unknown as AudioContext
+    state.activeSources.set('t', source as unknown as AudioBufferSourceNode)
+    state.startTimes.set('t', 1)
+    state.audioBuffers.set('a1', { duration: 4 } as AudioBuffer)
+    return { ...hook, state, context, source, setIsPlaying }
+  }
+
+  it('stops every source and suspends the context when playback pauses', () => {
+    const { rerender, state, context, source } = playing()
+    rerender({ isPlaying: false })
+    expect(source.stop).toHaveBeenCalled()
+    expect([state.activeSources.size, state.startTimes.size]).toEqual([0, 0])
+    expect(context.suspend).toHaveBeenCalled()
+  })
+
+  it.each([
+    ['the window loses focus', () => window.dispatchEvent(new Event('blur')), true],
+    ['the page is hidden', () => setHidden(true), true],
+    ['the page shows again', () => setHidden(false), false],
+  ])('when %s, the audio output is released and the decoded buffers stay', (_name, happen, stops) => {
+    const { state, context, source, setIsPlaying } = playing()
+    act(happen)
+    Reflect.deleteProperty(document, 'hidden')
+    expect(source.stop).toHaveBeenCalledTimes(1)
+    expect(context.close).toHaveBeenCalledTimes(1)
+    expect(state.audioContext).toBeNull()
+    expect(state.audioBuffers.has('a1')).toBe(true)
+    expect(setIsPlaying.mock.calls).toEqual(stops ? [[false]] : [])
+  })
+
+  it('says on the console when an asset cannot be decoded, and decodes it again on the next change', async () => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
+    const document = withTrack()
+    const { result, rerender } = renderHook(({ doc }) => usePreviewAudio({ document: doc, isPlaying: false, currentGlobalTimeMs: 0, payloadCache, setIsPlaying: () => {}, dispatch: () => {} }), {
+      initialProps: { doc: document },
+    })
+    const failure = new DOMException('Unable to decode audio data', 'EncodingError')
+    await act(async () => engine.loads[0].reject(failure))
+    expect(logged).toHaveBeenCalledWith('Failed to decode audio:', failure)
+    expect(result.current.audioDurations).toEqual({})
+    rerender({ doc: { ...document, scenes: scenesOf(5000) } })
+    expect(engine.loads).toHaveLength(2)
+  })
+})
+
+function setHidden(hidden: boolean) {
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden })
+  document.dispatchEvent(new Event('visibilitychange'))
+}

@@ -117,6 +117,10 @@ describe('resolveShortcut', () => {
     expect(result.preventDefault).toBe(blocked)
   })
 
+  it('leaves the selection alone when an open menu, popover or dialog took the Escape', () => {
+    expect(resolveShortcut({ ...press('Escape'), defaultPrevented: true }, full)).toEqual({ action: null, preventDefault: false })
+  })
+
   it.each([
     ['', 33],
     ['shift', 333],

@@ -13,6 +13,8 @@ export interface KeyPress {
   metaKey: boolean
   ctrlKey: boolean
   target: EventTarget | null
+  /** Set when an open menu, popover or dialog has already taken the key (Escape). */
+  defaultPrevented?: boolean
 }
 
 /** What the rows' conditions read of the editor. */
@@ -93,7 +95,9 @@ export function resolveShortcut(press: KeyPress, context: ShortcutContext): Shor
     if (context.hasActiveElement) return take('removeElement', true)
     return NONE
   }
-  if (key === 'Escape') return context.selectedElementCount > 0 ? take('clearSelection', false) : NONE
+  // An Escape that closed a menu, popover or dialog has done its work: the
+  // selection (and with it the inspector's contents) stays.
+  if (key === 'Escape') return !press.defaultPrevented && context.selectedElementCount > 0 ? take('clearSelection', false) : NONE
   if (shifted('g')) return take('ungroup', true)
   if (plain('g')) return take('group', true)
 

@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, renderHook } from '@testing-library/react'
 import { useState } from 'react'
 import { afterEach, describe, expect, it, vi } from 'vitest'
+import { createPresetAnimation } from '../../model/presets'
 import { box, scene } from '../../model/testing/fixtures'
 import type { ElementClipboardApi } from '../clipboard/useElementClipboard'
 import { useKeyboardShortcuts, type KeyboardShortcutOptions } from './useKeyboardShortcuts'
@@ -78,5 +79,19 @@ describe('useKeyboardShortcuts', () => {
     // Escape with elements selected clears them but keeps the key's default.
     expect(key('Escape')).toBe(true)
     expect(key('v', { ctrlKey: true })).toBe(true)
+  })
+
+  it.each([
+    ['Ctrl+C with an animation selected copies that one animation', 'c', { ctrlKey: true }, 'anim_1', 'copySelectedAnimation'],
+    ['Ctrl+C without one copies the selected elements', 'c', { ctrlKey: true }, null, 'onCopy'],
+    ['Ctrl+Shift+C copies the animation list', 'C', { ctrlKey: true, shiftKey: true }, null, 'onCopyAnimations'],
+    ['Ctrl+Shift+V pastes the copied list, else the one animation', 'V', { ctrlKey: true, shiftKey: true }, null, 'pasteAnimationsOrOne'],
+  ] as const)('%s', (_name, pressed, init, selectedAnimationId, called) => {
+    const methods = ['copySelectedAnimation', 'onCopy', 'onCopyAnimations', 'pasteAnimationsOrOne', 'onPasteAnimations'] as const
+    const clipboard = { hasClipboard: false, ...Object.fromEntries(methods.map((name) => [name, vi.fn()])) } as unknown as ElementClipboardApi
+    const activeElement = { ...box('b'), animations: [{ ...createPresetAnimation('fade'), id: 'anim_1' }] }
+    setup(100, { clipboard, selectedAnimationId, activeElement })
+    key(pressed, init)
+    expect(methods.filter((name) => vi.mocked(clipboard[name]).mock.calls.length > 0)).toEqual([called])
   })
 })

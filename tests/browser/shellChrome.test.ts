@@ -1,0 +1,131 @@
+// The editor's chrome in Chromium over the fake desktop host: which of the open
+// menus, popovers and dialogs one Escape closes, what a dialog covers, how the
+// menus write their colours and key hints, the title's edited mark and the
+// scene strip's active scene.
+import { describe, expect, it } from 'vitest'
+import type { Locator, Page } from 'playwright-core'
+import { useCheckedPage, usePageFixture } from './harness'
+
+const openPage = useCheckedPage(usePageFixture('testing/shell.html'))
+const DAY_MS = 86_400_000
+
+async function openShell(): Promise<Page> {
+  // One recent entry from yesterday, so the Open menu shows its heading, a date and "Clear History".
+  const page = await openPage('testing/shell.html', (p) =>
+    p.addInitScript((lastOpenedAt) => {
+      localStorage.setItem('vorlane.recentProjects', JSON.stringify([{ path: '/home/u/Demo.vln', name: 'Demo', lastOpenedAt }]))
+    }, new Date(Date.now() - DAY_MS - 3_600_000).toISOString()),
+  )
+  await page.locator('[data-shell-ready=true]').waitFor()
+  return page
+}
+
+const selectedRows = (p: Page) => p.locator('[data-testid=layer-tree] [aria-selected=true]').count()
+const addMenu = (p: Page) => p.locator('[role=menu]').filter({ hasText: 'Import Asset' })
+const newProjectDialog = (p: Page) => p.getByRole('dialog').filter({ hasText: 'Canvas Size' })
+
+/** Selects the scene's first layer row and returns the page. */
+async function selectFirstRow(p: Page): Promise<void> {
+  await p.locator('[data-testid=layer-tree] [role=treeitem]').first().click()
+  expect(await selectedRows(p)).toBe(1)
+}
+
+describe('Escape', () => {
+  it.each([
+    ['the layers panel add menu', (p: Page) => p.getByRole('button', { name: 'Add element' }).click(), addMenu],
+    ['the colour picker', (p: Page) => p.locator('[data-section="Fill"]').getByLabel('Open color picker').click(), (p: Page) => p.getByTestId('color-picker')],
+    ['the Open menu', (p: Page) => p.getByRole('button', { name: 'Open', exact: true }).click(), (p: Page) => p.getByTestId('recent-projects-menu')],
+    ['the New Project dialog', (p: Page) => p.getByRole('button', { name: 'New Project', exact: true }).click(), newProjectDialog],
+    ['the presentation', (p: Page) => p.getByRole('button', { name: 'Present', exact: true }).click(), (p: Page) => p.locator('.presentation-mode')],
+  ] as const)('closes %s and leaves the selection, which the next Escape clears', async (_name, open, shown) => {
+    const p = await openShell()
+    await selectFirstRow(p)
+    await open(p)
+    await shown(p).waitFor()
+    await p.keyboard.press('Escape')
+    await expect.poll(() => shown(p).count()).toBe(0)
+    expect(await selectedRows(p)).toBe(1)
+    await p.keyboard.press('Escape')
+    await expect.poll(() => selectedRows(p)).toBe(0)
+  })
+
+  it('closes the newest of several open things first', async () => {
+    const p = await openShell()
+    await selectFirstRow(p)
+    await p.getByRole('button', { name: 'Add element' }).click()
+    await addMenu(p).waitFor()
+    // The keyboard opens the dialog while the menu stays open underneath.
+    await p.keyboard.press('Control+n')
+    await newProjectDialog(p).waitFor()
+    await p.keyboard.press('Escape')
+    await expect.poll(() => newProjectDialog(p).count()).toBe(0)
+    expect(await addMenu(p).count()).toBe(1)
+    await p.keyboard.press('Escape')
+    await expect.poll(() => addMenu(p).count()).toBe(0)
+    expect(await selectedRows(p)).toBe(1)
+  })
+})
+
+describe('dialogs', () => {
+  it('cover the status line and the title bar', async () => {
+    const p = await openShell()
+    await p.getByRole('button', { name: 'New Project', exact: true }).click()
+    await newProjectDialog(p).waitFor()
+    // The status pill lets pointers through; make it hit-testable to see what is on top.
+    const covered = await p.evaluate(() => {
+      const status = document.querySelector<HTMLElement>('[data-testid=status-line]')!
+      status.style.pointerEvents = 'auto'
+      const onTop = (element: Element) => {
+        const box = element.getBoundingClientRect()
+        const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)
+        return !!hit?.closest('[data-testid=modal-overlay]')
+      }
+      return { status: onTop(status), save: onTop(document.querySelector('button[title="Save"]')!) }
+    })
+    expect(covered).toEqual({ status: true, save: true })
+  })
+})
+
+describe('menus', () => {
+  it('draw the Open menu in one text colour and name the keys of this platform', async () => {
+    const p = await openShell()
+    await p.getByRole('button', { name: 'Open', exact: true }).click()
+    const menu = p.getByTestId('recent-projects-menu')
+    const colourOf = (node: Locator) => node.evaluate((element) => getComputedStyle(element).color)
+    const byText = (text: string) => menu.getByText(text, { exact: true })
+    const hint = menu.getByRole('menuitem').first().locator('span').last()
+    expect(await hint.innerText()).toBe('Ctrl+O')
+    const text = await colourOf(byText('Open Project...'))
+    expect({
+      hint: await colourOf(hint),
+      heading: await colourOf(byText('Recent')),
+      date: await colourOf(byText('Yesterday')),
+      clear: await colourOf(byText('Clear History')),
+    }).toEqual({ hint: text, heading: text, date: text, clear: text })
+  })
+})
+
+describe('title bar and scene strip', () => {
+  it('marks the title as edited after a change and highlights the active scene in the strip', async () => {
+    const p = await openShell()
+    const title = p.locator('[data-testid=project-name]').locator('..')
+    expect(await title.textContent()).toBe('Untitled Project')
+    await p.getByRole('button', { name: 'Add Scene' }).click()
+    await expect.poll(() => title.textContent()).toBe('Untitled Project — Edited')
+
+    const strip = p.locator('[data-testid=scene-strip] [data-scene-id]')
+    const backgrounds = () => strip.evaluateAll((buttons) => buttons.map((button) => getComputedStyle(button).backgroundColor))
+    const accent = await p.evaluate(() => {
+      const probe = document.createElement('div')
+      probe.className = 'bg-accent'
+      document.body.append(probe)
+      const colour = getComputedStyle(probe).backgroundColor
+      probe.remove()
+      return colour
+    })
+    const clear = 'rgba(0, 0, 0, 0)'
+    expect(await backgrounds()).toEqual([clear, accent])
+    await strip.first().click()
+    await expect.poll(backgrounds).toEqual([accent, clear])
+  })
+})
