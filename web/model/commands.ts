@@ -25,6 +25,7 @@ import {
   documentShapeProblem,
   duplicateIdProblem,
   elementProblem,
+  nameProblem,
   repeatedElementId,
   sceneProblem,
   selectionProblem,
@@ -374,7 +375,7 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
     }
 
     case 'document.rename': {
-      const name = payload.text('name')
+      const name = payload.record<string>('name', nameProblem)
       return {
         document: touchDocument({ ...document, name }),
         selection,

@@ -143,6 +143,7 @@ describe('every way in takes the same check', () => {
       { type: 'scene.replace', scene: { ...state.document.scenes[0], background: {} } } as unknown as EditorCommand,
       'Invalid command scene.replace: scene.background.color: expected a string',
     ],
+    ['document.rename to a name of megabytes', { type: 'document.rename', name: 'n'.repeat(1_000_000) }, 'Invalid command document.rename: name: expected a string of at most 10000 characters'],
     [
       'document.replace',
       { type: 'document.replace', document: { ...state.document, canvas: { width: 0, height: 1080 } } },

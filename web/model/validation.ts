@@ -458,6 +458,10 @@ export function documentProblem(value: unknown, path = 'document'): Problem {
   return documentShapeProblem(value, path) ?? duplicateIdProblem(value as VideoDocument)
 }
 
+export function nameProblem(value: unknown, path = 'name'): Problem {
+  return problemOf(name, value, path)
+}
+
 export function selectionProblem(value: unknown, path = 'selection'): Problem {
   return problemOf(selection, value, path)
 }
