@@ -104,13 +104,12 @@ const name = text(NAME_LENGTH)
  * 6 or 8 hex digits, a keyword ("transparent"), or a colour function of plain
  * numbers. Texts go into style values and canvas styles, so nothing else gets in.
  */
-const colorText = pattern(
+const color = pattern(
   200,
   /^(#([0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})|[a-z]+|(rgba?|hsla?|hwb|lab|lch|oklab|oklch)\([0-9a-z.,%\s/+-]*\))$/i,
   'a colour such as "#1D4ED8"',
 )
-const color = colorText
-const optionalColor = nullable(colorText)
+const optionalColor = nullable(color)
 
 // ---------------------------------------------------------------------------
 // Animation
@@ -141,7 +140,7 @@ const KEYFRAME_VALUES: Record<AnimationProperty, Schema<KeyframeValue>> = {
   position: offset,
   reveal: number({ min: -1_000, max: 1_000 }),
   rotation: number(ROTATION),
-  color: either(oneOf(['current']), colorText),
+  color: either(oneOf(['current']), color),
   videoPlayback: number({ min: -1_000, max: 1_000 }),
 }
 
@@ -255,7 +254,7 @@ const children: Schema<Element[]> = list(
 
 const arrowEnd = oneOf(['filled', 'outline', 'none'])
 
-export const element: Schema<Element> = tagged<Element, 'type'>('type', {
+const element: Schema<Element> = tagged<Element, 'type'>('type', {
   text: record({ ...base, type: oneOf(['text']), text: text(TEXT_LENGTH), font }),
   shape: record({
     ...base,
@@ -322,7 +321,7 @@ const transition = record<SceneTransition>({
   direction: optional(oneOf(['left', 'right', 'up', 'down'])),
 })
 
-export const scene = record<Scene>({
+const scene = record<Scene>({
   id,
   name,
   durationMs: number(SCENE_DURATION_MS),
@@ -331,7 +330,7 @@ export const scene = record<Scene>({
   transition,
 })
 
-export const asset = record<Asset>({
+const asset = record<Asset>({
   id,
   name,
   kind: oneOf(['image', 'video', 'audio']),
@@ -344,7 +343,7 @@ export const asset = record<Asset>({
 
 const documentTime = number(DOCUMENT_TIME_MS)
 
-export const audioTrack = record<AudioTrack>({
+const audioTrack = record<AudioTrack>({
   id,
   name,
   assetId: id,
@@ -364,7 +363,7 @@ const globalTimeline = record<GlobalTimeline>({
   markers: list(marker, MAX_MARKERS),
 })
 
-export const videoDocument = record<VideoDocument>({
+const videoDocument = record<VideoDocument>({
   // Read by no view: the file's own version is checked when it is opened.
   version: unread(),
   id,
@@ -379,7 +378,7 @@ export const videoDocument = record<VideoDocument>({
   globalTimeline,
 })
 
-export const selection = record<Selection>({
+const selection = record<Selection>({
   sceneId: optional(nullable(id)) as Schema<string | null>,
   elementIds: list(id, MAX_ELEMENTS),
 })
