@@ -18,7 +18,7 @@ import { CanvasFrameRenderer } from '../export/frameRenderer'
 import type { PngEncoder } from '../export/pngEncoder'
 import { executeCommand } from '../model/commands'
 import { fullDocument } from '../model/testing/fullDocument'
-import type { EditorCommand, EditorState, Element, Scene, VideoDocument } from '../model/types'
+import type { AudioTrack, EditorCommand, EditorState, Element, Scene, VideoDocument } from '../model/types'
 
 const SEED = 20_261_217
 const MUTATIONS = 2_000
@@ -144,7 +144,7 @@ function elementsDeep(elements: readonly Element[]): Element[] {
   )
 }
 
-/** One mutation as the command an agent could send: the whole document, a scene or one element. */
+/** One mutation as the command an agent could send: the whole document, a scene, one element or an audio track. */
 function mutatedCommand(document: VideoDocument, rng: () => number): { command: EditorCommand; mutation: Mutation } {
   const roll = rng()
   const scene = document.scenes[Math.floor(rng() * document.scenes.length)]
@@ -154,7 +154,13 @@ function mutatedCommand(document: VideoDocument, rng: () => number): { command: 
     const mutation = mutate(element, rng)
     return { command: { type: 'element.replace', sceneId: scene.id, element: element as unknown as Element }, mutation }
   }
-  if (roll < 0.6 && scene) {
+  const tracks = document.globalTimeline.audioTracks
+  if (roll < 0.45 && tracks.length > 0) {
+    const track = structuredClone(tracks[Math.floor(rng() * tracks.length)]) as unknown as Json
+    const mutation = mutate(track, rng)
+    return { command: { type: 'audioTrack.update', audioTrack: track as unknown as AudioTrack }, mutation }
+  }
+  if (roll < 0.65 && scene) {
     const copy = structuredClone(scene) as unknown as Json
     const mutation = mutate(copy, rng)
     return { command: { type: 'scene.replace', scene: copy as unknown as Scene }, mutation }
