@@ -61,6 +61,13 @@ async function launchWithProject(): Promise<AppSession> {
   return app
 }
 
+/** The mirror's document once it is the opened fixture, not the placeholder or the start document. */
+const openedDocument = (agent: Agent) =>
+  waitUntil(async () => {
+    const document = await agent.document()
+    return document.name === 'Launch Demo' ? document : undefined
+  }, 'the opened project in the mirror')
+
 const titleOf = (document: any) => document.scenes[0].elements.find((e: any) => e.id === 'el_fixture_title')
 const stageText = (app: AppSession) => app.execute<string>('return document.querySelector("[data-testid=stage-area]").innerText')
 
@@ -70,10 +77,7 @@ describe('the agent bridge in the desktop app', () => {
     const agent = await connect()
 
     // The mirror holds the project the page pushed, not the placeholder.
-    const opened = await waitUntil(async () => {
-      const document = await agent.document()
-      return document.name === 'Launch Demo' ? document : undefined
-    }, 'the opened project in the mirror')
+    const opened = await openedDocument(agent)
     expect(opened.globalTimeline).toBeDefined()
     expect(titleOf(opened).text).toBe('Launch day is here')
 
@@ -100,6 +104,60 @@ describe('the agent bridge in the desktop app', () => {
     // Duplicate identifiers are refused the same way.
     agent.send({ type: 'execute_command', command: { type: 'scene.add', scene: before.scenes[1] } })
     await app.waitForText('[data-testid=status-line]', 'MCP command rejected: Scene already exists: scene_fixture_2')
+  })
+
+  it('refuses or draws each command that once blanked the window, keeps showing the project, and reports a later edit', async () => {
+    const app = await launchWithProject()
+    const agent = await connect()
+    const opened = await openedDocument(agent)
+    const [first, second] = opened.scenes
+    const title = titleOf(opened)
+    const block = first.elements.find((e: any) => e.id === 'el_fixture_block')
+    const polygon = {
+      ...block,
+      id: 'el_agent_polygon',
+      type: 'polygon',
+      sides: 30_000_000,
+      cornerRadius: 0,
+    }
+    const replace = (element: unknown) => ({ type: 'element.replace', sceneId: first.id, element })
+    const invalidElement = (reason: string) => `Invalid command element.replace: element.${reason}`
+    const refused: Array<[unknown, string]> = [
+      [replace({ ...title, font: { size: 40 } }), invalidElement('font.family: expected a string')],
+      [replace({ ...block, fill: 123 }), invalidElement('fill: expected a string')],
+      [replace({ ...title, effects: [{ id: 'effect_a', type: 'blur', enabled: true }] }), invalidElement('effects[0].amount: expected a number')],
+      [replace({ ...title, effects: [{ id: 'effect_b', type: 'dropShadow', enabled: true }] }), invalidElement('effects[0].offsetX: expected a number')],
+      [{ type: 'scene.replace', scene: { ...first, background: {} } }, 'Invalid command scene.replace: scene.background.color: expected a string'],
+      [replace({ ...title, font: { ...title.font, family: 7, weight: 'bold' } }), invalidElement('font.family: expected a string')],
+      [{ type: 'element.add', sceneId: first.id, element: polygon }, 'Invalid command element.add: element.sides: expected a whole number from 3 to 1000'],
+      [{ type: 'document.replace', document: { ...opened, scenes: [first, { ...second, id: first.id }] } }, `Scene already exists: ${first.id}`],
+      [replace({ ...block, type: 'group', children: [{ ...title }] }), 'Element already exists: el_fixture_title'],
+    ]
+    for (const [command, reason] of refused) {
+      agent.send({ type: 'execute_command', command })
+      await app.waitForText('[data-testid=status-line]', `MCP command rejected: ${reason}`)
+      expect(await stageText(app)).toContain('Launch day is here')
+    }
+
+    // A refusal of megabytes reaches the status line cut short.
+    agent.send({ type: 'execute_command', command: { type: 'element.remove', sceneId: first.id, elementId: 'x'.repeat(7_000_000) } })
+    const cut = await waitUntil(async () => {
+      const status = await app.text('[data-testid=status-line]')
+      return status?.startsWith('MCP command rejected: Element not found: xxx') ? status : undefined
+    }, 'the cut refusal')
+    expect(cut.length).toBeLessThanOrEqual(240)
+
+    // A polygon with sane sides and a text with odd but sound fields are drawn.
+    agent.send({ type: 'execute_command', command: { type: 'element.add', sceneId: first.id, element: { ...polygon, sides: 1000, name: 'Many sides' } } })
+    await app.waitForText('[data-testid=status-line]', 'MCP: element.add')
+    await waitUntil(async () => ((await app.execute<number>('return document.querySelectorAll(".canvas-element.polygon").length')) > 0 ? true : undefined), 'the polygon on the stage')
+    expect(await stageText(app)).toContain('Launch day is here')
+
+    // The window still shows the project, and a later edit reaches the agent.
+    agent.send({ type: 'execute_command', command: replace({ ...title, text: 'Still here' }) })
+    await agent.expectMessage((m) => m.type === 'document_changed' && titleOf(m.document)?.text === 'Still here', 'the later edit')
+    await waitUntil(async () => ((await stageText(app)).includes('Still here') ? true : undefined), 'the later edit on the stage')
+    expect(await app.text('[data-testid=project-name]')).toBe('Launch Demo')
   })
 
   it('applies a command sent in the first moments after start', async () => {

@@ -177,7 +177,7 @@ describe('command relay', () => {
     ['an array', [1], 'Not an editor command: [1]'],
     ['an object without type', { sceneId: 's1' }, 'Unhandled command: undefined'],
     ['an unknown type', { type: 'scene.explode' }, 'Unhandled command: scene.explode'],
-    ['a malformed element', { type: 'element.add', sceneId: 's1', element: { id: 'bad', type: 'text', text: 'hi' } }, 'Invalid command element.add: element.transform is not an object'],
+    ['a malformed element', { type: 'element.add', sceneId: 's1', element: { id: 'bad', type: 'text', text: 'hi' } }, 'Invalid command element.add: element.name: expected a string'],
     ['a duplicate scene', { type: 'scene.add', scene: 'scene:s1' }, 'Scene already exists: s1'],
     ['a duplicate asset', { type: 'asset.add', asset: 'asset:img1' }, 'Asset already exists: img1'],
     ['a duplicate audio track', { type: 'audioTrack.add', audioTrack: 'track:audio1' }, 'Audio track already exists: audio1'],

@@ -17,6 +17,7 @@ import type {
   TextElement,
   VideoDocument,
 } from '../model/types'
+import { BLEND_MODE_VALUES } from '../model/types'
 import type { AssetPayloadMap } from './exportTypes'
 import { blurContext } from './gaussianBlur'
 import { createPngEncoder, type PngEncoder } from './pngEncoder'
@@ -76,19 +77,7 @@ export abstract class FrameRenderer {
   protected abstract cleanup(): Promise<void>
 }
 
-const BLEND_COMPOSITES = new Set([
-  'multiply',
-  'screen',
-  'overlay',
-  'darken',
-  'lighten',
-  'color-dodge',
-  'color-burn',
-  'hard-light',
-  'soft-light',
-  'difference',
-  'exclusion',
-])
+const BLEND_COMPOSITES = new Set<string>(BLEND_MODE_VALUES.filter((mode) => mode !== 'normal'))
 
 export function blendModeToComposite(mode: string): GlobalCompositeOperation {
   return BLEND_COMPOSITES.has(mode) ? (mode as GlobalCompositeOperation) : 'source-over'

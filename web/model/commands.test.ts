@@ -300,11 +300,28 @@ describe('identifiers stay unique', () => {
     ['elements.add of an id in use', { type: 'elements.add', sceneId: 's1', elements: [box('X'), box('G2')] }, 'Element already exists: G2'],
     ['elements.add repeating an id', { type: 'elements.add', sceneId: 's1', elements: [box('X'), box('X')] }, 'Element already exists: X'],
     ['element.group with a group id in use', { type: 'element.group', sceneId: 's1', elementIds: ['A'], group: group('g1', 0, 0, [box('A')]) }, 'Element already exists: g1'],
+    ['element.group whose group holds an element left in place', { type: 'element.group', sceneId: 's1', elementIds: ['A'], group: group('N', 0, 0, [box('A'), box('g2')]) }, 'Element already exists: g2'],
+    ['element.ungroup into children with ids in use', { type: 'element.ungroup', sceneId: 's1', groupId: 'G', elements: [box('g1'), box('A')], insertIndex: 1 }, 'Element already exists: A'],
+    ['element.ungroup repeating a child', { type: 'element.ungroup', sceneId: 's1', groupId: 'G', elements: [box('g1'), box('g1')], insertIndex: 1 }, 'Element already exists: g1'],
+    ['element.replace of a group whose new children reuse ids', { type: 'element.replace', sceneId: 's1', element: group('G', 0, 0, [box('g1'), box('A')]) }, 'Element already exists: A'],
+    ['element.replace of a leaf by a group holding its neighbour', { type: 'element.replace', sceneId: 's1', element: group('g1', 0, 0, [box('g2')]) }, 'Element already exists: g2'],
+    ['scene.replace whose elements repeat an id', { type: 'scene.replace', scene: scene('s1', [box('A'), group('G', 0, 0, [box('A')])]) }, 'Element already exists: A'],
+    ['document.replace with two scenes "s1"', { type: 'document.replace', document: documentWith([scene('s1', []), scene('s1', [])]) }, 'Scene already exists: s1'],
+    ['document.replace with an element twice in a scene', { type: 'document.replace', document: documentWith([scene('s1', [box('A'), box('A')])]) }, 'Element already exists: A'],
   ])('refuses %s and changes nothing', (_, command, message) => {
     const state = stateOf(nested())
     const before = structuredClone(state)
     expect(() => executeCommand(state, command)).toThrow(new Error(message))
     expect(state).toEqual(before)
+  })
+
+  it('lets an ungrouping keep its children and a replacement keep its own id', () => {
+    const state = stateOf(nested())
+    const ungrouped = executeCommand(state, { type: 'element.ungroup', sceneId: 's1', groupId: 'G', elements: [box('g1'), group('G2', 0, 0, [box('g2')])], insertIndex: 1 })
+    expect(layout(ungrouped.document.scenes[0].elements)).toEqual(['A', 'g1', 'G2[g2]'])
+    // A group may take back the id of an element it replaces as a child.
+    const replaced = executeCommand(state, { type: 'element.replace', sceneId: 's1', element: group('G', 0, 0, [box('g1')]) })
+    expect(layout(replaced.document.scenes[0].elements)).toEqual(['A', 'G[g1]'])
   })
 
   it('allows the same element id in another scene, and undo of an add removes the newcomer', () => {

@@ -19,7 +19,17 @@ import type {
   Selection,
   VideoDocument,
 } from './types'
-import { assetProblem, audioTrackProblem, documentProblem, elementProblem, sceneProblem, selectionProblem } from './validation'
+import {
+  assetProblem,
+  audioTrackProblem,
+  documentShapeProblem,
+  duplicateIdProblem,
+  elementProblem,
+  nameProblem,
+  repeatedElementId,
+  sceneProblem,
+  selectionProblem,
+} from './validation'
 
 // ---------------------------------------------------------------------------
 // Tree helpers
@@ -104,6 +114,16 @@ function refuseTakenElementIds(scene: Pick<Scene, 'elements'>, added: readonly E
     }
   }
   check(added)
+}
+
+/**
+ * Refuses an element list that would name one id twice, at any depth: what a
+ * replacement, an ungrouping or a new scene brings in may not reuse an id that
+ * stays in the scene.
+ */
+function refuseRepeatedElementIds(elements: readonly Element[]): void {
+  const repeated = repeatedElementId(elements)
+  if (repeated !== null) throw new Error(`Element already exists: ${repeated}`)
 }
 
 export interface ElementsBounds {
@@ -344,7 +364,9 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
 
   switch (command.type) {
     case 'document.replace': {
-      const next = payload.record<VideoDocument>('document', documentProblem)
+      const next = payload.record<VideoDocument>('document', documentShapeProblem)
+      const repeated = duplicateIdProblem(next)
+      if (repeated) throw new Error(repeated)
       return {
         document: next,
         selection: normalizeSelection(next, selection),
@@ -353,7 +375,7 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
     }
 
     case 'document.rename': {
-      const name = payload.text('name')
+      const name = payload.record<string>('name', nameProblem)
       return {
         document: touchDocument({ ...document, name }),
         selection,
@@ -364,7 +386,7 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
     case 'scene.add': {
       const scene = payload.record<Scene>('scene', sceneProblem)
       if (document.scenes.some((s) => s.id === scene.id)) throw new Error(`Scene already exists: ${scene.id}`)
-      refuseTakenElementIds({ elements: [] }, scene.elements)
+      refuseRepeatedElementIds(scene.elements)
       const next = touchDocument({ ...document, scenes: insertAt(document.scenes, payload.optionalIndex('index'), scene) })
       const first = scene.elements[0]
       return {
@@ -390,6 +412,7 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
       if (typeof givenId === 'string') findScene(document, givenId)
       const scene = payload.record<Scene>('scene', sceneProblem)
       const found = findScene(document, scene.id)
+      refuseRepeatedElementIds(scene.elements)
       const next = replaceSceneAt(document, scene, found.index)
       return {
         document: next,
@@ -450,7 +473,9 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
       const element = payload.record<Element>('element', elementProblem)
       const previous = scene.elements.find((e) => e.id === element.id) ?? findElementPath(scene.elements, element.id)
       if (!previous) throw new Error(`Element not found: ${element.id}`)
-      const next = withSceneElements(document, scene, index, replaceElementDeep(scene.elements, element.id, element))
+      const list = replaceElementDeep(scene.elements, element.id, element)
+      refuseRepeatedElementIds(list)
+      const next = withSceneElements(document, scene, index, list)
       return {
         document: next,
         selection: normalizeSelection(next, selection),
@@ -480,6 +505,7 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
       const insertIndex = Math.min(...taken)
       const remaining = scene.elements.filter((_, position) => !taken.has(position))
       remaining.splice(insertIndex, 0, group)
+      refuseRepeatedElementIds(remaining)
       const next = withSceneElements(document, scene, index, remaining)
       return {
         document: next,
@@ -500,6 +526,7 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
       if (group.type !== 'group') throw new Error(`Element is not a group: ${groupId}`)
       // The elements always take the group's own place; insertIndex is only carried.
       const list = [...scene.elements.slice(0, position), ...elements, ...scene.elements.slice(position + 1)]
+      refuseRepeatedElementIds(list)
       const next = withSceneElements(document, scene, index, list)
       const ids = elements.map((e) => e.id)
       return {

@@ -6,6 +6,7 @@
 import { executeCommand, getDefaultSelection } from './commands'
 import { createDefaultDocument } from './factories'
 import type { EditorAction, EditorCommand, EditorState, VideoDocument } from './types'
+import { documentProblem } from './validation'
 
 export function createEditorState(): EditorState {
   return createEditorStateFromDocument(createDefaultDocument())
@@ -61,8 +62,13 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
       return undoEditorState(state)
     case 'redo':
       return redoEditorState(state)
-    case 'load':
+    case 'load': {
+      // A new project, a template or an opened file: the same check as every
+      // other way into the document, so the views can trust what they draw.
+      const problem = documentProblem(action.state?.document)
+      if (problem) throw new Error(`Invalid document: ${problem}`)
       return action.state
+    }
     default:
       throw new Error(`Unhandled action: ${String((action as { type?: unknown }).type)}`)
   }

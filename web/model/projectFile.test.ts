@@ -130,9 +130,16 @@ describe('opening a project', () => {
       loadProject(store, '/p.vln').then((loaded) => {
         current = loaded
       }),
-    ).rejects.toThrow(new Error('Invalid project file'))
+    ).rejects.toThrow(/^Invalid project file/)
     expect(current).toBe(before)
     expect(store.writes).toBe(0)
+  })
+
+  it('names the field at fault', async () => {
+    const text = withElement((e) => (e.fill = 123))
+    await expect(loadProject(memoryStore({ '/p.vln': text }), '/p.vln')).rejects.toThrow(
+      new Error('Invalid project file: document.scenes[0].elements[0].fill: expected a string'),
+    )
   })
 
   it('keeps the JSON reader’s own message for a syntax error', async () => {

@@ -24,7 +24,7 @@ function eventLogProblem(value: unknown): string | null {
   return bad === -1 ? null : `eventLog[${bad}] is not a command`
 }
 
-/** Reads a project file's text; throws the JSON reader's message or "Invalid project file". */
+/** Reads a project file's text; throws the JSON reader's message or "Invalid project file" (and the field at fault). */
 export function parseProjectFile(text: string): ProjectFile {
   const value: unknown = JSON.parse(text)
   const file = value as Partial<ProjectFile> | null
@@ -33,7 +33,8 @@ export function parseProjectFile(text: string): ProjectFile {
   // scene list, an element without timing, numbers written as null); opening
   // such a file would break the editor at its first evaluation or edit.
   const problem = documentProblem(file.document) ?? eventLogProblem(file.eventLog)
-  if (problem) throw new Error('Invalid project file', { cause: problem })
+  // The field goes into the message, so the status line says what is wrong.
+  if (problem) throw new Error(`Invalid project file: ${problem}`, { cause: problem })
   return file as ProjectFile
 }
 

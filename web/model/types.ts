@@ -106,6 +106,22 @@ export type BlendMode =
   | 'difference'
   | 'exclusion'
 
+/** The blend modes, in the order the effects editor lists them. */
+export const BLEND_MODE_VALUES: readonly BlendMode[] = [
+  'normal',
+  'multiply',
+  'screen',
+  'overlay',
+  'darken',
+  'lighten',
+  'color-dodge',
+  'color-burn',
+  'hard-light',
+  'soft-light',
+  'difference',
+  'exclusion',
+]
+
 export interface DropShadowEffect {
   id: string
   type: 'dropShadow'

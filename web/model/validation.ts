@@ -1,226 +1,466 @@
-// Structural checks of records that arrive from outside the editor: project
-// files and agent commands. They check what the editor relies on to evaluate,
-// draw and edit a record without crashing — lists that are lists, numbers that
-// are finite numbers, identifiers that are texts — and nothing of taste.
-// Each check returns the first problem as a readable path, or null when sound.
+// The one description of what a sound document is, and the checks derived
+// from it. Every record that reaches the document passes here first: project
+// files, editor commands (the panels', pastes, imports, the agent's) and the
+// documents a new project or a template installs. It holds every field that a
+// view reads (stage, layers panel, inspector, timeline, preview audio, export)
+// with its type, and a bound wherever a loop, an allocation or a layout
+// depends on the number: polygon sides, blur radii, sizes, durations, list
+// and text lengths. Past the check the views trust the document.
+//
+// Messages name the field: "document.scenes[0].elements[2].font.family:
+// expected a string".
 
-import type { ElementType } from './types'
+import {
+  either,
+  flag,
+  lazy,
+  list,
+  nullable,
+  number,
+  oneOf,
+  optional,
+  pattern,
+  problemOf,
+  record,
+  refine,
+  tagged,
+  text,
+  unread,
+  type Fields,
+  type Problem,
+  type Schema,
+} from './schema'
+import type {
+  Animation,
+  AnimationProperty,
+  Asset,
+  AudioTrack,
+  CubicBezierEasing,
+  Easing,
+  Effect,
+  Element,
+  ElementBase,
+  FontStyle,
+  FrameLayout,
+  GlobalTimeline,
+  Keyframe,
+  KeyframeValue,
+  Marker,
+  PositionOffset,
+  PresetEasing,
+  Scene,
+  SceneTransition,
+  Selection,
+  Timing,
+  Transform,
+  VideoDocument,
+} from './types'
+import { BLEND_MODE_VALUES } from './types'
 
-type Problem = string | null
+export type { Problem } from './schema'
 
-const ELEMENT_TYPES: ReadonlySet<string> = new Set<ElementType>([
-  'text',
-  'shape',
-  'ellipse',
-  'polygon',
-  'line',
-  'arrow',
-  'path',
-  'image',
-  'group',
-  'frame',
-])
+// ---------------------------------------------------------------------------
+// Bounds
 
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value)
+/** Lengths of texts. Identifiers are generated ("el_m3k1_4f2a_17"); names are typed or file names. */
+const ID_LENGTH = 256
+const NAME_LENGTH = 10_000
+const TEXT_LENGTH = 100_000
+const PATH_DATA_LENGTH = 1_000_000
+/** An asset's source may be a data URL from an older project: as long as a message may be. */
+const SOURCE_LENGTH = 64 * 1024 * 1024
+
+/** Positions and sizes in preview units (1280 across); far outside every frame and still drawable. */
+const COORDINATE = { min: -1_000_000, max: 1_000_000 }
+const SIZE = { min: 0, max: 100_000 }
+const ROTATION = { min: -1_000_000, max: 1_000_000 }
+/** Element and keyframe times in ms (a long video's playback keyframes reach its end). */
+const TIME_MS = { min: -1_000_000_000, max: 1_000_000_000 }
+/** A scene's length: the timeline's snapping grid and the export's frame loop run along it (six hours). */
+const SCENE_DURATION_MS = { min: 0, max: 21_600_000 }
+/** Audio and markers on document time. */
+const DOCUMENT_TIME_MS = { min: -1_000_000_000, max: 1_000_000_000 }
+const STROKE_WIDTH = { min: 0, max: 10_000 }
+const RADIUS = { min: 0, max: 1_000_000 }
+
+/** How many entries a list may hold. */
+const MAX_SCENES = 1_000
+const MAX_ELEMENTS = 10_000
+const MAX_ANIMATIONS = 1_000
+const MAX_KEYFRAMES = 10_000
+const MAX_EFFECTS = 100
+const MAX_ASSETS = 10_000
+const MAX_AUDIO_TRACKS = 1_000
+const MAX_MARKERS = 10_000
+
+// ---------------------------------------------------------------------------
+// Leaves
+
+const id = text(ID_LENGTH)
+const name = text(NAME_LENGTH)
+
+/**
+ * A CSS colour the views can paint and the colour field can read: "#" and 3, 4,
+ * 6 or 8 hex digits, a keyword ("transparent"), or a colour function of plain
+ * numbers. Texts go into style values and canvas styles, so nothing else gets in.
+ */
+const color = pattern(
+  200,
+  /^(#([0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})|[a-z]+|(rgba?|hsla?|hwb|lab|lch|oklab|oklch)\([0-9a-z.,%\s/+-]*\))$/i,
+  'a colour such as "#1D4ED8"',
+)
+const optionalColor = nullable(color)
+
+// ---------------------------------------------------------------------------
+// Animation
+
+const presetEasing = record<PresetEasing>({
+  type: oneOf(['preset']),
+  preset: oneOf(['ease-in', 'ease-out', 'ease-in-out', 'linear']),
+})
+
+const bezierCoordinate = number({ min: -1_000, max: 1_000 })
+const cubicBezierEasing = record<CubicBezierEasing>({
+  type: oneOf(['cubic-bezier']),
+  x1: bezierCoordinate,
+  y1: bezierCoordinate,
+  x2: bezierCoordinate,
+  y2: bezierCoordinate,
+})
+
+const easing: Schema<Easing> = tagged<Easing, 'type'>('type', { preset: presetEasing, 'cubic-bezier': cubicBezierEasing })
+
+const offset = record<PositionOffset>({ x: number(COORDINATE), y: number(COORDINATE) })
+
+/** What a keyframe of each property holds. */
+const KEYFRAME_VALUES: Record<AnimationProperty, Schema<KeyframeValue>> = {
+  opacity: number({ min: -1_000, max: 1_000 }),
+  // The export draws a scaled element through a layer of the scaled size.
+  scale: number({ min: -100, max: 100 }),
+  position: offset,
+  reveal: number({ min: -1_000, max: 1_000 }),
+  rotation: number(ROTATION),
+  color: either(oneOf(['current']), color),
+  videoPlayback: number({ min: -1_000, max: 1_000 }),
 }
 
-function isFiniteNumber(value: unknown): value is number {
-  return typeof value === 'number' && Number.isFinite(value)
+const keyframe = record<Keyframe>({
+  id,
+  timeMs: number(TIME_MS),
+  // Checked against the animation's property below.
+  value: unread(),
+})
+
+const animationProperty = oneOf<AnimationProperty>(['opacity', 'scale', 'position', 'reveal', 'rotation', 'color', 'videoPlayback'])
+
+const animation: Schema<Animation> = refine(
+  record<Animation>({
+    id,
+    preset: optional(oneOf(['fade', 'slide', 'scale', 'typewriter', 'rotate', 'color', 'videoStart'])),
+    property: animationProperty,
+    keyframes: list(keyframe, MAX_KEYFRAMES),
+    easing,
+    colorTarget: optional(oneOf(['fill', 'stroke', 'textColor'])),
+    videoStartOffsetMs: optional(number({ min: 0, max: 1_000_000_000 })),
+  }),
+  (value, path, depth) => {
+    const valueSchema = KEYFRAME_VALUES[value.property]
+    for (let i = 0; i < value.keyframes.length; i += 1) {
+      const problem = valueSchema.check(value.keyframes[i].value, `${path}.keyframes[${i}].value`, depth + 2)
+      if (problem) return problem
+    }
+    return null
+  },
+)
+
+// ---------------------------------------------------------------------------
+// Effects
+
+const effect: Schema<Effect> = tagged<Effect, 'type'>('type', {
+  dropShadow: record({
+    id,
+    type: oneOf(['dropShadow']),
+    enabled: flag(),
+    offsetX: number({ min: -10_000, max: 10_000 }),
+    offsetY: number({ min: -10_000, max: 10_000 }),
+    blur: number({ min: 0, max: 1_000 }),
+    spread: number({ min: -1_000, max: 1_000 }),
+    color,
+  }),
+  blur: record({
+    id,
+    type: oneOf(['blur']),
+    enabled: flag(),
+    // The export blurs on pixels through a layer three radii wider on each side.
+    amount: number({ min: 0, max: 200 }),
+  }),
+  blendMode: record({
+    id,
+    type: oneOf(['blendMode']),
+    enabled: flag(),
+    mode: oneOf(BLEND_MODE_VALUES),
+  }),
+})
+
+// ---------------------------------------------------------------------------
+// Elements
+
+const transform = record<Transform>({
+  x: number(COORDINATE),
+  y: number(COORDINATE),
+  width: number(SIZE),
+  height: number(SIZE),
+  rotation: number(ROTATION),
+})
+
+const timing = record<Timing>({ startMs: number(TIME_MS), durationMs: number({ min: 0, max: TIME_MS.max }) })
+
+/** The fields every element carries, without `type`, which each kind names itself. */
+const base: Omit<Fields<ElementBase>, 'type'> = {
+  id,
+  name,
+  transform,
+  timing,
+  animations: list(animation, MAX_ANIMATIONS),
+  effects: optional(list(effect, MAX_EFFECTS)),
+  visible: flag(),
 }
 
-function needRecord(value: unknown, path: string): Problem {
-  return isRecord(value) ? null : `${path} is not an object`
-}
+const strokeWidth = number(STROKE_WIDTH)
+const strokeAlignment = optional(oneOf(['center', 'inside', 'outside']))
+const cornerRadius = optional(number(RADIUS))
 
-function needText(record: Record<string, unknown>, key: string, path: string): Problem {
-  return typeof record[key] === 'string' ? null : `${path}.${key} is not a text`
-}
+const font = record<FontStyle>({
+  family: text(1_000),
+  size: number({ min: 0, max: 10_000 }),
+  weight: number({ min: 1, max: 1_000 }),
+  color,
+  align: oneOf(['left', 'center', 'right']),
+  verticalAlign: optional(oneOf(['top', 'middle', 'bottom'])),
+})
 
-function needNumbers(record: Record<string, unknown>, keys: readonly string[], path: string): Problem {
-  for (const key of keys) {
-    if (!isFiniteNumber(record[key])) return `${path}.${key} is not a finite number`
+const frameLayout = record<FrameLayout>({
+  direction: text(100),
+  gap: number(COORDINATE),
+  padding: record({ top: number(COORDINATE), right: number(COORDINATE), bottom: number(COORDINATE), left: number(COORDINATE) }),
+  align: oneOf(['start', 'center', 'end', 'stretch']),
+  clip: flag(),
+})
+
+const children: Schema<Element[]> = list(
+  lazy(() => element),
+  MAX_ELEMENTS,
+)
+
+const arrowEnd = oneOf(['filled', 'outline', 'none'])
+
+const element: Schema<Element> = tagged<Element, 'type'>('type', {
+  text: record({ ...base, type: oneOf(['text']), text: text(TEXT_LENGTH), font }),
+  shape: record({
+    ...base,
+    type: oneOf(['shape']),
+    shape: oneOf(['rect', 'ellipse']),
+    fill: optionalColor,
+    stroke: optionalColor,
+    strokeWidth,
+    strokeAlignment,
+    cornerRadius,
+  }),
+  ellipse: record({ ...base, type: oneOf(['ellipse']), fill: optionalColor, stroke: optionalColor, strokeWidth, strokeAlignment }),
+  polygon: record({
+    ...base,
+    type: oneOf(['polygon']),
+    // The stage and the export draw one vertex (two for a star) per side.
+    sides: number({ min: 3, max: 1_000, whole: true }),
+    fill: optionalColor,
+    stroke: optionalColor,
+    strokeWidth,
+    strokeAlignment,
+    cornerRadius,
+    innerRadius: optional(number({ min: -1_000, max: 1_000 })),
+  }),
+  line: record({ ...base, type: oneOf(['line']), stroke: color, strokeWidth, strokeCap: oneOf(['butt', 'round', 'square']) }),
+  arrow: record({
+    ...base,
+    type: oneOf(['arrow']),
+    stroke: color,
+    strokeWidth,
+    headSize: number({ min: 0, max: 10_000 }),
+    headStyle: arrowEnd,
+    tailStyle: arrowEnd,
+  }),
+  path: record({
+    ...base,
+    type: oneOf(['path']),
+    d: text(PATH_DATA_LENGTH),
+    fill: optionalColor,
+    stroke: optionalColor,
+    strokeWidth,
+    strokeAlignment,
+    fillRule: oneOf(['nonzero', 'evenodd']),
+  }),
+  image: record({
+    ...base,
+    type: oneOf(['image']),
+    assetId: id,
+    fit: optional(oneOf(['cover', 'contain'])),
+    borderRadius: optional(number(RADIUS)),
+    aspectRatioLocked: optional(flag()),
+  }),
+  group: record({ ...base, type: oneOf(['group']), children }),
+  frame: record({ ...base, type: oneOf(['frame']), layout: frameLayout, background: record({ color }), children }),
+})
+
+// ---------------------------------------------------------------------------
+// Scenes, assets, the global timeline and the document
+
+const transition = record<SceneTransition>({
+  type: oneOf(['none', 'fade', 'slide', 'diffuse']),
+  durationMs: number(SCENE_DURATION_MS),
+  easing,
+  direction: optional(oneOf(['left', 'right', 'up', 'down'])),
+})
+
+const scene = record<Scene>({
+  id,
+  name,
+  durationMs: number(SCENE_DURATION_MS),
+  background: record({ color }),
+  elements: list(element, MAX_ELEMENTS),
+  transition,
+})
+
+const asset = record<Asset>({
+  id,
+  name,
+  kind: oneOf(['image', 'video', 'audio']),
+  source: text(SOURCE_LENGTH),
+  // Absent, the hash is taken from an "asset://" source.
+  hash: optional(text(ID_LENGTH)) as Schema<string>,
+  mimeType: text(ID_LENGTH),
+  size: number({ min: 0, max: Number.MAX_SAFE_INTEGER }),
+})
+
+const documentTime = number(DOCUMENT_TIME_MS)
+
+const audioTrack = record<AudioTrack>({
+  id,
+  name,
+  assetId: id,
+  startTimeMs: documentTime,
+  trimStartMs: documentTime,
+  trimEndMs: documentTime,
+  volume: number({ min: 0, max: 100 }),
+  muted: flag(),
+  fadeInMs: documentTime,
+  fadeOutMs: documentTime,
+})
+
+const marker = record<Marker>({ id, globalTimeMs: documentTime, name, color })
+
+const globalTimeline = record<GlobalTimeline>({
+  audioTracks: list(audioTrack, MAX_AUDIO_TRACKS),
+  markers: list(marker, MAX_MARKERS),
+})
+
+const videoDocument = record<VideoDocument>({
+  // Read by no view: the file's own version is checked when it is opened.
+  version: unread(),
+  id,
+  name,
+  createdAt: unread(),
+  updatedAt: unread(),
+  canvas: record({ width: number({ min: 1, max: 100_000 }), height: number({ min: 1, max: 100_000 }) }),
+  scenes: list(scene, MAX_SCENES),
+  assets: list(asset, MAX_ASSETS),
+  // Carried for the project; no operation of the editor reads them.
+  tokens: unread(),
+  globalTimeline,
+})
+
+const selection = record<Selection>({
+  sceneId: optional(nullable(id)) as Schema<string | null>,
+  elementIds: list(id, MAX_ELEMENTS),
+})
+
+// ---------------------------------------------------------------------------
+// Identifiers
+
+function firstRepeat(ids: Iterable<string>): string | null {
+  const seen = new Set<string>()
+  for (const value of ids) {
+    if (seen.has(value)) return value
+    seen.add(value)
   }
   return null
 }
 
-function needList(record: Record<string, unknown>, key: string, path: string): Problem {
-  return Array.isArray(record[key]) ? null : `${path}.${key} is not a list`
+function* elementIds(elements: readonly Element[]): Generator<string> {
+  for (const element of elements) {
+    yield element.id
+    if (element.type === 'group' || element.type === 'frame') yield* elementIds(element.children)
+  }
 }
 
-function eachOf(list: unknown[], path: string, check: (item: unknown, path: string) => Problem): Problem {
-  for (let i = 0; i < list.length; i += 1) {
-    const problem = check(list[i], `${path}[${i}]`)
-    if (problem) return problem
+/** The first element id that the list repeats, at any depth of groups and frames. */
+export function repeatedElementId(elements: readonly Element[]): string | null {
+  return firstRepeat(elementIds(elements))
+}
+
+/**
+ * Identifiers name one record where they are looked up: scenes in the
+ * document; elements in their scene, at every depth; assets, audio tracks and
+ * markers in their lists. Removal and undo go by id, so a repeat would make a
+ * later command act on the wrong record. Worded like the adds' refusals.
+ */
+export function duplicateIdProblem(document: VideoDocument): Problem {
+  const scene = firstRepeat(document.scenes.map((s) => s.id))
+  if (scene !== null) return `Scene already exists: ${scene}`
+  for (const each of document.scenes) {
+    const repeated = repeatedElementId(each.elements)
+    if (repeated !== null) return `Element already exists: ${repeated}`
   }
+  const assetId = firstRepeat(document.assets.map((a) => a.id))
+  if (assetId !== null) return `Asset already exists: ${assetId}`
+  const track = firstRepeat(document.globalTimeline.audioTracks.map((t) => t.id))
+  if (track !== null) return `Audio track already exists: ${track}`
+  const markerId = firstRepeat(document.globalTimeline.markers.map((m) => m.id))
+  if (markerId !== null) return `Marker already exists: ${markerId}`
   return null
 }
 
-function firstProblem(...checks: Array<() => Problem>): Problem {
-  for (const check of checks) {
-    const problem = check()
-    if (problem) return problem
-  }
-  return null
-}
-
-function easingProblem(value: unknown, path: string): Problem {
-  if (!isRecord(value)) return `${path} is not an object`
-  if (value.type === 'cubic-bezier') return needNumbers(value, ['x1', 'y1', 'x2', 'y2'], path)
-  return needText(value, 'type', path)
-}
-
-function keyframeProblem(value: unknown, path: string): Problem {
-  if (!isRecord(value)) return `${path} is not an object`
-  return firstProblem(
-    () => needText(value, 'id', path),
-    () => needNumbers(value, ['timeMs'], path),
-    () => {
-      const v = value.value
-      if (isFiniteNumber(v) || typeof v === 'string') return null
-      if (isRecord(v)) return needNumbers(v, ['x', 'y'], `${path}.value`)
-      return `${path}.value is not a number, offset or colour`
-    },
-  )
-}
-
-function animationProblem(value: unknown, path: string): Problem {
-  if (!isRecord(value)) return `${path} is not an object`
-  return firstProblem(
-    () => needText(value, 'id', path),
-    () => needText(value, 'property', path),
-    () => needList(value, 'keyframes', path),
-    () => eachOf(value.keyframes as unknown[], `${path}.keyframes`, keyframeProblem),
-    () => easingProblem(value.easing, `${path}.easing`),
-    () => (value.videoStartOffsetMs === undefined ? null : needNumbers(value, ['videoStartOffsetMs'], path)),
-  )
-}
-
-function effectProblem(value: unknown, path: string): Problem {
-  if (!isRecord(value)) return `${path} is not an object`
-  return firstProblem(
-    () => needText(value, 'id', path),
-    () => needText(value, 'type', path),
-    () => (typeof value.enabled === 'boolean' ? null : `${path}.enabled is not a flag`),
-  )
-}
+// ---------------------------------------------------------------------------
+// The checks the rest of the model calls
 
 export function elementProblem(value: unknown, path = 'element'): Problem {
-  if (!isRecord(value)) return `${path} is not an object`
-  const kindChecks: Array<() => Problem> = []
-  switch (value.type) {
-    case 'text':
-      kindChecks.push(
-        () => needText(value, 'text', path),
-        () => needRecord(value.font, `${path}.font`),
-        () => needNumbers(value.font as Record<string, unknown>, ['size'], `${path}.font`),
-      )
-      break
-    case 'image':
-      kindChecks.push(() => needText(value, 'assetId', path))
-      break
-    case 'path':
-      kindChecks.push(() => needText(value, 'd', path))
-      break
-    case 'polygon':
-      kindChecks.push(() => needNumbers(value, ['sides'], path))
-      break
-    case 'frame':
-      kindChecks.push(
-        () => needRecord(value.layout, `${path}.layout`),
-        () => needRecord(value.background, `${path}.background`),
-      )
-      break
-  }
-  if (value.type === 'group' || value.type === 'frame') {
-    kindChecks.push(
-      () => needList(value, 'children', path),
-      () => eachOf(value.children as unknown[], `${path}.children`, elementProblem),
-    )
-  }
-  return firstProblem(
-    () => needText(value, 'id', path),
-    () => (typeof value.type === 'string' && ELEMENT_TYPES.has(value.type) ? null : `${path}.type is not an element kind`),
-    () => needRecord(value.transform, `${path}.transform`),
-    () => needNumbers(value.transform as Record<string, unknown>, ['x', 'y', 'width', 'height', 'rotation'], `${path}.transform`),
-    () => needRecord(value.timing, `${path}.timing`),
-    () => needNumbers(value.timing as Record<string, unknown>, ['startMs', 'durationMs'], `${path}.timing`),
-    () => needList(value, 'animations', path),
-    () => eachOf(value.animations as unknown[], `${path}.animations`, animationProblem),
-    () => (value.effects === undefined ? null : needList(value, 'effects', path)),
-    () => (value.effects === undefined ? null : eachOf(value.effects as unknown[], `${path}.effects`, effectProblem)),
-    ...kindChecks,
-  )
+  return problemOf(element, value, path)
 }
 
 export function sceneProblem(value: unknown, path = 'scene'): Problem {
-  if (!isRecord(value)) return `${path} is not an object`
-  return firstProblem(
-    () => needText(value, 'id', path),
-    () => needText(value, 'name', path),
-    () => needNumbers(value, ['durationMs'], path),
-    () => needRecord(value.background, `${path}.background`),
-    () => needList(value, 'elements', path),
-    () => eachOf(value.elements as unknown[], `${path}.elements`, elementProblem),
-    () => needRecord(value.transition, `${path}.transition`),
-    () => needText(value.transition as Record<string, unknown>, 'type', `${path}.transition`),
-    () => needNumbers(value.transition as Record<string, unknown>, ['durationMs'], `${path}.transition`),
-    () => easingProblem((value.transition as Record<string, unknown>).easing, `${path}.transition.easing`),
-  )
+  return problemOf(scene, value, path)
 }
 
 export function assetProblem(value: unknown, path = 'asset'): Problem {
-  if (!isRecord(value)) return `${path} is not an object`
-  return firstProblem(
-    () => needText(value, 'id', path),
-    () => needText(value, 'source', path),
-  )
+  return problemOf(asset, value, path)
 }
 
 export function audioTrackProblem(value: unknown, path = 'audioTrack'): Problem {
-  if (!isRecord(value)) return `${path} is not an object`
-  return firstProblem(
-    () => needText(value, 'id', path),
-    () => needText(value, 'assetId', path),
-    () => needNumbers(value, ['startTimeMs', 'trimStartMs', 'trimEndMs', 'volume', 'fadeInMs', 'fadeOutMs'], path),
-  )
+  return problemOf(audioTrack, value, path)
 }
 
-function markerProblem(value: unknown, path: string): Problem {
-  if (!isRecord(value)) return `${path} is not an object`
-  return firstProblem(
-    () => needText(value, 'id', path),
-    () => needNumbers(value, ['globalTimeMs'], path),
-  )
+/** The document's records only, without the rule on identifiers (see duplicateIdProblem). */
+export function documentShapeProblem(value: unknown, path = 'document'): Problem {
+  return problemOf(videoDocument, value, path)
 }
 
 export function documentProblem(value: unknown, path = 'document'): Problem {
-  if (!isRecord(value)) return `${path} is not an object`
-  return firstProblem(
-    () => needText(value, 'id', path),
-    () => needText(value, 'name', path),
-    () => needRecord(value.canvas, `${path}.canvas`),
-    () => needNumbers(value.canvas as Record<string, unknown>, ['width', 'height'], `${path}.canvas`),
-    () => needList(value, 'scenes', path),
-    () => eachOf(value.scenes as unknown[], `${path}.scenes`, sceneProblem),
-    () => needList(value, 'assets', path),
-    () => eachOf(value.assets as unknown[], `${path}.assets`, assetProblem),
-    () => needRecord(value.globalTimeline, `${path}.globalTimeline`),
-    () => needList(value.globalTimeline as Record<string, unknown>, 'audioTracks', `${path}.globalTimeline`),
-    () => eachOf((value.globalTimeline as Record<string, unknown>).audioTracks as unknown[], `${path}.globalTimeline.audioTracks`, audioTrackProblem),
-    () => needList(value.globalTimeline as Record<string, unknown>, 'markers', `${path}.globalTimeline`),
-    () => eachOf((value.globalTimeline as Record<string, unknown>).markers as unknown[], `${path}.globalTimeline.markers`, markerProblem),
-  )
+  return documentShapeProblem(value, path) ?? duplicateIdProblem(value as VideoDocument)
+}
+
+export function nameProblem(value: unknown, path = 'name'): Problem {
+  return problemOf(name, value, path)
 }
 
 export function selectionProblem(value: unknown, path = 'selection'): Problem {
-  if (!isRecord(value)) return `${path} is not an object`
-  return firstProblem(
-    () =>
-      value.sceneId === null || value.sceneId === undefined || typeof value.sceneId === 'string'
-        ? null
-        : `${path}.sceneId is not a text or null`,
-    () => needList(value, 'elementIds', path),
-    () => ((value.elementIds as unknown[]).every((id) => typeof id === 'string') ? null : `${path}.elementIds holds a non-text`),
-  )
+  return problemOf(selection, value, path)
 }

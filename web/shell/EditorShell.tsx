@@ -36,6 +36,7 @@ import {
   resolveAssets,
   traceVideoAssets,
 } from './shellDerived'
+import { RegionBoundary } from './RegionBoundary'
 import { StatusLine } from './StatusLine'
 import { TitleBar } from './TitleBar'
 import { UnsavedChangesModal } from './UnsavedChangesModal'
@@ -274,6 +275,7 @@ export function EditorShell() {
 
   return (
     <div className="flex h-screen flex-col overflow-hidden bg-panel" data-testid="editor-shell" data-shell-ready={isListening}>
+      <RegionBoundary name="Title bar" resetKey={editorState}>
       <MemoTitleBar
         projectName={document.name}
         isEdited={isEdited}
@@ -288,6 +290,8 @@ export function EditorShell() {
         isDarkMode={isDark}
         onToggleTheme={toggleTheme}
       />
+      </RegionBoundary>
+      <RegionBoundary name="Scene strip" resetKey={editorState}>
       <MemoFloatingSceneStrip
         scenes={document.scenes}
         activeSceneId={activeScene?.id ?? null}
@@ -296,7 +300,9 @@ export function EditorShell() {
         isFloating={isFloating}
         onToggleFloating={shellCallbacks.toggleFloating}
       />
+      </RegionBoundary>
       <main className={`relative flex min-h-0 flex-1 overflow-hidden ${isTimelineCollapsed ? 'pb-0' : 'pb-60'}`}>
+        <RegionBoundary name="Layers panel" resetKey={editorState}>
         <MemoLayersPanel
           elements={activeScene?.elements ?? []}
           selectedElementIds={selection.elementIds}
@@ -307,8 +313,10 @@ export function EditorShell() {
           {...pick(handlers, LAYERS_HANDLERS)}
           onAddAsset={shellCallbacks.openMediaPicker}
         />
+        </RegionBoundary>
         <div className="relative min-w-0 flex-1">
           <div className="absolute inset-0 overflow-hidden bg-surface-2" data-testid="stage-area">
+            <RegionBoundary name="Stage" resetKey={editorState}>
             {transitionState ? (
               <TransitionRenderer
                 transitionState={transitionState}
@@ -338,8 +346,10 @@ export function EditorShell() {
                 onAddScene={handlers.onAddScene}
               />
             )}
+            </RegionBoundary>
           </div>
         </div>
+        <RegionBoundary name="Inspector" resetKey={editorState}>
         <MemoInspectorPanel
           element={activeElement}
           selectedElements={selectedElements}
@@ -350,7 +360,9 @@ export function EditorShell() {
           onUpdateElement={handlers.onUpdateElement}
           onUpdateScene={handlers.onUpdateScene}
         />
+        </RegionBoundary>
       </main>
+      <RegionBoundary name="Timeline" resetKey={editorState}>
       <Timeline
         scenes={document.scenes}
         activeScene={activeScene}
@@ -378,9 +390,13 @@ export function EditorShell() {
         onToggleSnap={shellCallbacks.toggleSnap}
         {...pick(handlers, TIMELINE_HANDLERS)}
       />
+      </RegionBoundary>
       <input ref={mediaFileInput} type="file" accept="image/*,video/*,audio/*,.svg" multiple hidden data-testid="media-file-input" onChange={mediaImport.onMediaFileChange} />
       <MemoStatusLine message={statusMessage} isTimelineCollapsed={isTimelineCollapsed} />
+      <RegionBoundary name="Render queue" resetKey={editorState}>
       {exportState.jobs.length > 0 && <MemoRenderQueuePanel jobs={exportState.jobs} onCancelJob={exportFlow.onCancelJob} onClearCompleted={exportFlow.onClearCompleted} />}
+      </RegionBoundary>
+      <RegionBoundary name="Export dialog" resetKey={editorState}>
       <MemoExportDialog
         isOpen={showExportDialog}
         ffmpegAvailable={exportState.ffmpegAvailable}
@@ -389,11 +405,18 @@ export function EditorShell() {
         onClose={shellCallbacks.closeExportDialog}
         onExport={exportFlow.onExport}
       />
+      </RegionBoundary>
+      <RegionBoundary name="New project dialog" resetKey={editorState}>
       <MemoNewProjectDialog isOpen={showNewProjectDialog} onClose={shellCallbacks.closeNewProjectDialog} onCreate={flows.onCreate} />
+      </RegionBoundary>
+      <RegionBoundary name="Unsaved changes question" resetKey={editorState}>
       {showUnsavedDialog && (
         <UnsavedChangesModal onCancel={flows.onUnsavedCancel} onDiscard={flows.onUnsavedDiscard} onSave={shellCallbacks.saveFromUnsavedDialog} />
       )}
+      </RegionBoundary>
+      <RegionBoundary name="Presentation" resetKey={editorState}>
       {isPresenting && <PresentationMode videoDocument={document} assets={resolvedAssets} onExit={shellCallbacks.exitPresentation} />}
+      </RegionBoundary>
     </div>
   )
 }

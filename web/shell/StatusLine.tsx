@@ -1,4 +1,5 @@
 // The one-line outcome of the last flow, at the bottom left above the timeline.
+import { cutText } from './statusText'
 
 export function StatusLine({ message, isTimelineCollapsed }: { message: string; isTimelineCollapsed: boolean }) {
   return (
@@ -9,7 +10,7 @@ export function StatusLine({ message, isTimelineCollapsed }: { message: string; 
         isTimelineCollapsed ? 'bottom-12' : 'bottom-[248px]'
       }`}
     >
-      {message}
+      {cutText(message)}
     </div>
   )
 }

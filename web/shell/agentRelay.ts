@@ -6,6 +6,7 @@
 import { useEffect, useRef } from 'react'
 import { hasHost, invoke, listen, type Unlisten } from '../host'
 import { applyCommandToState } from '../model/editorState'
+import { cutText, describeValue } from './statusText'
 import { EDITOR_COMMAND_TYPES, type EditorAction, type EditorCommand, type EditorState, type VideoDocument } from '../model/types'
 
 export const MCP_COMMAND_EVENT = 'mcp:command'
@@ -28,32 +29,23 @@ export interface AgentRelayOptions {
   setStatusMessage: (message: string) => void
 }
 
-function describe(payload: unknown): string {
-  if (payload === undefined) return 'undefined'
-  try {
-    return JSON.stringify(payload)
-  } catch {
-    return String(payload)
-  }
-}
-
 /**
  * Why the payload cannot be applied to the state, or null when it can. The
  * executor is pure, so the trial run changes nothing.
  */
 export function agentCommandProblem(payload: unknown, state: EditorState): string | null {
   if (typeof payload !== 'object' || payload === null || Array.isArray(payload)) {
-    return `Not an editor command: ${describe(payload)}`
+    return cutText(`Not an editor command: ${describeValue(payload)}`)
   }
   const type = (payload as { type?: unknown }).type
   if (typeof type !== 'string' || !(EDITOR_COMMAND_TYPES as readonly string[]).includes(type)) {
-    return `Unhandled command: ${typeof type === 'string' ? type : describe(type)}`
+    return cutText(`Unhandled command: ${typeof type === 'string' ? cutText(type) : describeValue(type)}`)
   }
   try {
     applyCommandToState(state, payload as EditorCommand)
     return null
   } catch (error) {
-    return error instanceof Error ? error.message : String(error)
+    return cutText(error instanceof Error ? error.message : String(error))
   }
 }
 
@@ -142,10 +134,11 @@ export function useAgentRelay({ document, currentState, send, setStatusMessage }
     const relay = (payload: unknown) => {
       if (!active) return
       const { currentState, send, setStatusMessage } = latest.current
-      console.log('MCP command received:', payload)
+      // The payload as a cut text: an agent may send megabytes.
+      console.log('MCP command received:', describeValue(payload))
       const problem = agentCommandProblem(payload, currentState())
       if (problem) {
-        console.error('MCP command rejected:', problem, payload)
+        console.error('MCP command rejected:', problem, describeValue(payload))
         setStatusMessage(`MCP command rejected: ${problem}`)
         return
       }

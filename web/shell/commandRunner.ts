@@ -7,10 +7,11 @@
 import type { Dispatch } from 'react'
 import { editorReducer } from '../model/editorState'
 import type { EditorAction, EditorCommand, EditorState } from '../model/types'
+import { cutText } from './statusText'
 
-/** A failure as the script environment renders it: "Error: Element not found: el_1". */
+/** A failure as the script environment renders it, cut to a readable length: "Error: Element not found: el_1". */
 export function failureText(error: unknown): string {
-  return String(error)
+  return cutText(String(error))
 }
 
 export interface CommandRunner {

@@ -1,0 +1,164 @@
+// A small description language for the document's records, and the checker
+// that runs it. A schema is typed against the record it describes: `record<T>`
+// wants one entry for every field of T, so a field added to types.ts and not
+// described here fails to compile. The one description of the document lives
+// in validation.ts; everything that lets a record in (project files, editor
+// commands, loads) checks it from there.
+
+/** The first thing wrong with a value, as "path: expected ...", or null. */
+export type Problem = string | null
+
+export interface Schema<T> {
+  /** What a sound value is, in words: "a string", "a whole number from 3 to 1000". */
+  readonly expected: string
+  /** `depth` counts the records entered so far, so that no nesting runs the stack out. */
+  check(value: unknown, path: string, depth: number): Problem
+  /** Never set: ties the schema to its record type, so that it accepts nothing the type does not hold. */
+  readonly __record?: () => T
+}
+
+/** Records nest no deeper than this (a document, a scene and about 90 levels of groups). */
+export const MAX_RECORD_DEPTH = 100
+
+function schema<T>(expected: string, check: Schema<T>['check']): Schema<T> {
+  return { expected, check }
+}
+
+function fail(path: string, expected: string): string {
+  return `${path}: expected ${expected}`
+}
+
+export function isRecordValue(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value)
+}
+
+function quoted(values: readonly unknown[]): string {
+  return values.map((value) => JSON.stringify(value)).join(', ')
+}
+
+export function text(maxLength: number): Schema<string> {
+  const expected = `a string of at most ${maxLength} characters`
+  return schema(expected, (value, path) => {
+    if (typeof value !== 'string') return fail(path, 'a string')
+    return value.length <= maxLength ? null : fail(path, expected)
+  })
+}
+
+/** A string matching the pattern (checked after the length, so the pattern never runs on a huge text). */
+export function pattern(maxLength: number, re: RegExp, expected: string): Schema<string> {
+  return schema(expected, (value, path) => {
+    if (typeof value !== 'string') return fail(path, 'a string')
+    return value.length <= maxLength && re.test(value) ? null : fail(path, expected)
+  })
+}
+
+export interface NumberRange {
+  min: number
+  max: number
+  /** Only whole numbers. */
+  whole?: boolean
+}
+
+export function number({ min, max, whole = false }: NumberRange): Schema<number> {
+  const expected = `a ${whole ? 'whole ' : ''}number from ${min} to ${max}`
+  return schema(expected, (value, path) => {
+    if (typeof value !== 'number' || !Number.isFinite(value)) return fail(path, whole ? 'a whole number' : 'a number')
+    if (value < min || value > max || (whole && !Number.isInteger(value))) return fail(path, expected)
+    return null
+  })
+}
+
+export function flag(): Schema<boolean> {
+  return schema('true or false', (value, path) => (typeof value === 'boolean' ? null : fail(path, 'true or false')))
+}
+
+export function oneOf<const V extends string | number>(values: readonly V[]): Schema<V> {
+  const allowed = new Set<unknown>(values)
+  const expected = values.length === 1 ? quoted(values) : `one of ${quoted(values)}`
+  return schema(expected, (value, path) => (allowed.has(value) ? null : fail(path, expected)))
+}
+
+export function nullable<T>(inner: Schema<T>): Schema<T | null> {
+  return schema(`${inner.expected} or null`, (value, path, depth) => (value === null ? null : inner.check(value, path, depth)))
+}
+
+/** A field that may be left out. */
+export function optional<T>(inner: Schema<T>): Schema<T | undefined> {
+  return schema(inner.expected, (value, path, depth) => (value === undefined ? null : inner.check(value, path, depth)))
+}
+
+/** A field that no view reads: stored and passed on as it is. */
+export function unread<T>(): Schema<T> {
+  return schema('anything', () => null)
+}
+
+export function list<T>(item: Schema<T>, maxLength: number): Schema<T[]> {
+  return schema(`a list of at most ${maxLength} entries`, (value, path, depth) => {
+    if (!Array.isArray(value)) return fail(path, 'a list')
+    if (value.length > maxLength) return fail(path, `a list of at most ${maxLength} entries`)
+    for (let i = 0; i < value.length; i += 1) {
+      const problem = item.check(value[i], `${path}[${i}]`, depth)
+      if (problem) return problem
+    }
+    return null
+  })
+}
+
+/** One schema for every field of the record; fields not named here are let through untouched. */
+export type Fields<T> = { [K in keyof T]-?: Schema<T[K]> }
+
+export function record<T>(fields: Fields<T>): Schema<T> {
+  const entries = Object.entries(fields) as Array<[string, Schema<unknown>]>
+  return schema('an object', (value, path, depth) => {
+    if (!isRecordValue(value)) return fail(path, 'an object')
+    if (depth >= MAX_RECORD_DEPTH) return `${path}: nested more than ${MAX_RECORD_DEPTH} levels deep`
+    for (const [key, field] of entries) {
+      const problem = field.check(value[key], `${path}.${key}`, depth + 1)
+      if (problem) return problem
+    }
+    return null
+  })
+}
+
+/**
+ * A union told apart by one text field, e.g. elements by `type`: one record
+ * schema for every value the field can take.
+ */
+export function tagged<T extends { [P in K]: string }, K extends string>(
+  key: K,
+  cases: { [V in T[K]]: Schema<Extract<T, { [P in K]: V }>> },
+): Schema<T> {
+  const table = cases as unknown as Record<string, Schema<T>>
+  const tags = Object.keys(table)
+  return schema('an object', (value, path, depth) => {
+    if (!isRecordValue(value)) return fail(path, 'an object')
+    const tag = value[key]
+    const chosen = typeof tag === 'string' && Object.hasOwn(table, tag) ? table[tag] : undefined
+    if (!chosen) return fail(`${path}.${key}`, `one of ${quoted(tags)}`)
+    return chosen.check(value, path, depth)
+  })
+}
+
+/** Either of two schemas; the message names the first when both fail. */
+export function either<A, B>(first: Schema<A>, second: Schema<B>): Schema<A | B> {
+  return schema(`${first.expected} or ${second.expected}`, (value, path, depth) => {
+    const problem = first.check(value, path, depth)
+    if (problem === null || second.check(value, path, depth) === null) return null
+    return fail(path, `${first.expected} or ${second.expected}`)
+  })
+}
+
+/** A schema defined later (records that hold themselves, such as groups). */
+export function lazy<T>(get: () => Schema<T>): Schema<T> {
+  return schema('an object', (value, path, depth) => get().check(value, path, depth))
+}
+
+/** The inner schema plus a rule across its fields, run once the fields are sound. */
+export function refine<T>(inner: Schema<T>, rule: (value: T, path: string, depth: number) => Problem): Schema<T> {
+  return schema(inner.expected, (value, path, depth) => inner.check(value, path, depth) ?? rule(value as T, path, depth))
+}
+
+/** Runs a schema from the top: the path names the record ("document", "element"). */
+export function problemOf<T>(described: Schema<T>, value: unknown, path: string): Problem {
+  return described.check(value, path, 0)
+}
