@@ -7,6 +7,8 @@ import { evaluateScene, getPreviewSize, DEFAULT_PREVIEW_SIZE, type RenderNode } 
 import type {
   ArrowElement,
   Effect,
+  Element,
+  FontStyle,
   FrameElement,
   ImageElement,
   LineElement,
@@ -17,6 +19,9 @@ import type {
   TextElement,
   VideoDocument,
 } from '../model/types'
+import { layoutText, textFontCss } from '../model/textLayout'
+import { overrideColor } from '../editor/stage/stageStyles'
+import { canvasTextMeasurer, loadTextFonts } from '../editor/stage/textMeasure'
 import type { AssetPayloadMap } from './exportTypes'
 import { blurContext } from './gaussianBlur'
 import { createPngEncoder, type PngEncoder } from './pngEncoder'
@@ -155,7 +160,7 @@ export class CanvasFrameRenderer extends FrameRenderer {
       this.encoder = await createPngEncoder()
       this.ownsEncoder = true
     }
-    await this.loadAssetImages()
+    await Promise.all([this.loadAssetImages(), loadTextFonts(documentTextFonts(config.document))])
   }
 
   protected async cleanup(): Promise<void> {
@@ -368,7 +373,7 @@ export class CanvasFrameRenderer extends FrameRenderer {
     const color = node.transform.color
     switch (element.type) {
       case 'text':
-        return this.renderTextElement(ctx, element, w, h, node.transform.reveal, color)
+        return this.renderTextElement(ctx, node, w, h)
       case 'shape':
         return this.renderShapeElement(ctx, element, w, h, color)
       case 'ellipse':
@@ -393,36 +398,27 @@ export class CanvasFrameRenderer extends FrameRenderer {
     }
   }
 
-  renderTextElement(ctx: Context, element: TextElement, w: number, h: number, reveal: number, color: string | null) {
-    const s = this.scale
+  /**
+   * Draws the lines of the text layout the stage shows, scaled to the output: the
+   * same breaks, padding, line height and alignment, clipped to the box (and to
+   * the revealed share of it) as the stage's text box clips.
+   */
+  renderTextElement(ctx: Context, node: RenderNode, w: number, h: number) {
+    const element = node.element as TextElement
     const font = element.font
-    const size = font.size * s
-    ctx.font = `${font.weight} ${size}px "${String(font.family).replace(/"/g, '')}"`
-    ctx.fillStyle = color ?? font.color
-    ctx.textBaseline = 'top'
-    let x = 0
-    if (font.align === 'center') {
-      ctx.textAlign = 'center'
-      x = w / 2
-    } else if (font.align === 'right') {
-      ctx.textAlign = 'right'
-      x = w
-    } else {
-      ctx.textAlign = 'left'
-    }
+    if (!font) return
+    const s = this.scale
+    const T = node.transform
+    const layout = layoutText({ text: element.text, font, width: Math.max(T.width, 0), height: Math.max(T.height, 0) }, canvasTextMeasurer(font))
     ctx.save()
-    if (reveal < 1) {
-      ctx.beginPath()
-      ctx.rect(0, 0, w * Math.max(reveal, 0), h)
-      ctx.clip()
-    }
-    const lineHeight = 1.2 * size
-    let y = 0
-    for (const line of String(element.text ?? '').split('\n')) {
-      if (y + lineHeight > h) break
-      ctx.fillText(line, x, y, w)
-      y += lineHeight
-    }
+    ctx.beginPath()
+    ctx.rect(0, 0, w * Math.min(Math.max(T.reveal, 0), 1), h)
+    ctx.clip()
+    ctx.font = textFontCss(font, font.size * s)
+    ctx.fillStyle = overrideColor('text', 'textColor', T.color, node.colorTarget) ?? font.color
+    ctx.textAlign = 'left'
+    ctx.textBaseline = 'alphabetic'
+    for (const line of layout.lines) ctx.fillText(line.text, line.x * s, (line.y + layout.baseline) * s)
     ctx.restore()
   }
 
@@ -619,6 +615,19 @@ export class CanvasFrameRenderer extends FrameRenderer {
     ctx.quadraticCurveTo(x, y, x + r, y)
     ctx.closePath()
   }
+}
+
+/** The fonts of every text element of the document, at any depth. */
+function documentTextFonts(document: VideoDocument): FontStyle[] {
+  const fonts: FontStyle[] = []
+  const visit = (elements: readonly Element[]) => {
+    for (const element of elements) {
+      if (element.type === 'text' && element.font) fonts.push(element.font)
+      if (element.type === 'group' || element.type === 'frame') visit(element.children ?? [])
+    }
+  }
+  for (const scene of document.scenes) visit(scene.elements)
+  return fonts
 }
 
 async function decodeImage(dataUrl: string): Promise<ImageSource> {

@@ -3,10 +3,12 @@
 // carries the outline; its handles live in the stage's selection layer, where no
 // box clips them.
 
-import { memo, type CSSProperties, type ReactNode } from 'react'
-import type { ArrowElement, FrameElement, LineElement, PathElement, PolygonElement, ShapeElement, EllipseElement, TextElement } from '../../model/types'
+import { memo, useSyncExternalStore, type CSSProperties, type ReactNode } from 'react'
+import { fontFamilyCss, layoutText } from '../../model/textLayout'
+import type { ArrowElement, FontStyle, FrameElement, LineElement, PathElement, PolygonElement, ShapeElement, EllipseElement, TextElement } from '../../model/types'
 import { ElementBox, outerStyle } from './ElementBox'
-import { overrideColor, polygonPoints, strokeToStyle, transformToBoxStyle, verticalAlignToFlex } from './stageStyles'
+import { overrideColor, polygonPoints, strokeToStyle, transformToBoxStyle } from './stageStyles'
+import { canvasTextMeasurer, fontChangeCount, subscribeFontChanges } from './textMeasure'
 import type { StageElementProps } from './stageTypes'
 
 function colorFor(props: StageElementProps, target: 'fill' | 'stroke' | 'textColor', own: string | null | undefined) {
@@ -14,29 +16,34 @@ function colorFor(props: StageElementProps, target: 'fill' | 'stroke' | 'textCol
   return overrideColor(node.element.type, target, node.transform.color, node.colorTarget) ?? own ?? null
 }
 
-// The words and their alignment stay put while a text element plays; only its box
-// and colour move, so the text itself is not re-rendered every frame.
-const TextContent = memo(function TextContent({ text, align }: { text: string; align: TextElement['font']['align'] | undefined }) {
-  return <div style={{ width: '100%', textAlign: align }}>{text}</div>
+// The lines come from the text layout that the export draws too. They stay put
+// while a text element plays (only its box and colour move), so they are laid out
+// again only when the words, the font, the box size or the loaded fonts change.
+const TextLines = memo(function TextLines({ text, font, width, height }: { text: string; font: FontStyle; width: number; height: number; fontsVersion: number }) {
+  const layout = layoutText({ text, font, width, height }, canvasTextMeasurer(font))
+  return layout.lines.map((line, index) => (
+    <div key={index} className="element-text-line" style={{ left: line.x, top: line.y, height: layout.lineHeight }}>
+      {line.text}
+    </div>
+  ))
 })
 
 export function StageTextElement(props: StageElementProps) {
   const element = props.node.element as TextElement
   const font = element.font
-  const reveal = props.node.transform.reveal
+  const { reveal, width, height } = props.node.transform
+  const fontsVersion = useSyncExternalStore(subscribeFontChanges, fontChangeCount)
   const style: CSSProperties = {
-    // The whole family is one name, also where it holds digits ("Source Sans 3").
-    fontFamily: `"${String(font?.family ?? '').replace(/"/g, '')}"`,
+    fontFamily: fontFamilyCss(font?.family ?? ''),
     fontSize: `${font?.size}px`,
     fontWeight: font?.weight,
     color: colorFor(props, 'textColor', font?.color) ?? undefined,
-    justifyContent: verticalAlignToFlex(font?.verticalAlign),
   }
   if (reveal < 1) style.clipPath = `inset(0 ${(1 - reveal) * 100}% 0 0)`
   return (
     <ElementBox props={props} style={outerStyle(props)}>
       <div className="element-text" style={style}>
-        <TextContent text={element.text} align={font?.align} />
+        {font && <TextLines text={element.text} font={font} width={Math.max(width, 0)} height={Math.max(height, 0)} fontsVersion={fontsVersion} />}
       </div>
     </ElementBox>
   )

@@ -59,12 +59,6 @@ export function strokeToStyle(color: string | null | undefined, width: number, a
   return { border: `${width}px solid ${color}` }
 }
 
-export function verticalAlignToFlex(verticalAlign: string | undefined): 'center' | 'flex-end' | 'flex-start' {
-  if (verticalAlign === 'middle') return 'center'
-  if (verticalAlign === 'bottom') return 'flex-end'
-  return 'flex-start'
-}
-
 /** SVG points of a regular polygon (or a star with 0 < innerRatio < 1), first vertex straight up. */
 export function polygonPoints(sides: number, cx: number, cy: number, radius: number, innerRatio?: number): string {
   const step = (2 * Math.PI) / sides
