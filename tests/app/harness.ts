@@ -212,16 +212,29 @@ export class AppSession {
     )
   }
 
+  /** WebDriver's reference to the first page element that a CSS selector finds. */
+  private async findElement(selector: string): Promise<string> {
+    const found = await request(this.base, 'POST', `/session/${this.id}/element`, { using: 'css selector', value: selector })
+    if (found.status !== 200) throw new WebDriverError(JSON.stringify(found.value))
+    return Object.values(found.value as Record<string, string>)[0]
+  }
+
   /**
    * Chooses files for a file input as WebDriver does: WebKit never shows its file
    * chooser to an automated view and hands the input these paths instead.
    */
   async chooseFiles(selector: string, paths: string[]): Promise<void> {
-    const found = await request(this.base, 'POST', `/session/${this.id}/element`, { using: 'css selector', value: selector })
-    if (found.status !== 200) throw new WebDriverError(JSON.stringify(found.value))
-    const element = Object.values(found.value as Record<string, string>)[0]
+    const element = await this.findElement(selector)
     const sent = await request(this.base, 'POST', `/session/${this.id}/element/${element}/value`, { text: paths.join('\n') })
     if (sent.status !== 200) throw new WebDriverError(JSON.stringify(sent.value))
+  }
+
+  /** A PNG of one page element as the web view paints it (WebDriver's element screenshot). */
+  async screenshotElement(selector: string): Promise<Buffer> {
+    const element = await this.findElement(selector)
+    const shot = await request(this.base, 'GET', `/session/${this.id}/element/${element}/screenshot`)
+    if (shot.status !== 200) throw new WebDriverError(JSON.stringify(shot.value))
+    return Buffer.from(shot.value as string, 'base64')
   }
 
   text(selector: string): Promise<string | null> {
@@ -409,4 +422,27 @@ export function useAppFixture(setup: { outDir?: string } = {}): AppFixture {
       return socket
     },
   }
+}
+
+// ---- The editor's flows ---------------------------------------------------------------
+
+/** Clicks the page element that a script expression finds. */
+export const clickIn = (app: AppSession, script: string) => app.execute(`${script}.click(); return null`)
+
+/** Starts the app with a project named on the command line and waits until it is open. */
+export async function openProject(apps: AppFixture, profile: Profile, project: string): Promise<AppSession> {
+  const app = await apps.launch(profile, { args: [project] })
+  await app.waitForShell()
+  await app.waitForText('[data-testid=status-line]', `Opened ${project.split('/').pop()!.replace(/\.vln$/, '')}`)
+  return app
+}
+
+/** Exports the open project through the export dialog at a resolution (its label) and the real save dialog. */
+export async function startExport(app: AppSession, resolutionLabel: string, target: string): Promise<void> {
+  // The title bar's Export (its glyph and its word).
+  await clickIn(app, `[...document.querySelectorAll('button')].find((el) => el.textContent.trim().endsWith('Export'))`)
+  await waitUntil(() => app.execute<boolean>('return document.querySelector(".export-dialog") !== null').then((open) => open || undefined), 'the export dialog')
+  await clickIn(app, `[...document.querySelectorAll('.export-dialog .radio-label')].find((el) => el.textContent.startsWith(${JSON.stringify(resolutionLabel)}))`)
+  await clickIn(app, `document.querySelector('.export-dialog .dialog-button-primary')`)
+  await answerFileDialog('Export Video', target, 15)
 }
