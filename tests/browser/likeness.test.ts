@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import type { Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { LIKENESS_CASES } from '../../web/testing/likenessCases'
+import { LIKENESS_CASES, PAGE_FONT_CASE } from '../../web/testing/likenessCases'
 import { repoRoot, usePageFixture } from './harness'
 
 const fixture = usePageFixture('testing/export.html')
@@ -112,6 +112,24 @@ describe('the export looks like the stage', () => {
     measured[name] = result
     if (DIFFERING.has(name)) return
     expect(result.mean, `mean channel difference of "${name}"`).toBeLessThan(MAX_MEAN)
-    expect(result.share, `share of differing element pixels of "${name}"`).toBeLessThan(MAX_SHARE)
+    expect(result.share, `share of differing element pixels of "${name}"`).toBeLessThan(LIKENESS_CASES[name].maxShare ?? MAX_SHARE)
+  })
+})
+
+describe('fonts', () => {
+  it('draws a text in its own font on the first frame, before any page text has used it', async () => {
+    const fresh = await fixture.browser.newPage({ viewport: { width: 1280, height: 720 } })
+    try {
+      await fresh.goto(`${fixture.url}/testing/export.html?view=likeness`)
+      await fresh.getByTestId('ready').waitFor()
+      const frame = await fresh.evaluate((item) => window.__export.renderCase(item), PAGE_FONT_CASE)
+      await fresh.evaluate((item) => window.__export.showCase(item), PAGE_FONT_CASE)
+      const stage = await fresh.screenshot({ clip: { x: 0, y: 0, width: 1280, height: 720 } })
+      writeFileSync(join(outDir, 'first-frame-font-export.png'), toBuffer(frame))
+      const result = await fresh.evaluate(([a, b, bg, threshold]) => window.__export.likeness(a, b, bg, threshold), [toUrl(stage), frame, '#0B1220', PIXEL_THRESHOLD] as const)
+      expect(result.share).toBeLessThan(LIKENESS_CASES[PAGE_FONT_CASE].maxShare!)
+    } finally {
+      await fresh.close()
+    }
   })
 })

@@ -19,9 +19,9 @@ import type {
   TextElement,
   VideoDocument,
 } from '../model/types'
-import { layoutText, textFontCss } from '../model/textLayout'
+import { layoutText, lineRuns, textFontCss } from '../model/textLayout'
 import { overrideColor } from '../editor/stage/stageStyles'
-import { canvasTextMeasurer, loadTextFonts } from '../editor/stage/textMeasure'
+import { pageTextMeasurer, loadTextFonts } from '../editor/stage/textMeasure'
 import type { AssetPayloadMap } from './exportTypes'
 import { blurContext } from './gaussianBlur'
 import { createPngEncoder, type PngEncoder } from './pngEncoder'
@@ -409,7 +409,8 @@ export class CanvasFrameRenderer extends FrameRenderer {
     if (!font) return
     const s = this.scale
     const T = node.transform
-    const layout = layoutText({ text: element.text, font, width: Math.max(T.width, 0), height: Math.max(T.height, 0) }, canvasTextMeasurer(font))
+    const measurer = pageTextMeasurer(font)
+    const layout = layoutText({ text: element.text, font, width: Math.max(T.width, 0), height: Math.max(T.height, 0) }, measurer)
     ctx.save()
     ctx.beginPath()
     ctx.rect(0, 0, w * Math.min(Math.max(T.reveal, 0), 1), h)
@@ -418,7 +419,9 @@ export class CanvasFrameRenderer extends FrameRenderer {
     ctx.fillStyle = overrideColor('text', 'textColor', T.color, node.colorTarget) ?? font.color
     ctx.textAlign = 'left'
     ctx.textBaseline = 'alphabetic'
-    for (const line of layout.lines) ctx.fillText(line.text, line.x * s, (line.y + layout.baseline) * s)
+    for (const line of layout.lines) {
+      for (const run of lineRuns(line, (text) => measurer.width(text))) ctx.fillText(run.text, run.x * s, (line.y + layout.baseline) * s)
+    }
     ctx.restore()
   }
 

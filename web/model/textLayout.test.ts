@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { breakOpportunities, layoutText, textFontCss, wrapTextLines, type TextMeasurer } from './textLayout'
+import { breakOpportunities, layoutText, lineRuns, textFontCss, wrapTextLines, type TextMeasurer } from './textLayout'
 
 // Every character 10 units wide: a line of n characters measures 10 n.
 const mono = (text: string) => text.length * 10
@@ -40,6 +40,8 @@ describe('layoutText', () => {
     expect(layout.lineHeight).toBeCloseTo(22)
     // (22 - (16 + 4)) / 2 + 16
     expect(layout.baseline).toBeCloseTo(17)
+    // Half a leading of -2.5 takes the ascent 3 units up.
+    expect(layoutText({ text: 'a', font: { size: 40, align: 'left' }, width: 100, height: 100 }, { width: mono, ascent: 39, descent: 10 }).baseline).toBe(36)
   })
 
   it.each([
@@ -73,5 +75,18 @@ describe('layoutText', () => {
   it('names the font as the page does: weight, size and the family as one name', () => {
     expect(textFontCss({ family: 'Source Sans 3', weight: 700 }, 36)).toBe('700 36px "Source Sans 3"')
     expect(textFontCss({ family: 'Odd"Name\\', weight: 400 }, 10)).toBe('400 10px "OddName"')
+  })
+})
+
+describe('lineRuns', () => {
+  it('places each word where the line puts it, kerning across the space included', () => {
+    // A space followed by "m" is 3 units narrower than the two apart.
+    const kerned = (text: string) => mono(text) - 3 * (text.match(/ m/g)?.length ?? 0)
+    const runs = lineRuns({ text: 'ab, made  on', x: 4, y: 0, width: 0 }, kerned)
+    expect(runs).toEqual([
+      { text: 'ab, ', x: 4 },
+      { text: 'made  ', x: 4 + 40 - 3 },
+      { text: 'on', x: 4 + 100 - 3 },
+    ])
   })
 })

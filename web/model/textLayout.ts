@@ -128,7 +128,33 @@ export function layoutText(input: TextLayoutInput, measurer: TextMeasurer): Text
     else if (room > 0 && input.font.align === 'right') offset = room
     return { text, x: TEXT_PADDING + offset, y: top + index * lineHeight, width }
   })
-  // The glyphs sit in the middle of their line box: half the leading above the ascent.
-  const baseline = (lineHeight - (measurer.ascent + measurer.descent)) / 2 + measurer.ascent
+  // The glyphs sit in the middle of their line box: half the leading above the
+  // ascent, in whole units as page text lays it out.
+  const baseline = Math.floor((lineHeight - (measurer.ascent + measurer.descent)) / 2) + measurer.ascent
   return { lines, lineHeight, baseline }
+}
+
+export interface TextRun {
+  text: string
+  /** Left edge, as the line's text places it. */
+  x: number
+}
+
+/**
+ * A line as its words (each with the spaces after it) at their places in the
+ * line: the width of the line up to and including a word's first character,
+ * less that character alone, so that kerning across the space before the word
+ * counts as it does in page text. Drawing word by word at these places keeps a
+ * drawing that shapes each word on its own in step with the page.
+ */
+export function lineRuns(line: TextLine, measure: (text: string) => number): TextRun[] {
+  const runs: TextRun[] = []
+  let start = 0
+  for (const word of line.text.split(/(?<= )(?=[^ ])/)) {
+    const first = word[0] ?? ''
+    const x = start === 0 ? line.x : line.x + measure(line.text.slice(0, start) + first) - measure(first)
+    runs.push({ text: word, x })
+    start += word.length
+  }
+  return runs
 }

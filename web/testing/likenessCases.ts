@@ -4,7 +4,8 @@
 // LIKENESS_CASES.
 import { createKeyframeAnimation } from '../model/factories'
 import { getTemplates } from '../model/templates'
-import type { Animation, Easing, Effect, Element, ElementType, Scene, SceneTransition, Transform } from '../model/types'
+import { createPresetAnimation } from '../model/presets'
+import type { Animation, Easing, Effect, Element, ElementType, FontStyle, Scene, SceneTransition, Transform } from '../model/types'
 import { group, scene } from './stageFixtures'
 
 export interface LikenessTransition {
@@ -24,6 +25,8 @@ export interface LikenessCase {
   transition?: { to: () => Scene } & LikenessTransition
   /** Image assets the case shows: asset id to a data URL. */
   images?: () => Record<string, string>
+  /** The share of element pixels allowed to differ, where the table's own limit does not fit the case. */
+  maxShare?: number
 }
 
 const timing = { startMs: 0, durationMs: 10_000 }
@@ -130,6 +133,48 @@ function templateScene(): Scene {
 
 const overlapping = () => [shape('a', { x: 0, y: 0, width: 260, height: 260 }, { fill: '#F8FAFC' }), shape('b', { x: 160, y: 100, width: 260, height: 260 }, { fill: '#22C55E' })]
 
+/** A text box; `font` adds to or replaces the white 40 px Inter of every text row. */
+const text = (id: string, box: { x: number; y: number; width: number; height: number }, words: string, font: Partial<FontStyle> = {}) =>
+  element('text', id, box, { text: words, font: { family: 'Inter', size: 40, weight: 400, color: '#F8FAFC', align: 'left', ...font } })
+
+/** A text row in a font that no page text has used before the case is drawn. */
+export const PAGE_FONT_CASE = 'text in a family the page loads (Space Grotesk bold)'
+
+const WRAPPING = 'Motion graphics for launches, made on one stage and shown the same'
+const wide = { x: 200, y: 120, width: 380, height: 420 }
+
+/** Text: one line, wrapping, a word longer than the line, each alignment, weight, family, reveal and colour. */
+function textRows(): Record<string, LikenessCase> {
+  const rows: Record<string, LikenessCase> = {
+    'one-line text': { scene: one(text('t', { x: 200, y: 200, width: 700, height: 80 }, 'One line of text')) },
+    'wrapping text (4 lines)': { scene: one(text('t', wide, WRAPPING)) },
+    'a long unbreakable word': { scene: one(text('t', { x: 200, y: 160, width: 300, height: 300 }, 'A Supercalifragilistic word', { align: 'center' })) },
+    'lines, spaces and hyphens': { scene: one(text('t', wide, 'Lines  kept\n\n  as typed: state-of-the-art\nend  ', { align: 'right' })) },
+    'bold text': { scene: one(text('t', wide, WRAPPING, { weight: 700 })) },
+    'text in another family': { scene: one(text('t', wide, WRAPPING, { family: 'EB Garamond', size: 44 })) },
+    // A family the page declares and loads on first use, unlike the installed ones.
+    [PAGE_FONT_CASE]: { scene: one(text('t', wide, WRAPPING, { family: 'Space Grotesk', weight: 700 })) },
+    'text reveal mid-way': { scene: one({ ...text('t', wide, WRAPPING), animations: [createKeyframeAnimation('typewriter', 'reveal', [0, 0], [1000, 1], 'linear')] }) },
+    'colour animation from the current text colour': {
+      scene: one({ ...text('t', wide, WRAPPING, { weight: 700 }), animations: [colorAnimation('textColor', 'current', '#EC4899')] }),
+      timeMs: 300,
+    },
+    // The stock preset aims at the fill, which a text has not: the text keeps its colour.
+    'stock "Color" preset on text': { scene: one({ ...text('t', wide, WRAPPING, { weight: 700 }), animations: [createPresetAnimation('color')] }), timeMs: 700 },
+  }
+  for (const align of ['left', 'center', 'right'] as const) rows[`text aligned ${align}`] = { scene: one(text('t', wide, WRAPPING, { align })) }
+  for (const verticalAlign of ['top', 'middle', 'bottom'] as const) {
+    rows[`text at vertical alignment ${verticalAlign}`] = { scene: one(text('t', { x: 200, y: 60, width: 520, height: 600 }, WRAPPING, { align: 'center', verticalAlign })) }
+  }
+  // Nearly every pixel of a text is a glyph's edge, and the canvas may set a kerned
+  // glyph up to a pixel from where the page sets it: a handful of letters differ
+  // by their edges. Text that is placed or broken otherwise differs in most of them.
+  for (const row of Object.values(rows)) row.maxShare = TEXT_MAX_SHARE
+  return rows
+}
+
+const TEXT_MAX_SHARE = 0.03
+
 export const LIKENESS_CASES: Record<string, LikenessCase> = {
   rectangle: { scene: one(shape('r', { x: 200, y: 150, width: 500, height: 300 }, { cornerRadius: 0 })) },
   'rotated rectangle with stroke': { scene: one(shape('r', { x: 300, y: 180, width: 480, height: 260, rotation: 30 }, { cornerRadius: 12, stroke: '#F8FAFC', strokeWidth: 4 })) },
@@ -196,6 +241,7 @@ export const LIKENESS_CASES: Record<string, LikenessCase> = {
       ],
     }),
   },
+  ...textRows(),
   ...transitionRows(),
   'slide, cubic-bezier with x1 = y1 and x2 = y2': transitionCase({ type: 'slide', direction: 'left', progress: 0.25, easing: { type: 'cubic-bezier', x1: 0.3, y1: 0.3, x2: 0.7, y2: 0.7 } }),
   template: { scene: templateScene, timeMs: 2500 },

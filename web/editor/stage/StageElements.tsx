@@ -8,7 +8,7 @@ import { fontFamilyCss, layoutText } from '../../model/textLayout'
 import type { ArrowElement, FontStyle, FrameElement, LineElement, PathElement, PolygonElement, ShapeElement, EllipseElement, TextElement } from '../../model/types'
 import { ElementBox, outerStyle } from './ElementBox'
 import { overrideColor, polygonPoints, strokeToStyle, transformToBoxStyle } from './stageStyles'
-import { canvasTextMeasurer, fontChangeCount, subscribeFontChanges } from './textMeasure'
+import { pageTextMeasurer, fontChangeCount, subscribeFontChanges } from './textMeasure'
 import type { StageElementProps } from './stageTypes'
 
 function colorFor(props: StageElementProps, target: 'fill' | 'stroke' | 'textColor', own: string | null | undefined) {
@@ -20,7 +20,7 @@ function colorFor(props: StageElementProps, target: 'fill' | 'stroke' | 'textCol
 // while a text element plays (only its box and colour move), so they are laid out
 // again only when the words, the font, the box size or the loaded fonts change.
 const TextLines = memo(function TextLines({ text, font, width, height }: { text: string; font: FontStyle; width: number; height: number; fontsVersion: number }) {
-  const layout = layoutText({ text, font, width, height }, canvasTextMeasurer(font))
+  const layout = layoutText({ text, font, width, height }, pageTextMeasurer(font))
   return layout.lines.map((line, index) => (
     <div key={index} className="element-text-line" style={{ left: line.x, top: line.y, height: layout.lineHeight }}>
       {line.text}

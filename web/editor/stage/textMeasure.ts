@@ -1,7 +1,9 @@
-// Measures text for the text layout with the web view's own canvas text, the
-// same shaping the stage's page text uses; the stage and the export both measure
-// here, so they break lines alike. A font that finishes loading changes the
-// widths: the cache is dropped and subscribers lay their text out again.
+// Measures text for the text layout with the web view's own page text: a hidden
+// line of text in the page shapes words exactly as the stage's lines do (kerning
+// across spaces included, which the canvas's own measuring leaves out). The stage
+// and the export both measure here, so they break and place lines alike. A font
+// that finishes loading changes the widths: the cache is dropped and subscribers
+// lay their text out again.
 
 import type { FontStyle } from '../../model/types'
 import { textFontCss, type TextMeasurer } from '../../model/textLayout'
@@ -25,6 +27,31 @@ function measuringContext(): MeasuringContext | null {
     measuring = null
   }
   return measuring
+}
+
+let probe: HTMLSpanElement | null = null
+let pageLaysOut: boolean | undefined
+
+/**
+ * A hidden line of page text, with none of the surrounding text styles, or null
+ * where the page lays nothing out (the unit tests' document).
+ */
+function measuringLine(): HTMLSpanElement | null {
+  if (probe?.isConnected) return probe
+  if (pageLaysOut === false || typeof document === 'undefined' || !document.body) return null
+  probe = document.createElement('span')
+  probe.setAttribute('aria-hidden', 'true')
+  probe.style.cssText =
+    'position:absolute;left:-100000px;top:0;visibility:hidden;pointer-events:none;white-space:pre;letter-spacing:normal;word-spacing:normal;' +
+    'font-feature-settings:normal;font-variation-settings:normal;text-transform:none;font:10px sans-serif'
+  probe.textContent = 'x'
+  document.body.append(probe)
+  pageLaysOut = probe.getBoundingClientRect().width > 0
+  if (!pageLaysOut) {
+    probe.remove()
+    probe = null
+  }
+  return probe
 }
 
 function fontsChanged() {
@@ -56,13 +83,15 @@ export function fontChangeCount(): number {
 }
 
 /**
- * A measurer for a text element's font at its own size. Without a canvas (the
- * unit tests' document) widths are estimated from the character count.
+ * A measurer for a text element's font at its own size. Without a page (the
+ * unit tests' document has no layout) widths are estimated from the character
+ * count.
  */
-export function canvasTextMeasurer(font: Pick<FontStyle, 'family' | 'weight' | 'size'>): TextMeasurer {
+export function pageTextMeasurer(font: Pick<FontStyle, 'family' | 'weight' | 'size'>): TextMeasurer {
   const css = textFontCss(font, font.size)
-  const ctx = measuringContext()
-  if (!ctx) return { width: (text) => text.length * font.size * 0.5, ascent: font.size * 0.8, descent: font.size * 0.2 }
+  const line = measuringLine()
+  const ctx = line ? measuringContext() : null
+  if (!line || !ctx) return { width: (text) => text.length * font.size * 0.5, ascent: font.size * 0.8, descent: font.size * 0.2 }
   ctx.font = css
   const metrics = ctx.measureText('')
   const ascent = metrics.fontBoundingBoxAscent ?? font.size * 0.8
@@ -75,8 +104,9 @@ export function canvasTextMeasurer(font: Pick<FontStyle, 'family' | 'weight' | '
       let width = widths.get(key)
       if (width === undefined) {
         if (widths.size >= WIDTH_CACHE_LIMIT) widths.clear()
-        ctx.font = css
-        width = ctx.measureText(text).width
+        line.style.font = css
+        line.textContent = text
+        width = line.getBoundingClientRect().width
         widths.set(key, width)
       }
       return width
