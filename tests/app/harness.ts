@@ -212,29 +212,16 @@ export class AppSession {
     )
   }
 
-  /** WebDriver's reference to the first page element that a CSS selector finds. */
-  private async findElement(selector: string): Promise<string> {
-    const found = await request(this.base, 'POST', `/session/${this.id}/element`, { using: 'css selector', value: selector })
-    if (found.status !== 200) throw new WebDriverError(JSON.stringify(found.value))
-    return Object.values(found.value as Record<string, string>)[0]
-  }
-
   /**
    * Chooses files for a file input as WebDriver does: WebKit never shows its file
    * chooser to an automated view and hands the input these paths instead.
    */
   async chooseFiles(selector: string, paths: string[]): Promise<void> {
-    const element = await this.findElement(selector)
+    const found = await request(this.base, 'POST', `/session/${this.id}/element`, { using: 'css selector', value: selector })
+    if (found.status !== 200) throw new WebDriverError(JSON.stringify(found.value))
+    const element = Object.values(found.value as Record<string, string>)[0]
     const sent = await request(this.base, 'POST', `/session/${this.id}/element/${element}/value`, { text: paths.join('\n') })
     if (sent.status !== 200) throw new WebDriverError(JSON.stringify(sent.value))
-  }
-
-  /** A PNG of one page element as the web view paints it (WebDriver's element screenshot). */
-  async screenshotElement(selector: string): Promise<Buffer> {
-    const element = await this.findElement(selector)
-    const shot = await request(this.base, 'GET', `/session/${this.id}/element/${element}/screenshot`)
-    if (shot.status !== 200) throw new WebDriverError(JSON.stringify(shot.value))
-    return Buffer.from(shot.value as string, 'base64')
   }
 
   text(selector: string): Promise<string | null> {

@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process'
 import { writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { newProfile, openProject, repoRoot, startExport, useAppFixture } from './harness'
+import { VIRTUAL_DISPLAY_ENV, findWindow, newProfile, openProject, repoRoot, run, startExport, useAppFixture } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
 const apps = useAppFixture({ outDir })
@@ -104,17 +104,32 @@ function difference(a: Buffer, b: Buffer) {
 describe('the exported video against the stage', () => {
   it('exports the one-scene project as the stage shows it', async () => {
     const profile = await newProfile()
+    // The window's pixels are photographed: the web view must paint them at once.
+    Object.assign(profile.env, VIRTUAL_DISPLAY_ENV)
     const project = join(profile.root, 'likeness.vln')
     writeProject(project)
     const app = await openProject(apps, profile, project)
     await app.setWindowRect({ width: 1600, height: 1000 })
+    // Nothing selected, and the whole scene in view, clear of the stage's floating controls.
+    await app.pressKey('\uE00C')
+    await app.execute(`const control = document.querySelector('[data-testid=zoom-control]');
+      for (let i = 0; i < 10 && parseInt(control.querySelector('[data-testid=zoom-percentage]').textContent) > 60; i++) control.querySelector('button').click();
+      return null`)
     // The scene box's own rounded corners and rim are the stage's frame, not the scene.
-    await app.execute(`const style = document.createElement('style');
+    const box = await app.execute<{ x: number; y: number; width: number; height: number }>(`const style = document.createElement('style');
       style.textContent = '.canvas-scene { border-radius: 0 !important; box-shadow: none !important }';
       document.head.append(style);
-      return new Promise((done) => setTimeout(() => done(null), 500))`)
+      return new Promise((done) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+        const { x, y, width, height } = document.querySelector('.canvas-scene').getBoundingClientRect();
+        done({ x, y, width, height });
+      })), 500))`)
+    // The web view fills the window, so page pixels are the window's pixels.
+    const window = await findWindow('Vorlane')
+    const screen = join(outDir, 'likeness-screen.png')
+    await run('import', ['-window', 'root', screen])
     const stagePath = join(outDir, 'likeness-stage.png')
-    writeFileSync(stagePath, await app.screenshotElement('.canvas-scene'))
+    const crop = `crop=${Math.round(box.width)}:${Math.round(box.height)}:${Math.round(window.x + box.x)}:${Math.round(window.y + box.y)}`
+    execFileSync('ffmpeg', ['-v', 'error', '-y', '-i', screen, '-vf', crop, stagePath])
 
     const target = join(profile.root, 'Likeness.mp4')
     await startExport(app, 'Preview', target)

@@ -415,12 +415,16 @@ export class CanvasFrameRenderer extends FrameRenderer {
     ctx.beginPath()
     ctx.rect(0, 0, w * Math.min(Math.max(T.reveal, 0), 1), h)
     ctx.clip()
-    ctx.font = textFontCss(font, font.size * s)
+    // The glyphs are drawn at the size the page lays them out at and scaled with
+    // the context, as the stage's zoom scales them: a font drawn at the output
+    // size would have its advances fitted to that size's pixels and run wider.
+    ctx.scale(s, s)
+    ctx.font = textFontCss(font, font.size)
     ctx.fillStyle = overrideColor('text', 'textColor', T.color, node.colorTarget) ?? font.color
     ctx.textAlign = 'left'
     ctx.textBaseline = 'alphabetic'
     for (const line of layout.lines) {
-      for (const run of lineRuns(line, (text) => measurer.width(text))) ctx.fillText(run.text, run.x * s, (line.y + layout.baseline) * s)
+      for (const run of lineRuns(line, (text) => measurer.width(text))) ctx.fillText(run.text, run.x, line.y + layout.baseline)
     }
     ctx.restore()
   }
