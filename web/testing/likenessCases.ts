@@ -137,7 +137,8 @@ export const LIKENESS_CASES: Record<string, LikenessCase> = {
   'stroke 12 outside': { scene: one(shape('r', { x: 300, y: 160, width: 500, height: 320 }, { cornerRadius: 0, stroke: '#F59E0B', strokeWidth: 12, strokeAlignment: 'outside' })) },
   'stroke 12 centre, corner radius 40': { scene: one(shape('r', { x: 300, y: 160, width: 500, height: 320 }, { cornerRadius: 40, stroke: '#F59E0B', strokeWidth: 12 })) },
   'corner radius 40': { scene: one(...[0, 1, 2].map((i) => shape(`r${i}`, { x: 80 + i * 400, y: 200, width: 300, height: 240 }, { cornerRadius: 40 }))) },
-  'corner radius 0': { scene: one(...[0, 1, 2].map((i) => shape(`r${i}`, { x: 80 + i * 400, y: 200, width: 300, height: 240 }, { cornerRadius: 0 }))) },
+  // Small squares, so that corners are a good share of what is drawn.
+  'corner radius 0': { scene: one(...Array.from({ length: 24 }, (_, i) => shape(`r${i}`, { x: 80 + (i % 8) * 140, y: 160 + Math.floor(i / 8) * 140, width: 48, height: 48 }, { cornerRadius: 0 }))) },
   'corner radius absent': { scene: one(shape('r', { x: 300, y: 200, width: 300, height: 240 }, { cornerRadius: undefined })) },
   'shape ellipse with stroke': { scene: one(shape('r', { x: 300, y: 160, width: 600, height: 360 }, { shape: 'ellipse', stroke: '#F8FAFC', strokeWidth: 10 })) },
   ellipse: { scene: one(element('ellipse', 'e', { x: 200, y: 100, width: 700, height: 400, rotation: 20 }, { fill: '#22C55E', stroke: '#0F172A', strokeWidth: 6 })) },
