@@ -13,53 +13,20 @@ const fixture = usePageFixture('testing/export.html')
 const outDir = join(repoRoot, 'tests/out/likeness')
 
 /**
- * A pixel counts as differing when a channel differs by more than this: anti-
- * aliasing of the same edge by CSS and by the canvas stays well below it.
+ * A pixel counts as differing when a channel differs by more than this (an
+ * eighth of the range, plainly visible); the same edge anti-aliased by CSS and
+ * by the canvas mostly stays below it.
  */
 const PIXEL_THRESHOLD = 32
 /**
- * The limits a case must keep. Cases that draw alike measure a mean below 0.2 and
- * a share below 0.3 % (edge pixels rasterised a little differently); the
- * smallest real fault of the table (corner radius 12 against 40) differs in more
- * than 1 % of element pixels, a slide 10 px off by a mean above 1.
+ * The limits a case must keep. Cases that draw alike measure a mean of at most
+ * 0.4 (blurs, whose Gaussians are approximated differently) and a share of at
+ * most 0.5 % (anti-aliasing along long curved edges). The smallest faults the
+ * table has caught differ by more: corner radius 12 drawn for 40 in 2 % of the
+ * element pixels, a frame faded per child by a mean of 1.7.
  */
 const MAX_MEAN = 0.5
-const MAX_SHARE = 0.005
-
-const PENDING_CASES = [
-  'rotated rectangle with stroke',
-  'stroke 12 inside',
-  'stroke 12 outside',
-  'stroke 12 centre, corner radius 40',
-  'corner radius 40',
-  'shape ellipse with stroke',
-  'ellipse',
-  'line of height 0 (as new lines are made)',
-  'arrow, head size 10, stroke 6',
-  'arrow with an outline head',
-  'star in a 600 x 300 box',
-  'hexagon, rotated',
-  'group at opacity 0.5, children overlap',
-  'frame at opacity 0.5 over its background',
-  'shape at opacity 0.5 with a stroke',
-  'shadow on a rotated element',
-  'shadow on a scaled element',
-  'shadow on a group',
-  'shadow on a shape with a stroke',
-  'image with corner radius',
-  'SVG shown larger than its own size',
-  'colour animation aimed at the stroke',
-  'fade at 0.25',
-  'diffuse at 0.25',
-  'slide left at 0.25',
-  'slide right at 0.25',
-  'slide up at 0.25',
-  'slide down at 0.25',
-  'diffuse at 0.7',
-  'slide left at 0.7',
-  'slide up at 0.7',
-  'slide, cubic-bezier with x1 = y1 and x2 = y2',
-]
+const MAX_SHARE = 0.01
 
 let page: Page
 const measured: Record<string, { mean: number; share: number }> = {}
@@ -100,9 +67,6 @@ async function measure(name: string, background: string | null, options: { blurF
   ] as const)
 }
 
-/** Cases the export does not draw like the stage yet; each is measured but not held to the limits. */
-const DIFFERING = new Set<string>(PENDING_CASES)
-
 /** Element pixels are told from the scene's background; in a transition every pixel counts. */
 const rows = Object.entries(LIKENESS_CASES).map(([name, row]) => [name, row.transition ? null : (row.scene().background?.color ?? null)] as const)
 
@@ -110,7 +74,6 @@ describe('the export looks like the stage', () => {
   it.each(rows)('%s', async (name, background) => {
     const result = await measure(name, background)
     measured[name] = result
-    if (DIFFERING.has(name)) return
     expect(result.mean, `mean channel difference of "${name}"`).toBeLessThan(MAX_MEAN)
     expect(result.share, `share of differing element pixels of "${name}"`).toBeLessThan(LIKENESS_CASES[name].maxShare ?? MAX_SHARE)
   })
@@ -131,5 +94,14 @@ describe('fonts', () => {
     } finally {
       await fresh.close()
     }
+  })
+
+  // WebKitGTK's 2D context has no `filter`: blurs are computed on pixels there.
+  const blurred = rows.filter(([name]) => /blur|diffuse/.test(name))
+  it.each(blurred)('%s, blurred without the canvas filter', async (name, background) => {
+    const result = await measure(name, background, { blurFallback: true })
+    measured[`${name} (pixel blur)`] = result
+    expect(result.mean).toBeLessThan(MAX_MEAN)
+    expect(result.share).toBeLessThan(MAX_SHARE)
   })
 })

@@ -1,13 +1,32 @@
 // Draws export frames: a scene at a scene time, or two scenes blended by a
 // transition, on an offscreen canvas of the output size, encoded as PNG. What is
 // drawn comes from evaluateScene; this file only paints the nodes, the way the
-// stage shows them: hidden elements are left out and a group's or frame's
-// opacity fades its children with it.
+// stage shows them: hidden elements are left out, and an element that the stage
+// composites as one picture (faded, shadowed, blurred or blended, a group with
+// its children) is drawn on a layer of its own. The geometry and colours both
+// views must agree on come from model/drawing.
+import {
+  arrowHead,
+  elementEffects,
+  FRAME_CORNER_RADIUS,
+  paintColor,
+  POLYGON_SPACE,
+  polygonInSpace,
+  shapeCornerRadius,
+  strokeBand,
+  strokeEdges,
+  transitionLayers,
+  type ElementEffects,
+  type ElementFilter,
+  type StrokeBand,
+  type TransitionLayer,
+} from '../model/drawing'
 import { evaluateScene, getPreviewSize, DEFAULT_PREVIEW_SIZE, type RenderNode } from '../model/sceneEvaluation'
 import type {
   ArrowElement,
-  Effect,
+  DropShadowEffect,
   Element,
+  EllipseElement,
   FontStyle,
   FrameElement,
   ImageElement,
@@ -20,10 +39,10 @@ import type {
   VideoDocument,
 } from '../model/types'
 import { layoutText, lineRuns, textFontCss } from '../model/textLayout'
-import { overrideColor } from '../editor/stage/stageStyles'
 import { pageTextMeasurer, loadTextFonts } from '../editor/stage/textMeasure'
 import type { AssetPayloadMap } from './exportTypes'
 import { blurContext } from './gaussianBlur'
+import { LayerPool, type Layer } from './layerPool'
 import { createPngEncoder, type PngEncoder } from './pngEncoder'
 
 export interface FrameRendererConfig {
@@ -111,12 +130,6 @@ export function contextSupportsFilter(ctx: Context): boolean {
   return 'filter' in ctx
 }
 
-function enabledEffect<T extends Effect['type']>(effects: readonly Effect[], type: T): Extract<Effect, { type: T }> | undefined {
-  let found: Extract<Effect, { type: T }> | undefined
-  for (const effect of effects) if (effect.enabled && effect.type === type) found = effect as Extract<Effect, { type: T }>
-  return found
-}
-
 export interface CanvasFrameRendererOptions {
   /** PNG encoder to use; by default a worker pool where the web view has one. */
   encoder?: PngEncoder
@@ -133,6 +146,7 @@ export class CanvasFrameRenderer extends FrameRenderer {
   private encoder: PngEncoder | null = null
   private ownsEncoder = false
   private filterSupported = true
+  private layers: LayerPool | null = null
 
   constructor(private readonly options: CanvasFrameRendererOptions = {}) {
     super()
@@ -154,6 +168,7 @@ export class CanvasFrameRenderer extends FrameRenderer {
     this.canvas = made.canvas
     this.ctx = made.ctx
     this.filterSupported = !this.options.forceBlurFallback && contextSupportsFilter(made.ctx)
+    this.layers = new LayerPool(this.resolution.width, this.resolution.height)
     if (this.options.encoder) {
       this.encoder = this.options.encoder
     } else {
@@ -171,6 +186,7 @@ export class CanvasFrameRenderer extends FrameRenderer {
     this.ownsEncoder = false
     this.canvas = null
     this.ctx = null
+    this.layers = null
   }
 
   async loadAssetImages(): Promise<void> {
@@ -245,38 +261,52 @@ export class CanvasFrameRenderer extends FrameRenderer {
   }
 
   blendFade(ctx: Context, outgoing: OffscreenCanvas, incoming: OffscreenCanvas, p: number) {
-    ctx.globalAlpha = 1 - p
-    ctx.drawImage(outgoing, 0, 0)
-    ctx.globalAlpha = p
-    ctx.drawImage(incoming, 0, 0)
-    ctx.globalAlpha = 1
+    this.blendTransition(ctx, outgoing, incoming, 'fade', undefined, p)
   }
 
   blendSlide(ctx: Context, outgoing: OffscreenCanvas, incoming: OffscreenCanvas, p: number, direction: string) {
-    const { width: W, height: H } = this.resolution
-    const positions: Record<string, [number, number, number, number]> = {
-      left: [-p * W, 0, (1 - p) * W, 0],
-      right: [p * W, 0, -(1 - p) * W, 0],
-      up: [0, -p * H, 0, (1 - p) * H],
-      down: [0, p * H, 0, -(1 - p) * H],
-    }
-    const [ox, oy, ix, iy] = positions[direction] ?? [0, 0, 0, 0]
-    ctx.drawImage(outgoing, ox, oy)
-    ctx.drawImage(incoming, ix, iy)
+    this.blendTransition(ctx, outgoing, incoming, 'slide', direction, p)
   }
 
   blendDiffuse(ctx: Context, outgoing: OffscreenCanvas, incoming: OffscreenCanvas, p: number) {
+    this.blendTransition(ctx, outgoing, incoming, 'diffuse', undefined, p)
+  }
+
+  /**
+   * The outgoing scene, then the incoming one over it, each with the opacity,
+   * blur and offset the preview gives its layer. The preview's blur is in preview
+   * units, so it grows with the output size.
+   */
+  private blendTransition(ctx: Context, outgoing: OffscreenCanvas, incoming: OffscreenCanvas, type: string, direction: string | undefined, p: number) {
     const { width: W, height: H } = this.resolution
-    const layers = (source: OffscreenCanvas, strength: number, copies: number) => {
-      ctx.globalAlpha = strength / (copies + 1)
-      for (let k = 0; k <= copies; k++) {
-        const m = 2 * k * (source === outgoing ? p : 1 - p)
-        ctx.drawImage(source, -m, -m, W + 2 * m, H + 2 * m)
-      }
+    const layers = transitionLayers(type, direction, p)!
+    const draw = (scene: OffscreenCanvas, layer: TransitionLayer) => {
+      ctx.globalAlpha = layer.opacity
+      const x = layer.x * W
+      const y = layer.y * H
+      const sigma = layer.blur * this.scale
+      if (sigma > 0) this.drawBlurred(ctx, scene, sigma, x, y)
+      else ctx.drawImage(scene, x, y)
     }
-    layers(outgoing, 1 - p, Math.ceil(3 * p))
-    layers(incoming, p, Math.ceil(3 * (1 - p)))
+    draw(outgoing, layers.from)
+    draw(incoming, layers.to)
     ctx.globalAlpha = 1
+  }
+
+  /** Draws a picture blurred by `sigma` output pixels; beyond its edges counts as transparent. */
+  private drawBlurred(ctx: Context, picture: OffscreenCanvas, sigma: number, x: number, y: number) {
+    if (this.filterSupported) {
+      ctx.filter = `blur(${sigma}px)`
+      ctx.drawImage(picture, x, y)
+      ctx.filter = 'none'
+      return
+    }
+    const layer = this.layers?.acquire()
+    if (!layer) return
+    layer.ctx.drawImage(picture, 0, 0)
+    blurContext(layer.ctx, picture.width, picture.height, sigma)
+    ctx.drawImage(layer.canvas, x, y)
+    this.layers!.release(layer)
   }
 
   renderNode(ctx: Context, node: RenderNode): void {
@@ -284,115 +314,190 @@ export class CanvasFrameRenderer extends FrameRenderer {
     if (!node.element.visible) return
     const s = this.scale
     const T = node.transform
-    const x = T.x * s
-    const y = T.y * s
     const w = Math.max(T.width * s, 0)
     const h = Math.max(T.height * s, 0)
-    const blend = node.effects.find((effect) => effect.enabled && effect.type === 'blendMode')
-    const blur = this.filterSupported ? undefined : enabledEffect(node.effects, 'blur')
-    if (blend || (blur && blur.amount > 0)) {
-      this.renderNodeThroughLayer(ctx, node, x, y, w, h, blend && blend.type === 'blendMode' ? blend.mode : 'normal')
-      return
-    }
+    const look = elementEffects(node.effects)
     ctx.save()
-    ctx.translate(x + w / 2, y + h / 2)
+    ctx.translate(T.x * s + w / 2, T.y * s + h / 2)
     ctx.rotate((T.rotation * Math.PI) / 180)
     ctx.scale(T.scale, T.scale)
     ctx.translate(-w / 2, -h / 2)
-    // Multiplied, so a group's or frame's opacity reaches its children as on the stage.
-    ctx.globalAlpha *= T.opacity
-    this.applyEffectsToContext(ctx, node.effects)
-    this.renderElementContent(ctx, node, w, h)
+    if (this.drawsAsOnePicture(node, look)) {
+      this.renderNodeAsLayer(ctx, node, look, w, h)
+    } else {
+      ctx.globalAlpha *= T.opacity
+      this.drawBoxShadow(ctx, node, look.boxShadow, w, h)
+      this.renderElementContent(ctx, node, w, h)
+    }
     ctx.restore()
   }
 
   /**
-   * Draws the node on a transparent layer and the layer onto the target: with
-   * the blend mode's composite operation, and blurred by pixels where the
-   * context cannot filter. The layer holds the node's turned and scaled box and
-   * a margin for shadows and blur.
+   * Whether the node must be drawn on a layer of its own and composited as one
+   * picture, as the stage composites its box: filters (drop shadows, blurs) act
+   * on the whole element, a group with its children; opacity fades the element
+   * as a whole, so overlapping parts do not show through each other; a blend
+   * mode blends the whole element; and a box isolates its children's blend modes.
    */
-  private renderNodeThroughLayer(ctx: Context, node: RenderNode, x: number, y: number, w: number, h: number, mode: string) {
-    const s = this.scale
-    const T = node.transform
-    const blur = this.filterSupported ? undefined : enabledEffect(node.effects, 'blur')
-    const sigma = blur ? blur.amount * s : 0
-    const margin = Math.max(50 * s, Math.ceil(3 * sigma))
-    const angle = (T.rotation * Math.PI) / 180
-    const cos = Math.abs(Math.cos(angle))
-    const sin = Math.abs(Math.sin(angle))
-    const layerWidth = Math.ceil((w * cos + h * sin) * T.scale + 2 * margin)
-    const layerHeight = Math.ceil((w * sin + h * cos) * T.scale + 2 * margin)
-    if (!(layerWidth > 0) || !(layerHeight > 0)) return
-    const made = createContext(layerWidth, layerHeight, false)
-    if (!made) return
-    const layer = made.ctx
-    layer.translate(layerWidth / 2, layerHeight / 2)
-    layer.rotate(angle)
-    layer.scale(T.scale, T.scale)
-    layer.translate(-w / 2, -h / 2)
-    layer.globalAlpha = T.opacity
-    this.applyEffectsToContext(layer, node.effects)
-    this.renderElementContent(layer, node, w, h)
-    if (sigma > 0) {
-      layer.setTransform(1, 0, 0, 1, 0, 0)
-      blurContext(layer, layerWidth, layerHeight, sigma)
-    }
-    const previous = ctx.globalCompositeOperation
-    ctx.globalCompositeOperation = blendModeToComposite(mode)
-    ctx.drawImage(made.canvas, x + w / 2 - layerWidth / 2, y + h / 2 - layerHeight / 2)
-    ctx.globalCompositeOperation = previous
+  private drawsAsOnePicture(node: RenderNode, look: ElementEffects): boolean {
+    if (look.filters.length > 0 || (look.blendMode !== null && look.blendMode !== 'normal')) return true
+    if (node.transform.opacity < 1 && !this.paintsOnce(node, look)) return true
+    return node.children.some((child) => child.effects.some((effect) => effect.enabled && effect.type === 'blendMode'))
   }
 
-  /** Sets shadows and blur; a later effect of a type overrides an earlier one. */
-  applyEffectsToContext(ctx: Context, effects: readonly Effect[]) {
-    const s = this.scale
-    for (const effect of effects) {
-      if (!effect.enabled) continue
-      if (effect.type === 'dropShadow') {
-        ctx.shadowOffsetX = effect.offsetX * s
-        ctx.shadowOffsetY = effect.offsetY * s
-        ctx.shadowBlur = effect.blur * s
-        ctx.shadowColor = effect.color
-      } else if (effect.type === 'blur' && this.filterSupported) {
-        ctx.filter = `blur(${effect.amount * s}px)`
+  /** Whether the node's content covers each pixel at most once, so a plain global alpha fades it as a whole. */
+  private paintsOnce(node: RenderNode, look: ElementEffects): boolean {
+    if (look.boxShadow || node.children.length > 0) return false
+    const element = node.element
+    switch (element.type) {
+      case 'shape':
+      case 'ellipse':
+      case 'polygon':
+      case 'path':
+        return !(paintColor(node, 'fill', element.fill) && paintColor(node, 'stroke', element.stroke) && element.strokeWidth > 0)
+      case 'arrow':
+        return arrowHead(element.headSize, element.headStyle) === null
+      case 'image':
+        return this.assetImages.has(element.assetId)
+      case 'frame':
+      case 'group':
+        return false
+      default:
+        return true
+    }
+  }
+
+  /**
+   * Draws the node on a transparent layer under the same transform, applies its
+   * filters to the layer in list order, each in the element's own space (a
+   * shadow's offset turns and scales with the element), and composites the layer
+   * with the node's opacity and blend mode.
+   */
+  private renderNodeAsLayer(ctx: Context, node: RenderNode, look: ElementEffects, w: number, h: number) {
+    const first = this.layers?.acquire()
+    if (!first) return
+    const m = ctx.getTransform()
+    first.ctx.setTransform(m)
+    this.drawBoxShadow(first.ctx, node, look.boxShadow, w, h)
+    this.renderElementContent(first.ctx, node, w, h)
+    const opacity = node.transform.opacity
+    const composite = blendModeToComposite(look.blendMode ?? 'normal')
+    // Drawing a shadow straight onto the target is the same as compositing the
+    // shadowed picture when nothing fades or blends it afterwards.
+    const last = look.filters[look.filters.length - 1]
+    const shadowOnTarget = last?.type === 'dropShadow' && opacity >= 1 && composite === 'source-over' ? last : null
+    let picture = first
+    for (const filter of look.filters) {
+      if (filter === shadowOnTarget) break
+      picture = this.applyFilter(picture, filter, m)
+    }
+    ctx.save()
+    ctx.setTransform(1, 0, 0, 1, 0, 0)
+    ctx.globalAlpha *= opacity
+    ctx.globalCompositeOperation = composite
+    if (shadowOnTarget) this.setShadow(ctx, shadowOnTarget, m, 2)
+    ctx.drawImage(picture.canvas, 0, 0)
+    ctx.restore()
+    this.layers!.release(picture)
+  }
+
+  /** One filter on a layer's picture; answers the layer that holds the result. */
+  private applyFilter(picture: Layer, filter: ElementFilter, m: DOMMatrix): Layer {
+    const { width, height } = this.resolution
+    if (filter.type === 'blur') {
+      const sigma = filter.amount * this.scale * uniformScale(m)
+      if (!(sigma > 0)) return picture
+      if (!this.filterSupported) {
+        picture.ctx.save()
+        picture.ctx.setTransform(1, 0, 0, 1, 0, 0)
+        blurContext(picture.ctx, width, height, sigma)
+        picture.ctx.restore()
+        return picture
       }
     }
+    const out = this.layers!.acquire()
+    if (!out) return picture
+    if (filter.type === 'blur') out.ctx.filter = `blur(${filter.amount * this.scale * uniformScale(m)}px)`
+    else this.setShadow(out.ctx, filter, m, 2)
+    out.ctx.drawImage(picture.canvas, 0, 0)
+    this.layers!.release(picture)
+    return out
   }
 
-  resetEffects(ctx: Context) {
-    ctx.shadowOffsetX = 0
-    ctx.shadowOffsetY = 0
-    ctx.shadowBlur = 0
-    ctx.shadowColor = 'transparent'
-    if (this.filterSupported) ctx.filter = 'none'
+  /**
+   * Canvas shadows are in output pixels: the element's offset and blur are
+   * carried through its transform. A canvas shadow's blur is twice the Gaussian's
+   * deviation, as a box shadow's is; a drop-shadow filter's blur is the deviation
+   * itself, so `blurPerDeviation` is 2 for filters and 1 for box shadows.
+   */
+  private setShadow(ctx: Context, shadow: { offsetX: number; offsetY: number; blur: number; color: string }, m: DOMMatrix, blurPerDeviation: number) {
+    const s = this.scale
+    ctx.shadowOffsetX = (m.a * shadow.offsetX + m.c * shadow.offsetY) * s
+    ctx.shadowOffsetY = (m.b * shadow.offsetX + m.d * shadow.offsetY) * s
+    ctx.shadowBlur = blurPerDeviation * shadow.blur * s * uniformScale(m)
+    ctx.shadowColor = shadow.color
+  }
+
+  /**
+   * A drop shadow with a spread: the shadow of the element's box (grown by the
+   * spread, with the box's own corner radius), drawn outside the box only and
+   * under the content, like a box shadow. The shape itself is drawn far off the
+   * canvas and only its shadow is brought into place.
+   */
+  private drawBoxShadow(ctx: Context, node: RenderNode, shadow: DropShadowEffect | null, w: number, h: number) {
+    if (!shadow) return
+    const s = this.scale
+    const radius = this.boxCornerRadius(node) * s
+    const spread = shadow.spread * s
+    ctx.save()
+    ctx.beginPath()
+    ctx.rect(-1e6, -1e6, 2e6, 2e6)
+    roundRectPath(ctx, 0, 0, w, h, radius)
+    ctx.clip('evenodd')
+    const m = ctx.getTransform()
+    const away = 4 * (this.resolution.width + this.resolution.height) + (w + h) * uniformScale(m)
+    this.setShadow(ctx, shadow, m, 1)
+    ctx.shadowOffsetX += away
+    ctx.setTransform(m.a, m.b, m.c, m.d, m.e - away, m.f)
+    ctx.fillStyle = '#000'
+    ctx.beginPath()
+    roundRectPath(ctx, -spread, -spread, w + 2 * spread, h + 2 * spread, radius > 0 ? Math.max(radius + spread, 0) : 0)
+    ctx.fill()
+    ctx.restore()
+  }
+
+  /** The corner radius of the element's own box on the stage (not of a shape drawn inside it). */
+  private boxCornerRadius(node: RenderNode): number {
+    const element = node.element
+    if (element.type === 'frame') return FRAME_CORNER_RADIUS
+    if (element.type === 'image') return element.borderRadius ?? 0
+    return 0
   }
 
   renderElementContent(ctx: Context, node: RenderNode, w: number, h: number) {
     const element = node.element
-    const color = node.transform.color
     switch (element.type) {
       case 'text':
         return this.renderTextElement(ctx, node, w, h)
       case 'shape':
-        return this.renderShapeElement(ctx, element, w, h, color)
+        return this.renderShapeElement(ctx, node, element, w, h)
       case 'ellipse':
-        return this.renderEllipseElement(ctx, element.fill, element.stroke, element.strokeWidth, w, h, color)
+        return this.renderEllipseElement(ctx, node, element, w, h)
       case 'line':
-        return this.renderLineElement(ctx, element, w, h, color)
+        return this.renderLineElement(ctx, element, w, h, paintColor(node, 'stroke', element.stroke))
       case 'arrow':
-        return this.renderArrowElement(ctx, element, w, h, color)
+        return this.renderArrowElement(ctx, element, w, h, paintColor(node, 'stroke', element.stroke))
       case 'polygon':
-        return this.renderPolygonElement(ctx, element, w, h, color)
+        return this.renderPolygonElement(ctx, node, element, w, h)
       case 'path':
-        return this.renderPathElement(ctx, element, color)
+        return this.renderPathElement(ctx, node, element)
       case 'image':
         return this.renderImageElement(ctx, element, w, h)
       case 'group':
         for (const child of node.children) this.renderNode(ctx, child)
         return
       case 'frame':
-        return this.renderFrameElement(ctx, element, node.children, w, h, color)
+        return this.renderFrameElement(ctx, element, node.children, w, h, paintColor(node, 'fill', element.background?.color))
       default:
         return
     }
@@ -420,7 +525,7 @@ export class CanvasFrameRenderer extends FrameRenderer {
     // size would have its advances fitted to that size's pixels and run wider.
     ctx.scale(s, s)
     ctx.font = textFontCss(font, font.size)
-    ctx.fillStyle = overrideColor('text', 'textColor', T.color, node.colorTarget) ?? font.color
+    ctx.fillStyle = paintColor(node, 'textColor', font.color) ?? font.color
     ctx.textAlign = 'left'
     ctx.textBaseline = 'alphabetic'
     for (const line of layout.lines) {
@@ -429,107 +534,112 @@ export class CanvasFrameRenderer extends FrameRenderer {
     ctx.restore()
   }
 
-  private strokeOutline(ctx: Context, stroke: string | null | undefined, strokeWidth: number) {
-    const width = strokeWidth * this.scale
-    if (!stroke || !(width > 0)) return
-    ctx.strokeStyle = stroke
-    ctx.lineWidth = width
-    ctx.stroke()
+  /**
+   * Fills the box's outline, then the stroke's band between two outlines moved
+   * in (or out) from the box's edge: the area the stage's border or outline covers.
+   */
+  private fillAndStrokeBox(ctx: Context, fill: string | null, band: StrokeBand | null, outline: (inset: number) => void) {
+    ctx.beginPath()
+    outline(0)
+    if (fill) {
+      ctx.fillStyle = fill
+      ctx.fill()
+    }
+    if (!band) return
+    const [outer, inner] = strokeEdges(band)
+    ctx.beginPath()
+    outline(outer * this.scale)
+    outline(inner * this.scale)
+    ctx.fillStyle = band.color
+    ctx.fill('evenodd')
   }
 
-  renderShapeElement(ctx: Context, element: ShapeElement, w: number, h: number, color: string | null) {
-    if (element.shape === 'ellipse') {
-      this.renderEllipseElement(ctx, element.fill, element.stroke, element.strokeWidth, w, h, color)
+  renderShapeElement(ctx: Context, node: RenderNode, element: ShapeElement, w: number, h: number) {
+    const corner = shapeCornerRadius(element)
+    if (corner === 'ellipse') {
+      this.renderEllipseElement(ctx, node, element, w, h)
       return
     }
-    this.roundRect(ctx, 0, 0, w, h, 12 * this.scale)
-    const fill = color ?? element.fill
-    if (fill) {
-      ctx.fillStyle = fill
-      ctx.fill()
-    }
-    this.strokeOutline(ctx, element.stroke, element.strokeWidth)
+    const r = corner * this.scale
+    const band = strokeBand(paintColor(node, 'stroke', element.stroke), element.strokeWidth, element.strokeAlignment)
+    this.fillAndStrokeBox(ctx, paintColor(node, 'fill', element.fill), band, (d) => {
+      roundRectPath(ctx, d, d, Math.max(w - 2 * d, 0), Math.max(h - 2 * d, 0), r > 0 ? Math.max(r - d, 0) : 0)
+    })
   }
 
-  renderEllipseElement(
-    ctx: Context,
-    fillColor: string | null,
-    stroke: string | null,
-    strokeWidth: number,
-    w: number,
-    h: number,
-    color: string | null,
-  ) {
-    ctx.beginPath()
-    ctx.ellipse(w / 2, h / 2, w / 2, h / 2, 0, 0, Math.PI * 2)
-    const fill = color ?? fillColor
-    if (fill) {
-      ctx.fillStyle = fill
-      ctx.fill()
-    }
-    this.strokeOutline(ctx, stroke, strokeWidth)
+  renderEllipseElement(ctx: Context, node: RenderNode, element: ShapeElement | EllipseElement, w: number, h: number) {
+    const band = strokeBand(paintColor(node, 'stroke', element.stroke), element.strokeWidth, element.strokeAlignment)
+    this.fillAndStrokeBox(ctx, paintColor(node, 'fill', element.fill), band, (d) => {
+      ctx.moveTo(w - d, h / 2)
+      ctx.ellipse(w / 2, h / 2, Math.max(w / 2 - d, 0), Math.max(h / 2 - d, 0), 0, 0, Math.PI * 2)
+    })
   }
 
   renderLineElement(ctx: Context, element: LineElement, w: number, h: number, color: string | null) {
+    if (!color) return
     ctx.beginPath()
     ctx.moveTo(0, h / 2)
     ctx.lineTo(w, h / 2)
-    ctx.strokeStyle = color ?? element.stroke
+    ctx.strokeStyle = color
     ctx.lineWidth = element.strokeWidth * this.scale
     ctx.lineCap = (element.strokeCap as CanvasLineCap) ?? 'butt'
     ctx.stroke()
   }
 
+  /**
+   * The line across the box's middle and, at its end, the head: measured in
+   * stroke widths, its reference point on the line's end, drawn only within its
+   * own square. No tail: the stage draws none.
+   */
   renderArrowElement(ctx: Context, element: ArrowElement, w: number, h: number, color: string | null) {
-    const a = element.headSize * this.scale
-    const arrowColor = color ?? element.stroke
-    const width = element.strokeWidth * this.scale
-    ctx.strokeStyle = arrowColor
-    ctx.fillStyle = arrowColor
-    ctx.lineWidth = width
+    const unit = element.strokeWidth * this.scale
+    if (!color || !(unit > 0)) return
     ctx.beginPath()
-    ctx.moveTo(a, h / 2)
-    ctx.lineTo(w - a, h / 2)
+    ctx.moveTo(0, h / 2)
+    ctx.lineTo(w, h / 2)
+    ctx.strokeStyle = color
+    ctx.lineWidth = unit
+    ctx.lineCap = 'butt'
     ctx.stroke()
-    const end = (style: string, tip: number, base: number) => {
-      if (style === 'none') return
-      ctx.beginPath()
-      ctx.moveTo(tip, h / 2)
-      ctx.lineTo(base, h / 2 - a / 2)
-      ctx.lineTo(base, h / 2 + a / 2)
-      ctx.closePath()
-      if (style === 'filled') ctx.fill()
-      else ctx.stroke()
-    }
-    end(element.headStyle, w, w - a)
-    end(element.tailStyle, 0, a)
-  }
-
-  renderPolygonElement(ctx: Context, element: PolygonElement, w: number, h: number, color: string | null) {
-    const sides = Math.max(3, Math.floor(element.sides || 0))
-    const radius = Math.min(w, h) / 2
-    const inner = element.innerRadius
+    const head = arrowHead(element.headSize, element.headStyle)
+    if (!head || !(head.size > 0)) return
+    ctx.save()
+    ctx.translate(w, h / 2)
+    ctx.scale(unit, unit)
+    ctx.translate(-head.refX, -head.refY)
     ctx.beginPath()
-    for (let i = 0; i < sides; i++) {
-      const angle = (i * 2 * Math.PI) / sides - Math.PI / 2
-      const point = [w / 2 + Math.cos(angle) * radius, h / 2 + Math.sin(angle) * radius] as const
-      if (i === 0) ctx.moveTo(point[0], point[1])
-      else ctx.lineTo(point[0], point[1])
-      if (inner !== undefined && inner < 1) {
-        const innerAngle = angle + Math.PI / sides
-        ctx.lineTo(w / 2 + Math.cos(innerAngle) * radius * inner, h / 2 + Math.sin(innerAngle) * radius * inner)
-      }
-    }
+    ctx.rect(0, 0, head.size, head.size)
+    ctx.clip()
+    ctx.beginPath()
+    head.points.forEach(([x, y], i) => (i === 0 ? ctx.moveTo(x, y) : ctx.lineTo(x, y)))
     ctx.closePath()
-    const fill = color ?? element.fill
-    if (fill) {
-      ctx.fillStyle = fill
+    if (head.filled) {
+      ctx.fillStyle = color
       ctx.fill()
     }
-    this.strokeOutline(ctx, element.stroke, element.strokeWidth)
+    if (head.outlined) {
+      ctx.strokeStyle = color
+      ctx.lineWidth = head.outlineWidth
+      ctx.lineJoin = 'miter'
+      ctx.miterLimit = SVG_MITER_LIMIT
+      ctx.stroke()
+    }
+    ctx.restore()
   }
 
-  renderPathElement(ctx: Context, element: PathElement, color: string | null) {
+  /** The figure in its square space stretched to the box, its stroke stretched with it, as on the stage. */
+  renderPolygonElement(ctx: Context, node: RenderNode, element: PolygonElement, w: number, h: number) {
+    const points = polygonInSpace(element.sides, element.innerRadius)
+    ctx.save()
+    ctx.scale(w / POLYGON_SPACE, h / POLYGON_SPACE)
+    ctx.beginPath()
+    points.forEach(([x, y], i) => (i === 0 ? ctx.moveTo(x, y) : ctx.lineTo(x, y)))
+    ctx.closePath()
+    this.paintSvgShape(ctx, paintColor(node, 'fill', element.fill), paintColor(node, 'stroke', element.stroke), element.strokeWidth)
+    ctx.restore()
+  }
+
+  renderPathElement(ctx: Context, node: RenderNode, element: PathElement) {
     let path: Path2D
     try {
       path = new Path2D(element.d)
@@ -538,28 +648,48 @@ export class CanvasFrameRenderer extends FrameRenderer {
     }
     ctx.save()
     ctx.scale(this.scale, this.scale)
-    if (element.fill) {
-      ctx.fillStyle = color ?? element.fill
-      ctx.fill(path, element.fillRule ?? 'nonzero')
-    }
-    if (element.stroke && element.strokeWidth * this.scale > 0) {
-      ctx.strokeStyle = color ?? element.stroke
-      ctx.lineWidth = element.strokeWidth
-      ctx.stroke(path)
-    }
+    const fill = paintColor(node, 'fill', element.fill)
+    const stroke = paintColor(node, 'stroke', element.stroke)
+    this.paintSvgShape(ctx, fill, stroke, element.strokeWidth, path, element.fillRule ?? 'nonzero')
     ctx.restore()
   }
 
-  renderImageElement(ctx: Context, element: ImageElement, w: number, h: number) {
-    const image = this.assetImages.get(element.assetId)
-    if (!image) {
-      this.renderImagePlaceholder(ctx, w, h)
-      return
+  /** Fill and stroke as SVG paints them (miter limit 4); the stroke width is in the current space. */
+  private paintSvgShape(ctx: Context, fill: string | null, stroke: string | null, strokeWidth: number, path?: Path2D, fillRule?: CanvasFillRule) {
+    if (fill) {
+      ctx.fillStyle = fill
+      if (path) ctx.fill(path, fillRule)
+      else ctx.fill()
     }
+    if (stroke && strokeWidth > 0) {
+      ctx.strokeStyle = stroke
+      ctx.lineWidth = strokeWidth
+      ctx.lineJoin = 'miter'
+      ctx.miterLimit = SVG_MITER_LIMIT
+      if (path) ctx.stroke(path)
+      else ctx.stroke()
+    }
+  }
+
+  renderImageElement(ctx: Context, element: ImageElement, w: number, h: number) {
+    const radius = (element.borderRadius ?? 0) * this.scale
+    ctx.save()
+    if (radius > 0) {
+      ctx.beginPath()
+      roundRectPath(ctx, 0, 0, w, h, radius)
+      ctx.clip()
+    }
+    const image = this.assetImages.get(element.assetId)
+    if (image) this.drawImageFitted(ctx, image, element.fit, w, h)
+    else this.renderImagePlaceholder(ctx, w, h)
+    ctx.restore()
+  }
+
+  private drawImageFitted(ctx: Context, image: ImageSource, fit: ImageElement['fit'], w: number, h: number) {
     const sw = 'naturalWidth' in image ? image.naturalWidth : image.width
     const sh = 'naturalHeight' in image ? image.naturalHeight : image.height
     if (!(sw > 0) || !(sh > 0) || !(w > 0) || !(h > 0)) return
-    if (element.fit === 'cover') {
+    if (fit === 'cover') {
       const box = w / h
       let cw = sw
       let ch = sh
@@ -567,9 +697,9 @@ export class CanvasFrameRenderer extends FrameRenderer {
       else ch = sw / box
       ctx.drawImage(image, (sw - cw) / 2, (sh - ch) / 2, cw, ch, 0, 0, w, h)
     } else {
-      const fit = Math.min(w / sw, h / sh)
-      const dw = sw * fit
-      const dh = sh * fit
+      const fitScale = Math.min(w / sw, h / sh)
+      const dw = sw * fitScale
+      const dh = sh * fitScale
       ctx.drawImage(image, (w - dw) / 2, (h - dh) / 2, dw, dh)
     }
   }
@@ -592,36 +722,46 @@ export class CanvasFrameRenderer extends FrameRenderer {
     ctx.stroke()
   }
 
-  renderFrameElement(ctx: Context, element: FrameElement, children: RenderNode[], w: number, h: number, color: string | null) {
-    const background = color ?? element.background?.color
+  /** The frame's box has rounded corners on the stage; its background and its clip follow them. */
+  renderFrameElement(ctx: Context, element: FrameElement, children: RenderNode[], w: number, h: number, background: string | null) {
+    const radius = FRAME_CORNER_RADIUS * this.scale
     if (background) {
+      ctx.beginPath()
+      roundRectPath(ctx, 0, 0, w, h, radius)
       ctx.fillStyle = background
-      ctx.fillRect(0, 0, w, h)
+      ctx.fill()
     }
     ctx.save()
     if (element.layout?.clip) {
       ctx.beginPath()
-      ctx.rect(0, 0, w, h)
+      roundRectPath(ctx, 0, 0, w, h, radius)
       ctx.clip()
     }
     for (const child of children) this.renderNode(ctx, child)
     ctx.restore()
   }
+}
 
-  roundRect(ctx: Context, x: number, y: number, w: number, h: number, radius: number) {
-    const r = Math.max(0, Math.min(radius, w / 2, h / 2))
-    ctx.beginPath()
-    ctx.moveTo(x + r, y)
-    ctx.lineTo(x + w - r, y)
-    ctx.quadraticCurveTo(x + w, y, x + w, y + r)
-    ctx.lineTo(x + w, y + h - r)
-    ctx.quadraticCurveTo(x + w, y + h, x + w - r, y + h)
-    ctx.lineTo(x + r, y + h)
-    ctx.quadraticCurveTo(x, y + h, x, y + h - r)
-    ctx.lineTo(x, y + r)
-    ctx.quadraticCurveTo(x, y, x + r, y)
-    ctx.closePath()
-  }
+/** SVG's default stroke miter limit; the canvas's own is 10. */
+const SVG_MITER_LIMIT = 4
+
+/** The scale factor of a transform made of rotations and uniform scales. */
+function uniformScale(m: DOMMatrix): number {
+  return Math.hypot(m.a, m.b)
+}
+
+/**
+ * Adds a rectangle with circular corners to the path, as CSS rounds a box: the
+ * radius is limited to half the smaller side.
+ */
+export function roundRectPath(ctx: Context, x: number, y: number, w: number, h: number, radius: number) {
+  const r = Math.max(0, Math.min(radius, w / 2, h / 2))
+  ctx.moveTo(x + r, y)
+  ctx.arcTo(x + w, y, x + w, y + h, r)
+  ctx.arcTo(x + w, y + h, x, y + h, r)
+  ctx.arcTo(x, y + h, x, y, r)
+  ctx.arcTo(x, y, x + w, y, r)
+  ctx.closePath()
 }
 
 /** The fonts of every text element of the document, at any depth. */
@@ -643,6 +783,8 @@ async function decodeImage(dataUrl: string): Promise<ImageSource> {
     const image = new Image()
     image.src = dataUrl
     await image.decode()
+    // A vector picture stays one, so that it is drawn sharp at whatever size it is shown.
+    if (dataUrl.startsWith('data:image/svg+xml')) return image
     try {
       return await createImageBitmap(image)
     } catch {

@@ -182,7 +182,8 @@ export const LIKENESS_CASES: Record<string, LikenessCase> = {
   'stroke 12 outside': { scene: one(shape('r', { x: 300, y: 160, width: 500, height: 320 }, { cornerRadius: 0, stroke: '#F59E0B', strokeWidth: 12, strokeAlignment: 'outside' })) },
   'stroke 12 centre, corner radius 40': { scene: one(shape('r', { x: 300, y: 160, width: 500, height: 320 }, { cornerRadius: 40, stroke: '#F59E0B', strokeWidth: 12 })) },
   'corner radius 40': { scene: one(...[0, 1, 2].map((i) => shape(`r${i}`, { x: 80 + i * 400, y: 200, width: 300, height: 240 }, { cornerRadius: 40 }))) },
-  'corner radius 0': { scene: one(...[0, 1, 2].map((i) => shape(`r${i}`, { x: 80 + i * 400, y: 200, width: 300, height: 240 }, { cornerRadius: 0 }))) },
+  // Small squares, so that corners are a good share of what is drawn.
+  'corner radius 0': { scene: one(...Array.from({ length: 24 }, (_, i) => shape(`r${i}`, { x: 80 + (i % 8) * 140, y: 160 + Math.floor(i / 8) * 140, width: 48, height: 48 }, { cornerRadius: 0 }))) },
   'corner radius absent': { scene: one(shape('r', { x: 300, y: 200, width: 300, height: 240 }, { cornerRadius: undefined })) },
   'shape ellipse with stroke': { scene: one(shape('r', { x: 300, y: 160, width: 600, height: 360 }, { shape: 'ellipse', stroke: '#F8FAFC', strokeWidth: 10 })) },
   ellipse: { scene: one(element('ellipse', 'e', { x: 200, y: 100, width: 700, height: 400, rotation: 20 }, { fill: '#22C55E', stroke: '#0F172A', strokeWidth: 6 })) },
@@ -208,6 +209,22 @@ export const LIKENESS_CASES: Record<string, LikenessCase> = {
   'shadow on a scaled element': { scene: onLight({ ...shape('r', { x: 400, y: 200, width: 300, height: 200 }, { cornerRadius: 0, fill: '#F8FAFC' }), effects: [shadow(30, 30, 10)], animations: [hold('scale', 2)] }) },
   'shadow on a group': { scene: onLight({ ...group('g', 300, 150, 420, 360, overlapping()), effects: [shadow(-40, -40, 6)] }) },
   'shadow on a shape with a stroke': { scene: onLight({ ...shape('r', { x: 300, y: 160, width: 500, height: 320 }, { cornerRadius: 30, stroke: '#F8FAFC', strokeWidth: 16 }), effects: [shadow(30, 30, 4)] }) },
+  'box shadow (spread 10) on a rotated image with corner radius': {
+    scene: onLight({ ...element('image', 'i', { x: 300, y: 150, width: 480, height: 270, rotation: 25 }, { assetId: 'asset_png', fit: 'cover', borderRadius: 40 }), effects: [shadow(30, 20, 16, '#000000b0', 10)] }),
+    images: pictures,
+  },
+  'blur on a scaled, rotated group': {
+    scene: one({ ...group('g', 300, 150, 420, 360, overlapping()), transform: { x: 300, y: 150, width: 420, height: 360, rotation: 30 }, effects: [{ id: 'b', type: 'blur', enabled: true, amount: 6 }], animations: [hold('scale', 1.3)] }),
+  },
+  'blend mode inside a group': {
+    scene: one(
+      shape('under', { x: 100, y: 100, width: 1080, height: 520 }, { fill: '#64748B', cornerRadius: 0 }),
+      group('g', 300, 150, 600, 400, [
+        shape('a', { x: 0, y: 0, width: 400, height: 300 }, { fill: '#0EA5E9' }),
+        { ...shape('b', { x: 200, y: 100, width: 400, height: 300 }, { fill: '#F97316' }), effects: [{ id: 'm', type: 'blendMode', enabled: true, mode: 'multiply' } as Effect] },
+      ]),
+    ),
+  },
   'blur and blend modes': {
     scene: one(
       shape('under', { x: 60, y: 60, width: 1160, height: 600 }, { fill: '#64748B', cornerRadius: 0 }),
