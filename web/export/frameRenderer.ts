@@ -312,16 +312,12 @@ export class CanvasFrameRenderer extends FrameRenderer {
   renderNode(ctx: Context, node: RenderNode): void {
     // What the stage hides is not in the video either.
     if (!node.element.visible) return
-    const s = this.scale
     const T = node.transform
-    const w = Math.max(T.width * s, 0)
-    const h = Math.max(T.height * s, 0)
+    const w = Math.max(T.width * this.scale, 0)
+    const h = Math.max(T.height * this.scale, 0)
     const look = elementEffects(node.effects)
     ctx.save()
-    ctx.translate(T.x * s + w / 2, T.y * s + h / 2)
-    ctx.rotate((T.rotation * Math.PI) / 180)
-    ctx.scale(T.scale, T.scale)
-    ctx.translate(-w / 2, -h / 2)
+    ctx.setTransform(this.nodeMatrix(ctx.getTransform(), node))
     if (this.drawsAsOnePicture(node, look)) {
       this.renderNodeAsLayer(ctx, node, look, w, h)
     } else {
@@ -330,6 +326,78 @@ export class CanvasFrameRenderer extends FrameRenderer {
       this.renderElementContent(ctx, node, w, h)
     }
     ctx.restore()
+  }
+
+  /**
+   * The transform a node's content is drawn under, its box's top-left corner at
+   * the origin: the parent's, moved to the box's centre, turned and scaled about
+   * it. Child boxes are relative to the parent's, so its moves carry over.
+   */
+  private nodeMatrix(parent: DOMMatrix, node: RenderNode): DOMMatrix {
+    const s = this.scale
+    const T = node.transform
+    const w = Math.max(T.width * s, 0)
+    const h = Math.max(T.height * s, 0)
+    return parent
+      .translate(T.x * s + w / 2, T.y * s + h / 2)
+      .rotate(T.rotation)
+      .scale(T.scale)
+      .translate(-w / 2, -h / 2)
+  }
+
+  /**
+   * Output pixels a node may paint when drawn under `m` (its nodeMatrix): its
+   * box grown by what spills over it (outside strokes, line caps, arrow heads,
+   * mitred corners, effects), with its children's; null where that cannot be
+   * told (a path may draw anywhere).
+   */
+  private paintBounds(node: RenderNode, m: DOMMatrix): Bounds | null {
+    const s = this.scale
+    const w = Math.max(node.transform.width * s, 0)
+    const h = Math.max(node.transform.height * s, 0)
+    const spill = this.spill(node, w, h)
+    if (spill === null) return null
+    let bounds = transformedRect(m, -spill, -spill, w + 2 * spill, h + 2 * spill)
+    const element = node.element
+    if (!(element.type === 'frame' && element.layout?.clip)) {
+      for (const child of node.children) {
+        const inner = this.paintBounds(child, this.nodeMatrix(m, child))
+        if (!inner) return null
+        bounds = unite(bounds, inner)
+      }
+    }
+    const look = elementEffects(node.effects)
+    let grow = 0
+    for (const filter of look.filters) {
+      grow += filter.type === 'blur' ? 3 * filter.amount : Math.hypot(filter.offsetX, filter.offsetY) + 3 * filter.blur
+    }
+    if (look.boxShadow) grow += Math.hypot(look.boxShadow.offsetX, look.boxShadow.offsetY) + Math.abs(look.boxShadow.spread) + look.boxShadow.blur
+    const by = grow * s * uniformScale(m) + 2
+    return { x0: bounds.x0 - by, y0: bounds.y0 - by, x1: bounds.x1 + by, y1: bounds.y1 + by }
+  }
+
+  /** How far, in the node's own output pixels, its content may reach beyond its box. */
+  private spill(node: RenderNode, w: number, h: number): number | null {
+    const s = this.scale
+    const element = node.element
+    switch (element.type) {
+      case 'shape':
+      case 'ellipse':
+        return element.strokeAlignment === 'outside' ? Math.max(element.strokeWidth, 0) * s : 0
+      case 'line':
+        return element.strokeWidth * s
+      case 'arrow':
+        return (element.headSize + 1) * element.strokeWidth * s
+      case 'polygon':
+        // A stretched stroke, its corners mitred up to four half-widths out.
+        return (2 * element.strokeWidth * Math.max(w, h)) / POLYGON_SPACE
+      case 'text':
+        return (element.font?.size ?? 0) * s
+      case 'path':
+        return null
+      default:
+        return 0
+    }
   }
 
   /**
@@ -378,6 +446,8 @@ export class CanvasFrameRenderer extends FrameRenderer {
     if (!first) return
     const m = ctx.getTransform()
     first.ctx.setTransform(m)
+    // Blurring by pixels costs by the area, so only where the node paints.
+    const region = this.filterSupported ? null : this.canvasRegion(this.paintBounds(node, m))
     this.drawBoxShadow(first.ctx, node, look.boxShadow, w, h)
     this.renderElementContent(first.ctx, node, w, h)
     const opacity = node.transform.opacity
@@ -389,7 +459,7 @@ export class CanvasFrameRenderer extends FrameRenderer {
     let picture = first
     for (const filter of look.filters) {
       if (filter === shadowOnTarget) break
-      picture = this.applyFilter(picture, filter, m)
+      picture = this.applyFilter(picture, filter, m, region)
     }
     ctx.save()
     ctx.setTransform(1, 0, 0, 1, 0, 0)
@@ -401,8 +471,17 @@ export class CanvasFrameRenderer extends FrameRenderer {
     this.layers!.release(picture)
   }
 
+  /** Whole output pixels of the bounds that lie on the canvas; the whole canvas for unknown bounds. */
+  private canvasRegion(bounds: Bounds | null): Region {
+    const { width, height } = this.resolution
+    if (!bounds) return { x: 0, y: 0, width, height }
+    const x = Math.max(0, Math.floor(bounds.x0))
+    const y = Math.max(0, Math.floor(bounds.y0))
+    return { x, y, width: Math.max(0, Math.min(width, Math.ceil(bounds.x1)) - x), height: Math.max(0, Math.min(height, Math.ceil(bounds.y1)) - y) }
+  }
+
   /** One filter on a layer's picture; answers the layer that holds the result. */
-  private applyFilter(picture: Layer, filter: ElementFilter, m: DOMMatrix): Layer {
+  private applyFilter(picture: Layer, filter: ElementFilter, m: DOMMatrix, region: Region | null): Layer {
     const { width, height } = this.resolution
     if (filter.type === 'blur') {
       const sigma = filter.amount * this.scale * uniformScale(m)
@@ -410,7 +489,7 @@ export class CanvasFrameRenderer extends FrameRenderer {
       if (!this.filterSupported) {
         picture.ctx.save()
         picture.ctx.setTransform(1, 0, 0, 1, 0, 0)
-        blurContext(picture.ctx, width, height, sigma)
+        blurContext(picture.ctx, width, height, sigma, region ?? undefined)
         picture.ctx.restore()
         return picture
       }
@@ -744,6 +823,40 @@ export class CanvasFrameRenderer extends FrameRenderer {
 
 /** SVG's default stroke miter limit; the canvas's own is 10. */
 const SVG_MITER_LIMIT = 4
+
+interface Bounds {
+  x0: number
+  y0: number
+  x1: number
+  y1: number
+}
+
+interface Region {
+  x: number
+  y: number
+  width: number
+  height: number
+}
+
+/** The bounds of a rectangle of the transform's space, in the space it maps to. */
+function transformedRect(m: DOMMatrix, x: number, y: number, w: number, h: number): Bounds {
+  const xs: number[] = []
+  const ys: number[] = []
+  for (const [px, py] of [
+    [x, y],
+    [x + w, y],
+    [x, y + h],
+    [x + w, y + h],
+  ]) {
+    xs.push(m.a * px + m.c * py + m.e)
+    ys.push(m.b * px + m.d * py + m.f)
+  }
+  return { x0: Math.min(...xs), y0: Math.min(...ys), x1: Math.max(...xs), y1: Math.max(...ys) }
+}
+
+function unite(a: Bounds, b: Bounds): Bounds {
+  return { x0: Math.min(a.x0, b.x0), y0: Math.min(a.y0, b.y0), x1: Math.max(a.x1, b.x1), y1: Math.max(a.y1, b.y1) }
+}
 
 /** The scale factor of a transform made of rotations and uniform scales. */
 function uniformScale(m: DOMMatrix): number {

@@ -101,9 +101,13 @@ function hexToRgb(color: string): [number, number, number] {
 }
 
 let showCaseOnStage: (name: string) => void = () => {}
+let shownCase: string | null = null
 
 window.__export = {
   async showCase(name) {
+    // Shown already: the stage has nothing to paint anew.
+    if (name === shownCase) return
+    shownCase = name
     const painted = new Promise<void>((resolve) => {
       caseReady = resolve
     })

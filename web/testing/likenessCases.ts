@@ -228,7 +228,7 @@ export const LIKENESS_CASES: Record<string, LikenessCase> = {
   'blur and blend modes': {
     scene: one(
       shape('under', { x: 60, y: 60, width: 1160, height: 600 }, { fill: '#64748B', cornerRadius: 0 }),
-      { ...shape('blurred', { x: 120, y: 120, width: 300, height: 200 }, { fill: '#F59E0B', cornerRadius: 12 }), effects: [{ id: 'b', type: 'blur', enabled: true, amount: 8 }] },
+      { ...shape('blurred', { x: 120, y: 120, width: 300, height: 200 }, { fill: '#F59E0B', cornerRadius: 12 }), effects: [{ id: 'b', type: 'blur', enabled: true, amount: 16 }] },
       ...(['multiply', 'screen', 'difference'] as const).map((mode, i) => ({
         ...shape(`blend-${mode}`, { x: 500 + i * 240, y: 300, width: 200, height: 200, rotation: 20 }, { fill: '#F97316', cornerRadius: 12 }),
         effects: [{ id: `m${i}`, type: 'blendMode', enabled: true, mode } as Effect],
