@@ -53,12 +53,13 @@ const toUrl = (buffer: Buffer) => `data:image/png;base64,${buffer.toString('base
 const slug = (name: string) => name.replace(/[^a-z0-9]+/gi, '-').toLowerCase()
 
 /** The stage's photograph and the export's frame of one case, and how far apart they are. */
-async function measure(name: string, background: string | null, options: { blurFallback?: boolean } = {}) {
+async function measure(name: string, background: string | null, options: { blurFallback?: boolean; width?: number } = {}) {
   await page.evaluate((item) => window.__export.showCase(item), name)
   const stage = await page.screenshot({ clip: { x: 0, y: 0, width: 1280, height: 720 } })
-  const frame = await page.evaluate(([item, fallback]) => window.__export.renderCase(item as string, { blurFallback: fallback as boolean }), [name, options.blurFallback ?? false] as const)
+  const frame = await page.evaluate(([item, settings]) => window.__export.renderCase(item as string, settings as typeof options), [name, options] as const)
   writeFileSync(join(outDir, `${slug(name)}-stage.png`), stage)
-  writeFileSync(join(outDir, `${slug(name)}-export${options.blurFallback ? '-fallback' : ''}.png`), toBuffer(frame))
+  const variant = `${options.blurFallback ? '-fallback' : ''}${options.width ? `-${options.width}` : ''}`
+  writeFileSync(join(outDir, `${slug(name)}-export${variant}.png`), toBuffer(frame))
   return page.evaluate(([a, b, bg, threshold]) => window.__export.likeness(a as string, b as string, bg as string | null, threshold as number), [
     toUrl(stage),
     frame,
@@ -94,6 +95,19 @@ describe('fonts', () => {
     } finally {
       await fresh.close()
     }
+  })
+
+  // An export of another size scales every length; the stage's photograph is
+  // scaled down to it for the comparison. Scaling blends every edge pixel of the
+  // photograph with its neighbours, so edges and blurs differ more than at one
+  // pixel per unit (up to a mean of 0.6 and 1.2 % of element pixels for thin
+  // outlines); a length left unscaled differs far more.
+  const scaled = rows.filter(([name]) => /stroke|radius|arrow|star|shadow|blur|SVG|diffuse/.test(name))
+  it.each(scaled)('%s, exported at half the size', async (name, background) => {
+    const result = await measure(name, background, { width: 640 })
+    measured[`${name} (640 x 360)`] = result
+    expect(result.mean).toBeLessThan(2 * MAX_MEAN)
+    expect(result.share).toBeLessThan(2 * MAX_SHARE)
   })
 
   // WebKitGTK's 2D context has no `filter`: blurs are computed on pixels there.

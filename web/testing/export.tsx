@@ -42,8 +42,11 @@ export interface ExportProbe {
   /** Shows a likeness case on the stage; resolves once it is painted. */
   showCase(name: string): Promise<void>
   /** The export's frame of a likeness case at the stage's size (one pixel per preview unit). */
-  renderCase(name: string, options?: { blurFallback?: boolean }): Promise<string>
-  /** Compares two pictures of a case; `background` null counts every pixel as an element pixel. */
+  renderCase(name: string, options?: { blurFallback?: boolean; width?: number }): Promise<string>
+  /**
+   * Compares two pictures of a case; `background` null counts every pixel as an
+   * element pixel. The first picture is scaled to the second's size.
+   */
   likeness(a: string, b: string, background: string | null, threshold: number): Promise<Likeness>
 
   renderScene(name: string, size: { width: number; height: number }, options?: { blurFallback?: boolean; workers?: boolean }): Promise<string>
@@ -72,13 +75,15 @@ async function renderer(size: { width: number; height: number }, document = fixt
   return made
 }
 
-async function pixels(url: string): Promise<ImageData> {
+/** A picture's pixels, scaled down to `width` x `height` when given (smoothly, as a photograph would be). */
+async function pixels(url: string, width?: number, height?: number): Promise<ImageData> {
   const image = new Image()
   image.src = url
   await image.decode()
-  const canvas = new OffscreenCanvas(image.naturalWidth, image.naturalHeight)
+  const canvas = new OffscreenCanvas(width ?? image.naturalWidth, height ?? image.naturalHeight)
   const ctx = canvas.getContext('2d')!
-  ctx.drawImage(image, 0, 0)
+  ctx.imageSmoothingQuality = 'high'
+  ctx.drawImage(image, 0, 0, canvas.width, canvas.height)
   return ctx.getImageData(0, 0, canvas.width, canvas.height)
 }
 
@@ -119,7 +124,9 @@ window.__export = {
     const document = caseDocument(row)
     const assets = new Map(caseAssets(row).map((asset) => [asset.id, asset.source]))
     const made = new CanvasFrameRenderer({ encoder: mainThreadEncoder, forceBlurFallback: options.blurFallback })
-    await made.initialize({ document, assets, resolution: CASE_SIZE })
+    // Another width draws the case scaled, as an export of another size does.
+    const width = options.width ?? CASE_SIZE.width
+    await made.initialize({ document, assets, resolution: { width, height: Math.round((width * CASE_SIZE.height) / CASE_SIZE.width) } })
     try {
       const [from, to] = document.scenes
       const timeMs = row.timeMs ?? 500
@@ -141,8 +148,8 @@ window.__export = {
     }
   },
   async likeness(a, b, background, threshold) {
-    const [x, y] = await Promise.all([pixels(a), pixels(b)])
-    if (x.width !== y.width || x.height !== y.height) return { mean: 255, share: 1, elementPixels: 0 }
+    const y = await pixels(b)
+    const x = await pixels(a, y.width, y.height)
     const base = background ? hexToRgb(background) : null
     let total = 0
     let elementPixels = 0
