@@ -102,12 +102,12 @@ describe('fonts', () => {
   // photograph with its neighbours, so edges and blurs differ more than at one
   // pixel per unit (up to a mean of 0.6 and 1.2 % of element pixels for thin
   // outlines); a length left unscaled differs far more.
-  const scaled = rows.filter(([name]) => /stroke|radius|arrow|star|shadow|blur|SVG|diffuse/.test(name))
+  const scaled = rows.filter(([name]) => /stroke|radius|arrow|star|shadow|blur|SVG|diffuse|wrapping text|vertical alignment middle|bold text/.test(name))
   it.each(scaled)('%s, exported at half the size', async (name, background) => {
     const result = await measure(name, background, { width: 640 })
     measured[`${name} (640 x 360)`] = result
     expect(result.mean).toBeLessThan(2 * MAX_MEAN)
-    expect(result.share).toBeLessThan(2 * MAX_SHARE)
+    expect(result.share).toBeLessThan(LIKENESS_CASES[name].scaledMaxShare ?? 2 * MAX_SHARE)
   })
 
   // WebKitGTK's 2D context has no `filter`: blurs are computed on pixels there.

@@ -27,6 +27,8 @@ export interface LikenessCase {
   images?: () => Record<string, string>
   /** The share of element pixels allowed to differ, where the table's own limit does not fit the case. */
   maxShare?: number
+  /** The same, exported at another size than the stage's. */
+  scaledMaxShare?: number
 }
 
 const timing = { startMs: 0, durationMs: 10_000 }
@@ -169,11 +171,16 @@ function textRows(): Record<string, LikenessCase> {
   // Nearly every pixel of a text is a glyph's edge, and the canvas may set a kerned
   // glyph up to a pixel from where the page sets it: a handful of letters differ
   // by their edges. Text that is placed or broken otherwise differs in most of them.
-  for (const row of Object.values(rows)) row.maxShare = TEXT_MAX_SHARE
+  // Exported at another size, the glyphs are drawn at that size rather than
+  // scaled down with the photograph, and their edges differ in most of a
+  // text's pixels (8 to 13 % at half the size) while the mean stays near 0.25; a
+  // line out of place raises the mean well past the limit.
+  for (const row of Object.values(rows)) Object.assign(row, { maxShare: TEXT_MAX_SHARE, scaledMaxShare: TEXT_SCALED_MAX_SHARE })
   return rows
 }
 
 const TEXT_MAX_SHARE = 0.03
+const TEXT_SCALED_MAX_SHARE = 0.2
 
 export const LIKENESS_CASES: Record<string, LikenessCase> = {
   rectangle: { scene: one(shape('r', { x: 200, y: 150, width: 500, height: 300 }, { cornerRadius: 0 })) },
