@@ -1,8 +1,7 @@
 // Test-only page for the frame renderer: renders fixture scenes and transitions
-// to PNG data URLs, compares pictures, and shows a fixture scene on the stage at
-// one pixel per preview unit for comparison with the export. With view=likeness
-// it shows the likeness table's cases on the stage, one at a time, and the
-// export draws the same cases.
+// to PNG data URLs and compares pictures. With view=likeness it shows the
+// likeness table's cases on the stage, one at a time, at one pixel per preview
+// unit, and the export draws the same cases.
 import { useEffect, useState } from 'react'
 import { flushSync } from 'react-dom'
 import { createRoot } from 'react-dom/client'
@@ -14,7 +13,7 @@ import { mainThreadEncoder } from '../export/pngEncoder'
 import { applyEasing } from '../export/renderPlan'
 import { createDefaultDocument } from '../model/factories'
 import type { Asset, Scene, VideoDocument } from '../model/types'
-import { FIXTURE_ASSETS, FIXTURE_SCENES, fixtureDocument, transitionPair } from './exportFixtures'
+import { FIXTURE_ASSETS, fixtureDocument, transitionPair } from './exportFixtures'
 import { LIKENESS_CASES, type LikenessCase } from './likenessCases'
 
 export interface Difference {
@@ -300,25 +299,7 @@ function LikenessStage() {
 const params = new URLSearchParams(location.search)
 function App() {
   if (params.get('view') === 'likeness') return <LikenessStage />
-  if (params.get('view') !== 'stage') return <p data-testid="ready">ready</p>
-  const name = params.get('scene') ?? 'comparison'
-  const document = fixtureDocument(name)
-  return (
-    <div style={{ position: 'fixed', left: 0, top: 0, width: 1280, height: 720 }} data-testid="stage-host">
-      <CanvasStage
-        scene={document.scenes[0]}
-        assets={[]}
-        selectedElementIds={[]}
-        currentTimeMs={500}
-        canvas={document.canvas}
-        scenes={document.scenes}
-        activeSceneId={document.scenes[0].id}
-        onSelectElement={() => {}}
-        onUpdateElement={() => {}}
-      />
-    </div>
-  )
+  return <p data-testid="ready">ready</p>
 }
 
-void FIXTURE_SCENES
 createRoot(document.getElementById('root')!).render(<App />)

@@ -6,6 +6,7 @@ import { createKeyframeAnimation } from '../model/factories'
 import { getTemplates } from '../model/templates'
 import { createPresetAnimation } from '../model/presets'
 import type { Animation, Easing, Effect, Element, ElementType, FontStyle, Scene, SceneTransition, Transform } from '../model/types'
+import { comparisonScene } from './exportFixtures'
 import { group, scene } from './stageFixtures'
 
 export interface LikenessTransition {
@@ -269,4 +270,5 @@ export const LIKENESS_CASES: Record<string, LikenessCase> = {
   ...transitionRows(),
   'slide, cubic-bezier with x1 = y1 and x2 = y2': transitionCase({ type: 'slide', direction: 'left', progress: 0.25, easing: { type: 'cubic-bezier', x1: 0.3, y1: 0.3, x2: 0.7, y2: 0.7 } }),
   template: { scene: templateScene, timeMs: 2500 },
+  'hidden element beside a rotated, a faded and a blended one': { scene: comparisonScene },
 }
