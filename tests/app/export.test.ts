@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process'
 import { copyFileSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { AppSession, answerFileDialog, childrenOf, newProfile, repoRoot, sleep, toneWav, useAppFixture, waitUntil, type Profile } from './harness'
+import { childrenOf, clickIn, newProfile, openProject, repoRoot, sleep, startExport, toneWav, useAppFixture, waitUntil } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
 const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
@@ -58,27 +58,9 @@ function writeProject(path: string, sceneMs: number, withAudio: boolean) {
   writeFileSync(path, JSON.stringify(project, null, 2))
 }
 
-const click = (app: AppSession, script: string) => app.execute(`${script}.click(); return null`)
-
-async function startExport(app: AppSession, resolutionLabel: string, target: string) {
-  // The title bar's Export (its glyph and its word).
-  await click(app, `[...document.querySelectorAll('button')].find((el) => el.textContent.trim().endsWith('Export'))`)
-  await waitUntil(() => app.execute<boolean>('return document.querySelector(".export-dialog") !== null').then((open) => open || undefined), 'the export dialog')
-  await click(app, `[...document.querySelectorAll('.export-dialog .radio-label')].find((el) => el.textContent.startsWith(${JSON.stringify(resolutionLabel)}))`)
-  await click(app, `document.querySelector('.export-dialog .dialog-button-primary')`)
-  await answerFileDialog('Export Video', target, 15)
-}
-
 function probe(path: string) {
   const out = execFileSync('ffprobe', ['-v', 'error', '-count_frames', '-show_streams', '-show_format', '-of', 'json', path], { encoding: 'utf8' })
   return JSON.parse(out) as { streams: Record<string, string | number>[]; format: { duration: string } }
-}
-
-async function openProject(profile: Profile, project: string) {
-  const app = await apps.launch(profile, { args: [project] })
-  await app.waitForShell()
-  await app.waitForText('[data-testid=status-line]', `Opened ${project.split('/').pop()!.replace(/\.vln$/, '')}`)
-  return app
 }
 
 describe('export in the desktop app', () => {
@@ -127,7 +109,7 @@ describe('export in the desktop app', () => {
     expect(facilities).toMatchObject({ convertToBlob: true, transferToImageBitmap: true, workerEncoding: true, multiply: true })
     await first.close()
 
-    const app = await openProject(profile, project)
+    const app = await openProject(apps, profile, project)
     const target = join(profile.root, 'Export Check.mp4')
     await startExport(app, 'Preview', target)
     await app.waitForText('[data-testid=status-line]', `Export completed: ${target}`, 90_000)
@@ -152,7 +134,7 @@ describe('export in the desktop app', () => {
     const profile = await newProfile()
     const project = join(profile.root, 'long-export.vln')
     writeProject(project, 5000, false)
-    const app = await openProject(profile, project)
+    const app = await openProject(apps, profile, project)
     const target = join(profile.root, 'long export.mp4')
     await startExport(app, '1080p Full HD', target)
     await waitUntil(
@@ -162,7 +144,7 @@ describe('export in the desktop app', () => {
       100,
     )
     const ffmpeg = await waitUntil(() => childrenOf(app.appPid).find((child) => child.name === 'ffmpeg'), 'FFmpeg to run', 30_000, 20)
-    await click(app, `document.querySelector('.render-job.encoding .render-job-cancel')`)
+    await clickIn(app, `document.querySelector('.render-job.encoding .render-job-cancel')`)
     await app.waitForText('[data-testid=status-line]', 'Export cancelled')
     await waitUntil(() => !childrenOf(app.appPid).some((child) => child.pid === ffmpeg.pid) || undefined, 'FFmpeg to end', 10_000)
     await sleep(1000)

@@ -410,3 +410,26 @@ export function useAppFixture(setup: { outDir?: string } = {}): AppFixture {
     },
   }
 }
+
+// ---- The editor's flows ---------------------------------------------------------------
+
+/** Clicks the page element that a script expression finds. */
+export const clickIn = (app: AppSession, script: string) => app.execute(`${script}.click(); return null`)
+
+/** Starts the app with a project named on the command line and waits until it is open. */
+export async function openProject(apps: AppFixture, profile: Profile, project: string): Promise<AppSession> {
+  const app = await apps.launch(profile, { args: [project] })
+  await app.waitForShell()
+  await app.waitForText('[data-testid=status-line]', `Opened ${project.split('/').pop()!.replace(/\.vln$/, '')}`)
+  return app
+}
+
+/** Exports the open project through the export dialog at a resolution (its label) and the real save dialog. */
+export async function startExport(app: AppSession, resolutionLabel: string, target: string): Promise<void> {
+  // The title bar's Export (its glyph and its word).
+  await clickIn(app, `[...document.querySelectorAll('button')].find((el) => el.textContent.trim().endsWith('Export'))`)
+  await waitUntil(() => app.execute<boolean>('return document.querySelector(".export-dialog") !== null').then((open) => open || undefined), 'the export dialog')
+  await clickIn(app, `[...document.querySelectorAll('.export-dialog .radio-label')].find((el) => el.textContent.startsWith(${JSON.stringify(resolutionLabel)}))`)
+  await clickIn(app, `document.querySelector('.export-dialog .dialog-button-primary')`)
+  await answerFileDialog('Export Video', target, 15)
+}

@@ -1,6 +1,6 @@
 // The export's frame renderer in Chromium: golden frames of every element kind,
-// effect and transition, the blur fallback for web views without a canvas
-// `filter`, and an exported frame against a screenshot of the stage.
+// effect and transition and the blur fallback for web views without a canvas
+// `filter`. How the frames compare with the stage is the likeness table's.
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import type { Page } from 'playwright-core'
@@ -117,21 +117,5 @@ describe('animated properties in the export', () => {
     close(redFill.mean, [255, 0, 0])
     close(midFill.mean, rgb(interpolateColor('#FF0000', '#0000FF', 0.5)))
     close(blueFill.mean, [0, 0, 255])
-  })
-})
-
-describe('stage and export', () => {
-  it('export a frame that looks like the stage: hidden elements left out, a group’s opacity on its children', async () => {
-    const stage = await fixture.browser.newPage({ viewport: { width: 1280, height: 720 } })
-    await stage.goto(`${fixture.url}/testing/export.html?view=stage&scene=comparison`)
-    await stage.locator('[data-element-id="rotated"]').waitFor()
-    await stage.waitForTimeout(300)
-    const shot = await stage.screenshot({ clip: { x: 0, y: 0, width: 1280, height: 720 } })
-    await stage.close()
-    writeFileSync(join(outDir, 'stage-comparison.png'), shot)
-    const frame = await page.evaluate(() => window.__export.renderScene('comparison', { width: 1280, height: 720 }))
-    writeFileSync(join(outDir, 'export-comparison.png'), toBuffer(frame))
-    const difference = await page.evaluate(([a, b]) => window.__export.compare(a, b, 40), [frame, toUrl(shot)])
-    expect(difference.differing).toBeLessThan(0.005)
   })
 })

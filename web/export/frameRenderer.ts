@@ -1,12 +1,33 @@
 // Draws export frames: a scene at a scene time, or two scenes blended by a
 // transition, on an offscreen canvas of the output size, encoded as PNG. What is
 // drawn comes from evaluateScene; this file only paints the nodes, the way the
-// stage shows them: hidden elements are left out and a group's or frame's
-// opacity fades its children with it.
+// stage shows them: hidden elements are left out, and an element that the stage
+// composites as one picture (faded, shadowed, blurred or blended, a group with
+// its children) is drawn on a layer of its own. The geometry and colours both
+// views must agree on come from model/drawing.
+import {
+  arrowHead,
+  elementEffects,
+  FRAME_CORNER_RADIUS,
+  paintColor,
+  POLYGON_SPACE,
+  polygonInSpace,
+  shapeCornerRadius,
+  strokeBand,
+  strokeEdges,
+  transitionLayers,
+  type ElementEffects,
+  type ElementFilter,
+  type StrokeBand,
+  type TransitionLayer,
+} from '../model/drawing'
 import { evaluateScene, getPreviewSize, DEFAULT_PREVIEW_SIZE, type RenderNode } from '../model/sceneEvaluation'
 import type {
   ArrowElement,
-  Effect,
+  DropShadowEffect,
+  Element,
+  EllipseElement,
+  FontStyle,
   FrameElement,
   ImageElement,
   LineElement,
@@ -18,8 +39,11 @@ import type {
   VideoDocument,
 } from '../model/types'
 import { BLEND_MODE_VALUES } from '../model/types'
+import { layoutText, lineRuns, textFontCss } from '../model/textLayout'
+import { pageTextMeasurer, loadTextFonts } from '../editor/stage/textMeasure'
 import type { AssetPayloadMap } from './exportTypes'
 import { blurContext } from './gaussianBlur'
+import { LayerPool, type Layer } from './layerPool'
 import { createPngEncoder, type PngEncoder } from './pngEncoder'
 
 export interface FrameRendererConfig {
@@ -95,12 +119,6 @@ export function contextSupportsFilter(ctx: Context): boolean {
   return 'filter' in ctx
 }
 
-function enabledEffect<T extends Effect['type']>(effects: readonly Effect[], type: T): Extract<Effect, { type: T }> | undefined {
-  let found: Extract<Effect, { type: T }> | undefined
-  for (const effect of effects) if (effect.enabled && effect.type === type) found = effect as Extract<Effect, { type: T }>
-  return found
-}
-
 export interface CanvasFrameRendererOptions {
   /** PNG encoder to use; by default a worker pool where the web view has one. */
   encoder?: PngEncoder
@@ -117,6 +135,7 @@ export class CanvasFrameRenderer extends FrameRenderer {
   private encoder: PngEncoder | null = null
   private ownsEncoder = false
   private filterSupported = true
+  private layers: LayerPool | null = null
 
   constructor(private readonly options: CanvasFrameRendererOptions = {}) {
     super()
@@ -138,13 +157,14 @@ export class CanvasFrameRenderer extends FrameRenderer {
     this.canvas = made.canvas
     this.ctx = made.ctx
     this.filterSupported = !this.options.forceBlurFallback && contextSupportsFilter(made.ctx)
+    this.layers = new LayerPool(this.resolution.width, this.resolution.height)
     if (this.options.encoder) {
       this.encoder = this.options.encoder
     } else {
       this.encoder = await createPngEncoder()
       this.ownsEncoder = true
     }
-    await this.loadAssetImages()
+    await Promise.all([this.loadAssetImages(), loadTextFonts(documentTextFonts(config.document))])
   }
 
   protected async cleanup(): Promise<void> {
@@ -155,6 +175,7 @@ export class CanvasFrameRenderer extends FrameRenderer {
     this.ownsEncoder = false
     this.canvas = null
     this.ctx = null
+    this.layers = null
   }
 
   async loadAssetImages(): Promise<void> {
@@ -229,293 +250,464 @@ export class CanvasFrameRenderer extends FrameRenderer {
   }
 
   blendFade(ctx: Context, outgoing: OffscreenCanvas, incoming: OffscreenCanvas, p: number) {
-    ctx.globalAlpha = 1 - p
-    ctx.drawImage(outgoing, 0, 0)
-    ctx.globalAlpha = p
-    ctx.drawImage(incoming, 0, 0)
-    ctx.globalAlpha = 1
+    this.blendTransition(ctx, outgoing, incoming, 'fade', undefined, p)
   }
 
   blendSlide(ctx: Context, outgoing: OffscreenCanvas, incoming: OffscreenCanvas, p: number, direction: string) {
-    const { width: W, height: H } = this.resolution
-    const positions: Record<string, [number, number, number, number]> = {
-      left: [-p * W, 0, (1 - p) * W, 0],
-      right: [p * W, 0, -(1 - p) * W, 0],
-      up: [0, -p * H, 0, (1 - p) * H],
-      down: [0, p * H, 0, -(1 - p) * H],
-    }
-    const [ox, oy, ix, iy] = positions[direction] ?? [0, 0, 0, 0]
-    ctx.drawImage(outgoing, ox, oy)
-    ctx.drawImage(incoming, ix, iy)
+    this.blendTransition(ctx, outgoing, incoming, 'slide', direction, p)
   }
 
   blendDiffuse(ctx: Context, outgoing: OffscreenCanvas, incoming: OffscreenCanvas, p: number) {
+    this.blendTransition(ctx, outgoing, incoming, 'diffuse', undefined, p)
+  }
+
+  /**
+   * The outgoing scene, then the incoming one over it, each with the opacity,
+   * blur and offset the preview gives its layer. The preview's blur is in preview
+   * units, so it grows with the output size.
+   */
+  private blendTransition(ctx: Context, outgoing: OffscreenCanvas, incoming: OffscreenCanvas, type: string, direction: string | undefined, p: number) {
     const { width: W, height: H } = this.resolution
-    const layers = (source: OffscreenCanvas, strength: number, copies: number) => {
-      ctx.globalAlpha = strength / (copies + 1)
-      for (let k = 0; k <= copies; k++) {
-        const m = 2 * k * (source === outgoing ? p : 1 - p)
-        ctx.drawImage(source, -m, -m, W + 2 * m, H + 2 * m)
-      }
+    const layers = transitionLayers(type, direction, p)!
+    const draw = (scene: OffscreenCanvas, layer: TransitionLayer) => {
+      ctx.globalAlpha = layer.opacity
+      const x = layer.x * W
+      const y = layer.y * H
+      const sigma = layer.blur * this.scale
+      if (sigma > 0) this.drawBlurred(ctx, scene, sigma, x, y)
+      else ctx.drawImage(scene, x, y)
     }
-    layers(outgoing, 1 - p, Math.ceil(3 * p))
-    layers(incoming, p, Math.ceil(3 * (1 - p)))
+    draw(outgoing, layers.from)
+    draw(incoming, layers.to)
     ctx.globalAlpha = 1
+  }
+
+  /** Draws a picture blurred by `sigma` output pixels; beyond its edges counts as transparent. */
+  private drawBlurred(ctx: Context, picture: OffscreenCanvas, sigma: number, x: number, y: number) {
+    if (this.filterSupported) {
+      ctx.filter = `blur(${sigma}px)`
+      ctx.drawImage(picture, x, y)
+      ctx.filter = 'none'
+      return
+    }
+    const layer = this.layers?.acquire()
+    if (!layer) return
+    layer.ctx.drawImage(picture, 0, 0)
+    blurContext(layer.ctx, picture.width, picture.height, sigma)
+    ctx.drawImage(layer.canvas, x, y)
+    this.layers!.release(layer)
   }
 
   renderNode(ctx: Context, node: RenderNode): void {
     // What the stage hides is not in the video either.
     if (!node.element.visible) return
-    const s = this.scale
     const T = node.transform
-    const x = T.x * s
-    const y = T.y * s
-    const w = Math.max(T.width * s, 0)
-    const h = Math.max(T.height * s, 0)
-    const blend = node.effects.find((effect) => effect.enabled && effect.type === 'blendMode')
-    const blur = this.filterSupported ? undefined : enabledEffect(node.effects, 'blur')
-    if (blend || (blur && blur.amount > 0)) {
-      this.renderNodeThroughLayer(ctx, node, x, y, w, h, blend && blend.type === 'blendMode' ? blend.mode : 'normal')
-      return
-    }
+    const w = Math.max(T.width * this.scale, 0)
+    const h = Math.max(T.height * this.scale, 0)
+    const look = elementEffects(node.effects)
     ctx.save()
-    ctx.translate(x + w / 2, y + h / 2)
-    ctx.rotate((T.rotation * Math.PI) / 180)
-    ctx.scale(T.scale, T.scale)
-    ctx.translate(-w / 2, -h / 2)
-    // Multiplied, so a group's or frame's opacity reaches its children as on the stage.
-    ctx.globalAlpha *= T.opacity
-    this.applyEffectsToContext(ctx, node.effects)
-    this.renderElementContent(ctx, node, w, h)
+    ctx.setTransform(this.nodeMatrix(ctx.getTransform(), node))
+    if (this.drawsAsOnePicture(node, look)) {
+      this.renderNodeAsLayer(ctx, node, look, w, h)
+    } else {
+      ctx.globalAlpha *= T.opacity
+      this.drawBoxShadow(ctx, node, look.boxShadow, w, h)
+      this.renderElementContent(ctx, node, w, h)
+    }
     ctx.restore()
   }
 
   /**
-   * Draws the node on a transparent layer and the layer onto the target: with
-   * the blend mode's composite operation, and blurred by pixels where the
-   * context cannot filter. The layer holds the node's turned and scaled box and
-   * a margin for shadows and blur.
+   * The transform a node's content is drawn under, its box's top-left corner at
+   * the origin: the parent's, moved to the box's centre, turned and scaled about
+   * it. Child boxes are relative to the parent's, so its moves carry over.
    */
-  private renderNodeThroughLayer(ctx: Context, node: RenderNode, x: number, y: number, w: number, h: number, mode: string) {
+  private nodeMatrix(parent: DOMMatrix, node: RenderNode): DOMMatrix {
     const s = this.scale
     const T = node.transform
-    const blur = this.filterSupported ? undefined : enabledEffect(node.effects, 'blur')
-    const sigma = blur ? blur.amount * s : 0
-    const margin = Math.max(50 * s, Math.ceil(3 * sigma))
-    const angle = (T.rotation * Math.PI) / 180
-    const cos = Math.abs(Math.cos(angle))
-    const sin = Math.abs(Math.sin(angle))
-    const layerWidth = Math.ceil((w * cos + h * sin) * T.scale + 2 * margin)
-    const layerHeight = Math.ceil((w * sin + h * cos) * T.scale + 2 * margin)
-    if (!(layerWidth > 0) || !(layerHeight > 0)) return
-    const made = createContext(layerWidth, layerHeight, false)
-    if (!made) return
-    const layer = made.ctx
-    layer.translate(layerWidth / 2, layerHeight / 2)
-    layer.rotate(angle)
-    layer.scale(T.scale, T.scale)
-    layer.translate(-w / 2, -h / 2)
-    layer.globalAlpha = T.opacity
-    this.applyEffectsToContext(layer, node.effects)
-    this.renderElementContent(layer, node, w, h)
-    if (sigma > 0) {
-      layer.setTransform(1, 0, 0, 1, 0, 0)
-      blurContext(layer, layerWidth, layerHeight, sigma)
-    }
-    const previous = ctx.globalCompositeOperation
-    ctx.globalCompositeOperation = blendModeToComposite(mode)
-    ctx.drawImage(made.canvas, x + w / 2 - layerWidth / 2, y + h / 2 - layerHeight / 2)
-    ctx.globalCompositeOperation = previous
+    const w = Math.max(T.width * s, 0)
+    const h = Math.max(T.height * s, 0)
+    return parent
+      .translate(T.x * s + w / 2, T.y * s + h / 2)
+      .rotate(T.rotation)
+      .scale(T.scale)
+      .translate(-w / 2, -h / 2)
   }
 
-  /** Sets shadows and blur; a later effect of a type overrides an earlier one. */
-  applyEffectsToContext(ctx: Context, effects: readonly Effect[]) {
+  /**
+   * Output pixels a node may paint when drawn under `m` (its nodeMatrix): its
+   * box grown by what spills over it (outside strokes, line caps, arrow heads,
+   * mitred corners, effects), with its children's; null where that cannot be
+   * told (a path may draw anywhere).
+   */
+  private paintBounds(node: RenderNode, m: DOMMatrix): Bounds | null {
     const s = this.scale
-    for (const effect of effects) {
-      if (!effect.enabled) continue
-      if (effect.type === 'dropShadow') {
-        ctx.shadowOffsetX = effect.offsetX * s
-        ctx.shadowOffsetY = effect.offsetY * s
-        ctx.shadowBlur = effect.blur * s
-        ctx.shadowColor = effect.color
-      } else if (effect.type === 'blur' && this.filterSupported) {
-        ctx.filter = `blur(${effect.amount * s}px)`
+    const w = Math.max(node.transform.width * s, 0)
+    const h = Math.max(node.transform.height * s, 0)
+    const spill = this.spill(node, w, h)
+    if (spill === null) return null
+    let bounds = transformedRect(m, -spill, -spill, w + 2 * spill, h + 2 * spill)
+    const element = node.element
+    if (!(element.type === 'frame' && element.layout?.clip)) {
+      for (const child of node.children) {
+        const inner = this.paintBounds(child, this.nodeMatrix(m, child))
+        if (!inner) return null
+        bounds = unite(bounds, inner)
       }
     }
+    const look = elementEffects(node.effects)
+    let grow = 0
+    for (const filter of look.filters) {
+      grow += filter.type === 'blur' ? 3 * filter.amount : Math.hypot(filter.offsetX, filter.offsetY) + 3 * filter.blur
+    }
+    if (look.boxShadow) grow += Math.hypot(look.boxShadow.offsetX, look.boxShadow.offsetY) + Math.abs(look.boxShadow.spread) + look.boxShadow.blur
+    const by = grow * s * uniformScale(m) + 2
+    return { x0: bounds.x0 - by, y0: bounds.y0 - by, x1: bounds.x1 + by, y1: bounds.y1 + by }
   }
 
-  resetEffects(ctx: Context) {
-    ctx.shadowOffsetX = 0
-    ctx.shadowOffsetY = 0
-    ctx.shadowBlur = 0
-    ctx.shadowColor = 'transparent'
-    if (this.filterSupported) ctx.filter = 'none'
+  /** How far, in the node's own output pixels, its content may reach beyond its box. */
+  private spill(node: RenderNode, w: number, h: number): number | null {
+    const s = this.scale
+    const element = node.element
+    switch (element.type) {
+      case 'shape':
+      case 'ellipse':
+        return element.strokeAlignment === 'outside' ? Math.max(element.strokeWidth, 0) * s : 0
+      case 'line':
+        return element.strokeWidth * s
+      case 'arrow':
+        return (element.headSize + 1) * element.strokeWidth * s
+      case 'polygon':
+        // A stretched stroke, its corners mitred up to four half-widths out.
+        return (2 * element.strokeWidth * Math.max(w, h)) / POLYGON_SPACE
+      case 'text':
+        return (element.font?.size ?? 0) * s
+      case 'path':
+        return null
+      default:
+        return 0
+    }
+  }
+
+  /**
+   * Whether the node must be drawn on a layer of its own and composited as one
+   * picture, as the stage composites its box: filters (drop shadows, blurs) act
+   * on the whole element, a group with its children; opacity fades the element
+   * as a whole, so overlapping parts do not show through each other; a blend
+   * mode blends the whole element; and a box isolates its children's blend modes.
+   */
+  private drawsAsOnePicture(node: RenderNode, look: ElementEffects): boolean {
+    if (look.filters.length > 0 || (look.blendMode !== null && look.blendMode !== 'normal')) return true
+    if (node.transform.opacity < 1 && !this.paintsOnce(node, look)) return true
+    return node.children.some((child) => child.effects.some((effect) => effect.enabled && effect.type === 'blendMode'))
+  }
+
+  /** Whether the node's content covers each pixel at most once, so a plain global alpha fades it as a whole. */
+  private paintsOnce(node: RenderNode, look: ElementEffects): boolean {
+    if (look.boxShadow || node.children.length > 0) return false
+    const element = node.element
+    switch (element.type) {
+      case 'shape':
+      case 'ellipse':
+      case 'polygon':
+      case 'path':
+        return !(paintColor(node, 'fill', element.fill) && paintColor(node, 'stroke', element.stroke) && element.strokeWidth > 0)
+      case 'arrow':
+        return arrowHead(element.headSize, element.headStyle) === null
+      case 'image':
+        return this.assetImages.has(element.assetId)
+      case 'frame':
+      case 'group':
+        return false
+      default:
+        return true
+    }
+  }
+
+  /**
+   * Draws the node on a transparent layer under the same transform, applies its
+   * filters to the layer in list order, each in the element's own space (a
+   * shadow's offset turns and scales with the element), and composites the layer
+   * with the node's opacity and blend mode.
+   */
+  private renderNodeAsLayer(ctx: Context, node: RenderNode, look: ElementEffects, w: number, h: number) {
+    const first = this.layers?.acquire()
+    if (!first) return
+    const m = ctx.getTransform()
+    first.ctx.setTransform(m)
+    // Blurring by pixels costs by the area, so only where the node paints.
+    const region = this.filterSupported ? null : this.canvasRegion(this.paintBounds(node, m))
+    this.drawBoxShadow(first.ctx, node, look.boxShadow, w, h)
+    this.renderElementContent(first.ctx, node, w, h)
+    const opacity = node.transform.opacity
+    const composite = blendModeToComposite(look.blendMode ?? 'normal')
+    // Drawing a shadow straight onto the target is the same as compositing the
+    // shadowed picture when nothing fades or blends it afterwards.
+    const last = look.filters[look.filters.length - 1]
+    const shadowOnTarget = last?.type === 'dropShadow' && opacity >= 1 && composite === 'source-over' ? last : null
+    let picture = first
+    for (const filter of look.filters) {
+      if (filter === shadowOnTarget) break
+      picture = this.applyFilter(picture, filter, m, region)
+    }
+    ctx.save()
+    ctx.setTransform(1, 0, 0, 1, 0, 0)
+    ctx.globalAlpha *= opacity
+    ctx.globalCompositeOperation = composite
+    if (shadowOnTarget) this.setShadow(ctx, shadowOnTarget, m, 2)
+    ctx.drawImage(picture.canvas, 0, 0)
+    ctx.restore()
+    this.layers!.release(picture)
+  }
+
+  /** Whole output pixels of the bounds that lie on the canvas; the whole canvas for unknown bounds. */
+  private canvasRegion(bounds: Bounds | null): Region {
+    const { width, height } = this.resolution
+    if (!bounds) return { x: 0, y: 0, width, height }
+    const x = Math.max(0, Math.floor(bounds.x0))
+    const y = Math.max(0, Math.floor(bounds.y0))
+    return { x, y, width: Math.max(0, Math.min(width, Math.ceil(bounds.x1)) - x), height: Math.max(0, Math.min(height, Math.ceil(bounds.y1)) - y) }
+  }
+
+  /** One filter on a layer's picture; answers the layer that holds the result. */
+  private applyFilter(picture: Layer, filter: ElementFilter, m: DOMMatrix, region: Region | null): Layer {
+    const { width, height } = this.resolution
+    if (filter.type === 'blur') {
+      const sigma = filter.amount * this.scale * uniformScale(m)
+      if (!(sigma > 0)) return picture
+      if (!this.filterSupported) {
+        picture.ctx.save()
+        picture.ctx.setTransform(1, 0, 0, 1, 0, 0)
+        blurContext(picture.ctx, width, height, sigma, region ?? undefined)
+        picture.ctx.restore()
+        return picture
+      }
+    }
+    const out = this.layers!.acquire()
+    if (!out) return picture
+    if (filter.type === 'blur') out.ctx.filter = `blur(${filter.amount * this.scale * uniformScale(m)}px)`
+    else this.setShadow(out.ctx, filter, m, 2)
+    out.ctx.drawImage(picture.canvas, 0, 0)
+    this.layers!.release(picture)
+    return out
+  }
+
+  /**
+   * Canvas shadows are in output pixels: the element's offset and blur are
+   * carried through its transform. A canvas shadow's blur is twice the Gaussian's
+   * deviation, as a box shadow's is; a drop-shadow filter's blur is the deviation
+   * itself, so `blurPerDeviation` is 2 for filters and 1 for box shadows.
+   */
+  private setShadow(ctx: Context, shadow: { offsetX: number; offsetY: number; blur: number; color: string }, m: DOMMatrix, blurPerDeviation: number) {
+    const s = this.scale
+    ctx.shadowOffsetX = (m.a * shadow.offsetX + m.c * shadow.offsetY) * s
+    ctx.shadowOffsetY = (m.b * shadow.offsetX + m.d * shadow.offsetY) * s
+    ctx.shadowBlur = blurPerDeviation * shadow.blur * s * uniformScale(m)
+    ctx.shadowColor = shadow.color
+  }
+
+  /**
+   * A drop shadow with a spread: the shadow of the element's box (grown by the
+   * spread, with the box's own corner radius), drawn outside the box only and
+   * under the content, like a box shadow. The shape itself is drawn far off the
+   * canvas and only its shadow is brought into place.
+   */
+  private drawBoxShadow(ctx: Context, node: RenderNode, shadow: DropShadowEffect | null, w: number, h: number) {
+    if (!shadow) return
+    const s = this.scale
+    const radius = this.boxCornerRadius(node) * s
+    const spread = shadow.spread * s
+    ctx.save()
+    ctx.beginPath()
+    ctx.rect(-1e6, -1e6, 2e6, 2e6)
+    roundRectPath(ctx, 0, 0, w, h, radius)
+    ctx.clip('evenodd')
+    const m = ctx.getTransform()
+    const away = 4 * (this.resolution.width + this.resolution.height) + (w + h) * uniformScale(m)
+    this.setShadow(ctx, shadow, m, 1)
+    ctx.shadowOffsetX += away
+    ctx.setTransform(m.a, m.b, m.c, m.d, m.e - away, m.f)
+    ctx.fillStyle = '#000'
+    ctx.beginPath()
+    roundRectPath(ctx, -spread, -spread, w + 2 * spread, h + 2 * spread, radius > 0 ? Math.max(radius + spread, 0) : 0)
+    ctx.fill()
+    ctx.restore()
+  }
+
+  /** The corner radius of the element's own box on the stage (not of a shape drawn inside it). */
+  private boxCornerRadius(node: RenderNode): number {
+    const element = node.element
+    if (element.type === 'frame') return FRAME_CORNER_RADIUS
+    if (element.type === 'image') return element.borderRadius ?? 0
+    return 0
   }
 
   renderElementContent(ctx: Context, node: RenderNode, w: number, h: number) {
     const element = node.element
-    const color = node.transform.color
     switch (element.type) {
       case 'text':
-        return this.renderTextElement(ctx, element, w, h, node.transform.reveal, color)
+        return this.renderTextElement(ctx, node, w, h)
       case 'shape':
-        return this.renderShapeElement(ctx, element, w, h, color)
+        return this.renderShapeElement(ctx, node, element, w, h)
       case 'ellipse':
-        return this.renderEllipseElement(ctx, element.fill, element.stroke, element.strokeWidth, w, h, color)
+        return this.renderEllipseElement(ctx, node, element, w, h)
       case 'line':
-        return this.renderLineElement(ctx, element, w, h, color)
+        return this.renderLineElement(ctx, element, w, h, paintColor(node, 'stroke', element.stroke))
       case 'arrow':
-        return this.renderArrowElement(ctx, element, w, h, color)
+        return this.renderArrowElement(ctx, element, w, h, paintColor(node, 'stroke', element.stroke))
       case 'polygon':
-        return this.renderPolygonElement(ctx, element, w, h, color)
+        return this.renderPolygonElement(ctx, node, element, w, h)
       case 'path':
-        return this.renderPathElement(ctx, element, color)
+        return this.renderPathElement(ctx, node, element)
       case 'image':
         return this.renderImageElement(ctx, element, w, h)
       case 'group':
         for (const child of node.children) this.renderNode(ctx, child)
         return
       case 'frame':
-        return this.renderFrameElement(ctx, element, node.children, w, h, color)
+        return this.renderFrameElement(ctx, element, node.children, w, h, paintColor(node, 'fill', element.background?.color))
       default:
         return
     }
   }
 
-  renderTextElement(ctx: Context, element: TextElement, w: number, h: number, reveal: number, color: string | null) {
-    const s = this.scale
+  /**
+   * Draws the lines of the text layout the stage shows, scaled to the output: the
+   * same breaks, padding, line height and alignment, clipped to the box (and to
+   * the revealed share of it) as the stage's text box clips.
+   */
+  renderTextElement(ctx: Context, node: RenderNode, w: number, h: number) {
+    const element = node.element as TextElement
     const font = element.font
-    const size = font.size * s
-    ctx.font = `${font.weight} ${size}px "${String(font.family).replace(/"/g, '')}"`
-    ctx.fillStyle = color ?? font.color
-    ctx.textBaseline = 'top'
-    let x = 0
-    if (font.align === 'center') {
-      ctx.textAlign = 'center'
-      x = w / 2
-    } else if (font.align === 'right') {
-      ctx.textAlign = 'right'
-      x = w
-    } else {
-      ctx.textAlign = 'left'
-    }
+    if (!font) return
+    const s = this.scale
+    const T = node.transform
+    const measurer = pageTextMeasurer(font)
+    const layout = layoutText({ text: element.text, font, width: Math.max(T.width, 0), height: Math.max(T.height, 0) }, measurer)
     ctx.save()
-    if (reveal < 1) {
-      ctx.beginPath()
-      ctx.rect(0, 0, w * Math.max(reveal, 0), h)
-      ctx.clip()
-    }
-    const lineHeight = 1.2 * size
-    let y = 0
-    for (const line of String(element.text ?? '').split('\n')) {
-      if (y + lineHeight > h) break
-      ctx.fillText(line, x, y, w)
-      y += lineHeight
+    ctx.beginPath()
+    ctx.rect(0, 0, w * Math.min(Math.max(T.reveal, 0), 1), h)
+    ctx.clip()
+    // The glyphs are drawn at the size the page lays them out at and scaled with
+    // the context, as the stage's zoom scales them: a font drawn at the output
+    // size would have its advances fitted to that size's pixels and run wider.
+    ctx.scale(s, s)
+    ctx.font = textFontCss(font, font.size)
+    ctx.fillStyle = paintColor(node, 'textColor', font.color) ?? font.color
+    ctx.textAlign = 'left'
+    ctx.textBaseline = 'alphabetic'
+    for (const line of layout.lines) {
+      for (const run of lineRuns(line, (text) => measurer.width(text))) ctx.fillText(run.text, run.x, line.y + layout.baseline)
     }
     ctx.restore()
   }
 
-  private strokeOutline(ctx: Context, stroke: string | null | undefined, strokeWidth: number) {
-    const width = strokeWidth * this.scale
-    if (!stroke || !(width > 0)) return
-    ctx.strokeStyle = stroke
-    ctx.lineWidth = width
-    ctx.stroke()
+  /**
+   * Fills the box's outline, then the stroke's band between two outlines moved
+   * in (or out) from the box's edge: the area the stage's border or outline covers.
+   */
+  private fillAndStrokeBox(ctx: Context, fill: string | null, band: StrokeBand | null, outline: (inset: number) => void) {
+    ctx.beginPath()
+    outline(0)
+    if (fill) {
+      ctx.fillStyle = fill
+      ctx.fill()
+    }
+    if (!band) return
+    const [outer, inner] = strokeEdges(band)
+    ctx.beginPath()
+    outline(outer * this.scale)
+    outline(inner * this.scale)
+    ctx.fillStyle = band.color
+    ctx.fill('evenodd')
   }
 
-  renderShapeElement(ctx: Context, element: ShapeElement, w: number, h: number, color: string | null) {
-    if (element.shape === 'ellipse') {
-      this.renderEllipseElement(ctx, element.fill, element.stroke, element.strokeWidth, w, h, color)
+  renderShapeElement(ctx: Context, node: RenderNode, element: ShapeElement, w: number, h: number) {
+    const corner = shapeCornerRadius(element)
+    if (corner === 'ellipse') {
+      this.renderEllipseElement(ctx, node, element, w, h)
       return
     }
-    this.roundRect(ctx, 0, 0, w, h, 12 * this.scale)
-    const fill = color ?? element.fill
-    if (fill) {
-      ctx.fillStyle = fill
-      ctx.fill()
-    }
-    this.strokeOutline(ctx, element.stroke, element.strokeWidth)
+    const r = corner * this.scale
+    const band = strokeBand(paintColor(node, 'stroke', element.stroke), element.strokeWidth, element.strokeAlignment)
+    this.fillAndStrokeBox(ctx, paintColor(node, 'fill', element.fill), band, (d) => {
+      roundRectPath(ctx, d, d, Math.max(w - 2 * d, 0), Math.max(h - 2 * d, 0), r > 0 ? Math.max(r - d, 0) : 0)
+    })
   }
 
-  renderEllipseElement(
-    ctx: Context,
-    fillColor: string | null,
-    stroke: string | null,
-    strokeWidth: number,
-    w: number,
-    h: number,
-    color: string | null,
-  ) {
-    ctx.beginPath()
-    ctx.ellipse(w / 2, h / 2, w / 2, h / 2, 0, 0, Math.PI * 2)
-    const fill = color ?? fillColor
-    if (fill) {
-      ctx.fillStyle = fill
-      ctx.fill()
-    }
-    this.strokeOutline(ctx, stroke, strokeWidth)
+  renderEllipseElement(ctx: Context, node: RenderNode, element: ShapeElement | EllipseElement, w: number, h: number) {
+    const band = strokeBand(paintColor(node, 'stroke', element.stroke), element.strokeWidth, element.strokeAlignment)
+    this.fillAndStrokeBox(ctx, paintColor(node, 'fill', element.fill), band, (d) => {
+      ctx.moveTo(w - d, h / 2)
+      ctx.ellipse(w / 2, h / 2, Math.max(w / 2 - d, 0), Math.max(h / 2 - d, 0), 0, 0, Math.PI * 2)
+    })
   }
 
   renderLineElement(ctx: Context, element: LineElement, w: number, h: number, color: string | null) {
+    if (!color) return
     ctx.beginPath()
     ctx.moveTo(0, h / 2)
     ctx.lineTo(w, h / 2)
-    ctx.strokeStyle = color ?? element.stroke
+    ctx.strokeStyle = color
     ctx.lineWidth = element.strokeWidth * this.scale
     ctx.lineCap = (element.strokeCap as CanvasLineCap) ?? 'butt'
     ctx.stroke()
   }
 
+  /**
+   * The line across the box's middle and, at its end, the head: measured in
+   * stroke widths, its reference point on the line's end, drawn only within its
+   * own square. No tail: the stage draws none.
+   */
   renderArrowElement(ctx: Context, element: ArrowElement, w: number, h: number, color: string | null) {
-    const a = element.headSize * this.scale
-    const arrowColor = color ?? element.stroke
-    const width = element.strokeWidth * this.scale
-    ctx.strokeStyle = arrowColor
-    ctx.fillStyle = arrowColor
-    ctx.lineWidth = width
+    const unit = element.strokeWidth * this.scale
+    if (!color || !(unit > 0)) return
     ctx.beginPath()
-    ctx.moveTo(a, h / 2)
-    ctx.lineTo(w - a, h / 2)
+    ctx.moveTo(0, h / 2)
+    ctx.lineTo(w, h / 2)
+    ctx.strokeStyle = color
+    ctx.lineWidth = unit
+    ctx.lineCap = 'butt'
     ctx.stroke()
-    const end = (style: string, tip: number, base: number) => {
-      if (style === 'none') return
-      ctx.beginPath()
-      ctx.moveTo(tip, h / 2)
-      ctx.lineTo(base, h / 2 - a / 2)
-      ctx.lineTo(base, h / 2 + a / 2)
-      ctx.closePath()
-      if (style === 'filled') ctx.fill()
-      else ctx.stroke()
-    }
-    end(element.headStyle, w, w - a)
-    end(element.tailStyle, 0, a)
-  }
-
-  renderPolygonElement(ctx: Context, element: PolygonElement, w: number, h: number, color: string | null) {
-    const sides = Math.max(3, Math.floor(element.sides || 0))
-    const radius = Math.min(w, h) / 2
-    const inner = element.innerRadius
+    const head = arrowHead(element.headSize, element.headStyle)
+    if (!head || !(head.size > 0)) return
+    ctx.save()
+    ctx.translate(w, h / 2)
+    ctx.scale(unit, unit)
+    ctx.translate(-head.refX, -head.refY)
     ctx.beginPath()
-    for (let i = 0; i < sides; i++) {
-      const angle = (i * 2 * Math.PI) / sides - Math.PI / 2
-      const point = [w / 2 + Math.cos(angle) * radius, h / 2 + Math.sin(angle) * radius] as const
-      if (i === 0) ctx.moveTo(point[0], point[1])
-      else ctx.lineTo(point[0], point[1])
-      if (inner !== undefined && inner < 1) {
-        const innerAngle = angle + Math.PI / sides
-        ctx.lineTo(w / 2 + Math.cos(innerAngle) * radius * inner, h / 2 + Math.sin(innerAngle) * radius * inner)
-      }
-    }
+    ctx.rect(0, 0, head.size, head.size)
+    ctx.clip()
+    ctx.beginPath()
+    head.points.forEach(([x, y], i) => (i === 0 ? ctx.moveTo(x, y) : ctx.lineTo(x, y)))
     ctx.closePath()
-    const fill = color ?? element.fill
-    if (fill) {
-      ctx.fillStyle = fill
+    if (head.filled) {
+      ctx.fillStyle = color
       ctx.fill()
     }
-    this.strokeOutline(ctx, element.stroke, element.strokeWidth)
+    if (head.outlined) {
+      ctx.strokeStyle = color
+      ctx.lineWidth = head.outlineWidth
+      ctx.lineJoin = 'miter'
+      ctx.miterLimit = SVG_MITER_LIMIT
+      ctx.stroke()
+    }
+    ctx.restore()
   }
 
-  renderPathElement(ctx: Context, element: PathElement, color: string | null) {
+  /** The figure in its square space stretched to the box, its stroke stretched with it, as on the stage. */
+  renderPolygonElement(ctx: Context, node: RenderNode, element: PolygonElement, w: number, h: number) {
+    const points = polygonInSpace(element.sides, element.innerRadius)
+    ctx.save()
+    ctx.scale(w / POLYGON_SPACE, h / POLYGON_SPACE)
+    ctx.beginPath()
+    points.forEach(([x, y], i) => (i === 0 ? ctx.moveTo(x, y) : ctx.lineTo(x, y)))
+    ctx.closePath()
+    this.paintSvgShape(ctx, paintColor(node, 'fill', element.fill), paintColor(node, 'stroke', element.stroke), element.strokeWidth)
+    ctx.restore()
+  }
+
+  renderPathElement(ctx: Context, node: RenderNode, element: PathElement) {
     let path: Path2D
     try {
       path = new Path2D(element.d)
@@ -524,28 +716,48 @@ export class CanvasFrameRenderer extends FrameRenderer {
     }
     ctx.save()
     ctx.scale(this.scale, this.scale)
-    if (element.fill) {
-      ctx.fillStyle = color ?? element.fill
-      ctx.fill(path, element.fillRule ?? 'nonzero')
-    }
-    if (element.stroke && element.strokeWidth * this.scale > 0) {
-      ctx.strokeStyle = color ?? element.stroke
-      ctx.lineWidth = element.strokeWidth
-      ctx.stroke(path)
-    }
+    const fill = paintColor(node, 'fill', element.fill)
+    const stroke = paintColor(node, 'stroke', element.stroke)
+    this.paintSvgShape(ctx, fill, stroke, element.strokeWidth, path, element.fillRule ?? 'nonzero')
     ctx.restore()
   }
 
-  renderImageElement(ctx: Context, element: ImageElement, w: number, h: number) {
-    const image = this.assetImages.get(element.assetId)
-    if (!image) {
-      this.renderImagePlaceholder(ctx, w, h)
-      return
+  /** Fill and stroke as SVG paints them (miter limit 4); the stroke width is in the current space. */
+  private paintSvgShape(ctx: Context, fill: string | null, stroke: string | null, strokeWidth: number, path?: Path2D, fillRule?: CanvasFillRule) {
+    if (fill) {
+      ctx.fillStyle = fill
+      if (path) ctx.fill(path, fillRule)
+      else ctx.fill()
     }
+    if (stroke && strokeWidth > 0) {
+      ctx.strokeStyle = stroke
+      ctx.lineWidth = strokeWidth
+      ctx.lineJoin = 'miter'
+      ctx.miterLimit = SVG_MITER_LIMIT
+      if (path) ctx.stroke(path)
+      else ctx.stroke()
+    }
+  }
+
+  renderImageElement(ctx: Context, element: ImageElement, w: number, h: number) {
+    const radius = (element.borderRadius ?? 0) * this.scale
+    ctx.save()
+    if (radius > 0) {
+      ctx.beginPath()
+      roundRectPath(ctx, 0, 0, w, h, radius)
+      ctx.clip()
+    }
+    const image = this.assetImages.get(element.assetId)
+    if (image) this.drawImageFitted(ctx, image, element.fit, w, h)
+    else this.renderImagePlaceholder(ctx, w, h)
+    ctx.restore()
+  }
+
+  private drawImageFitted(ctx: Context, image: ImageSource, fit: ImageElement['fit'], w: number, h: number) {
     const sw = 'naturalWidth' in image ? image.naturalWidth : image.width
     const sh = 'naturalHeight' in image ? image.naturalHeight : image.height
     if (!(sw > 0) || !(sh > 0) || !(w > 0) || !(h > 0)) return
-    if (element.fit === 'cover') {
+    if (fit === 'cover') {
       const box = w / h
       let cw = sw
       let ch = sh
@@ -553,9 +765,9 @@ export class CanvasFrameRenderer extends FrameRenderer {
       else ch = sw / box
       ctx.drawImage(image, (sw - cw) / 2, (sh - ch) / 2, cw, ch, 0, 0, w, h)
     } else {
-      const fit = Math.min(w / sw, h / sh)
-      const dw = sw * fit
-      const dh = sh * fit
+      const fitScale = Math.min(w / sw, h / sh)
+      const dw = sw * fitScale
+      const dh = sh * fitScale
       ctx.drawImage(image, (w - dw) / 2, (h - dh) / 2, dw, dh)
     }
   }
@@ -578,36 +790,93 @@ export class CanvasFrameRenderer extends FrameRenderer {
     ctx.stroke()
   }
 
-  renderFrameElement(ctx: Context, element: FrameElement, children: RenderNode[], w: number, h: number, color: string | null) {
-    const background = color ?? element.background?.color
+  /** The frame's box has rounded corners on the stage; its background and its clip follow them. */
+  renderFrameElement(ctx: Context, element: FrameElement, children: RenderNode[], w: number, h: number, background: string | null) {
+    const radius = FRAME_CORNER_RADIUS * this.scale
     if (background) {
+      ctx.beginPath()
+      roundRectPath(ctx, 0, 0, w, h, radius)
       ctx.fillStyle = background
-      ctx.fillRect(0, 0, w, h)
+      ctx.fill()
     }
     ctx.save()
     if (element.layout?.clip) {
       ctx.beginPath()
-      ctx.rect(0, 0, w, h)
+      roundRectPath(ctx, 0, 0, w, h, radius)
       ctx.clip()
     }
     for (const child of children) this.renderNode(ctx, child)
     ctx.restore()
   }
+}
 
-  roundRect(ctx: Context, x: number, y: number, w: number, h: number, radius: number) {
-    const r = Math.max(0, Math.min(radius, w / 2, h / 2))
-    ctx.beginPath()
-    ctx.moveTo(x + r, y)
-    ctx.lineTo(x + w - r, y)
-    ctx.quadraticCurveTo(x + w, y, x + w, y + r)
-    ctx.lineTo(x + w, y + h - r)
-    ctx.quadraticCurveTo(x + w, y + h, x + w - r, y + h)
-    ctx.lineTo(x + r, y + h)
-    ctx.quadraticCurveTo(x, y + h, x, y + h - r)
-    ctx.lineTo(x, y + r)
-    ctx.quadraticCurveTo(x, y, x + r, y)
-    ctx.closePath()
+/** SVG's default stroke miter limit; the canvas's own is 10. */
+const SVG_MITER_LIMIT = 4
+
+interface Bounds {
+  x0: number
+  y0: number
+  x1: number
+  y1: number
+}
+
+interface Region {
+  x: number
+  y: number
+  width: number
+  height: number
+}
+
+/** The bounds of a rectangle of the transform's space, in the space it maps to. */
+function transformedRect(m: DOMMatrix, x: number, y: number, w: number, h: number): Bounds {
+  const xs: number[] = []
+  const ys: number[] = []
+  for (const [px, py] of [
+    [x, y],
+    [x + w, y],
+    [x, y + h],
+    [x + w, y + h],
+  ]) {
+    xs.push(m.a * px + m.c * py + m.e)
+    ys.push(m.b * px + m.d * py + m.f)
   }
+  return { x0: Math.min(...xs), y0: Math.min(...ys), x1: Math.max(...xs), y1: Math.max(...ys) }
+}
+
+function unite(a: Bounds, b: Bounds): Bounds {
+  return { x0: Math.min(a.x0, b.x0), y0: Math.min(a.y0, b.y0), x1: Math.max(a.x1, b.x1), y1: Math.max(a.y1, b.y1) }
+}
+
+/** The scale factor of a transform made of rotations and uniform scales. */
+function uniformScale(m: DOMMatrix): number {
+  return Math.hypot(m.a, m.b)
+}
+
+/**
+ * Adds a rectangle with circular corners to the path, as CSS rounds a box: the
+ * radius is limited to half the smaller side.
+ */
+export function roundRectPath(ctx: Context, x: number, y: number, w: number, h: number, radius: number) {
+  const r = Math.max(0, Math.min(radius, w / 2, h / 2))
+  ctx.moveTo(x + r, y)
+  ctx.arcTo(x + w, y, x + w, y + h, r)
+  ctx.arcTo(x + w, y + h, x, y + h, r)
+  ctx.arcTo(x, y + h, x, y, r)
+  ctx.arcTo(x, y, x + w, y, r)
+  ctx.closePath()
+}
+
+/** The fonts of every text element of the document, at any depth. */
+function documentTextFonts(document: VideoDocument): FontStyle[] {
+  const fonts: FontStyle[] = []
+  const visit = (elements: readonly Element[]) => {
+    for (const element of elements) {
+      if (element.type === 'text' && element.font) fonts.push(element.font)
+      if (element.type === 'group' || element.type === 'frame') visit(element.children ?? [])
+    }
+  }
+  for (const scene of document.scenes) visit(scene.elements)
+  return fonts
 }
 
 async function decodeImage(dataUrl: string): Promise<ImageSource> {
@@ -616,6 +885,8 @@ async function decodeImage(dataUrl: string): Promise<ImageSource> {
     const image = new Image()
     image.src = dataUrl
     await image.decode()
+    // A vector picture stays one, so that it is drawn sharp at whatever size it is shown.
+    if (dataUrl.startsWith('data:image/svg+xml')) return image
     try {
       return await createImageBitmap(image)
     } catch {

@@ -34,10 +34,22 @@ function blurAxis(src: Float32Array, dst: Float32Array, width: number, height: n
   }
 }
 
-/** Blurs the context's whole picture in place with standard deviation `sigma` pixels. */
-export function blurContext(ctx: OffscreenCanvasRenderingContext2D, width: number, height: number, sigma: number) {
+/**
+ * Blurs the context's picture in place with standard deviation `sigma` pixels:
+ * the whole `width` x `height`, or only `region` (whole pixels), whose
+ * surroundings then count as transparent.
+ */
+export function blurContext(
+  ctx: OffscreenCanvasRenderingContext2D,
+  width: number,
+  height: number,
+  sigma: number,
+  region: { x: number; y: number; width: number; height: number } = { x: 0, y: 0, width, height },
+) {
+  width = region.width
+  height = region.height
   if (!(sigma > 0) || width <= 0 || height <= 0) return
-  const image = ctx.getImageData(0, 0, width, height)
+  const image = ctx.getImageData(region.x, region.y, width, height)
   const pixels = image.data
   const a = new Float32Array(pixels.length)
   const b = new Float32Array(pixels.length)
@@ -62,5 +74,5 @@ export function blurContext(ctx: OffscreenCanvasRenderingContext2D, width: numbe
     pixels[i + 2] = a[i + 2] * scale
     pixels[i + 3] = alpha
   }
-  ctx.putImageData(image, 0, 0)
+  ctx.putImageData(image, region.x, region.y)
 }

@@ -72,8 +72,10 @@ describe('scene and transition at a frame', () => {
     expect(getTransitionInfo(ranges, 0)?.progress).toBe(0.5)
   })
 
-  it('eases with the editor’s curves', () => {
+  it('eases as the transition preview does', () => {
     expect(applyEasing(0.5, { type: 'preset', preset: 'ease-in' })).toBe(0.25)
+    // No straight-line shortcut for equal control pairs, unlike keyframes.
+    expect(applyEasing(0.25, { type: 'cubic-bezier', x1: 0.3, y1: 0.3, x2: 0.7, y2: 0.7 })).toBeCloseTo(0.240625, 10)
     expect(applyEasing(0.25, { type: 'preset', preset: 'ease-in-out' })).toBe(0.125)
     expect(applyEasing(0.5, { type: 'cubic-bezier', x1: 0, y1: 0, x2: 0, y2: 1 })).toBeCloseTo(0.5)
   })

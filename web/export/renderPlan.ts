@@ -1,6 +1,6 @@
 // Which scene and which scene time every frame of an export shows. Frames are
 // chosen by time alone: frame i shows document time i x 1000 / fps.
-import { applyKeyframeEasing } from '../model/easing'
+import { easeTransitionProgress } from '../model/easing'
 import type { Easing, Scene, SceneTransition, VideoDocument } from '../model/types'
 import type { ExportSettings } from './exportTypes'
 
@@ -105,7 +105,7 @@ export function getTransitionInfo(ranges: readonly SceneFrameRange[], t: number)
   }
 }
 
-/** The editor's own easing, so transitions ease in the export as on the stage. */
+/** The preview's own transition easing, so transitions ease in the export as on the stage. */
 export function applyEasing(progress: number, easing: Easing | undefined): number {
-  return easing ? applyKeyframeEasing(easing, progress) : progress
+  return easeTransitionProgress(progress, easing)
 }

@@ -49,3 +49,16 @@ export function applyKeyframeEasing(easing: Easing, progress: number): number {
   if (easing.type === 'preset') return presetEasing(easing.preset, progress)
   return cubicBezierEasing(easing.x1, easing.y1, easing.x2, easing.y2, progress)
 }
+
+/**
+ * A scene transition's eased progress: only the type "cubic-bezier" selects the
+ * curve, read at the progress itself without the keyframes' straight-line
+ * shortcut for equal control pairs. The preview and the export both ease by it.
+ */
+export function easeTransitionProgress(progress: number, easing: Easing | undefined | null): number {
+  // A progress that is not a number (a broken record) shows the transition finished.
+  const p = Number.isFinite(progress) ? progress : 1
+  if (!easing) return p
+  if (easing.type === 'cubic-bezier') return cubicBezierY(p, easing.x1, easing.y1, easing.x2, easing.y2)
+  return presetEasing((easing as { preset?: string }).preset ?? 'linear', p)
+}

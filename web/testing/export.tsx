@@ -1,12 +1,20 @@
 // Test-only page for the frame renderer: renders fixture scenes and transitions
-// to PNG data URLs, compares pictures, and shows a fixture scene on the stage at
-// one pixel per preview unit for comparison with the export.
+// to PNG data URLs and compares pictures. With view=likeness it shows the
+// likeness table's cases on the stage, one at a time, at one pixel per preview
+// unit, and the export draws the same cases.
+import { useEffect, useState } from 'react'
+import { flushSync } from 'react-dom'
 import { createRoot } from 'react-dom/client'
 import '../styles.css'
 import { CanvasStage } from '../editor/stage/CanvasStage'
+import { TransitionRenderer } from '../editor/transitions/TransitionRenderer'
 import { CanvasFrameRenderer } from '../export/frameRenderer'
 import { mainThreadEncoder } from '../export/pngEncoder'
-import { FIXTURE_ASSETS, FIXTURE_SCENES, fixtureDocument, transitionPair } from './exportFixtures'
+import { applyEasing } from '../export/renderPlan'
+import { createDefaultDocument } from '../model/factories'
+import type { Asset, Scene, VideoDocument } from '../model/types'
+import { FIXTURE_ASSETS, fixtureDocument, transitionPair } from './exportFixtures'
+import { LIKENESS_CASES, type LikenessCase } from './likenessCases'
 
 export interface Difference {
   /** Share of pixels whose largest channel difference exceeds the threshold. */
@@ -17,7 +25,29 @@ export interface Difference {
   height: number
 }
 
+/** How far the stage's picture of a case lies from the export's. */
+export interface Likeness {
+  /** Mean absolute channel difference over the whole picture, 0 to 255. */
+  mean: number
+  /**
+   * Share of the element pixels (those that differ from the background in
+   * either picture) whose largest channel difference exceeds the threshold.
+   */
+  share: number
+  elementPixels: number
+}
+
 export interface ExportProbe {
+  /** Shows a likeness case on the stage; resolves once it is painted. */
+  showCase(name: string): Promise<void>
+  /** The export's frame of a likeness case at the stage's size (one pixel per preview unit). */
+  renderCase(name: string, options?: { blurFallback?: boolean; width?: number }): Promise<string>
+  /**
+   * Compares two pictures of a case; `background` null counts every pixel as an
+   * element pixel. The first picture is scaled to the second's size.
+   */
+  likeness(a: string, b: string, background: string | null, threshold: number): Promise<Likeness>
+
   /** A fixture scene's frame at 500 ms, or at `timeMs`. */
   renderScene(name: string, size: { width: number; height: number }, options?: { blurFallback?: boolean; workers?: boolean; timeMs?: number }): Promise<string>
   renderTransition(type: string, progress: number, direction?: string): Promise<string>
@@ -47,17 +77,99 @@ async function renderer(size: { width: number; height: number }, document = fixt
   return made
 }
 
-async function pixels(url: string): Promise<ImageData> {
+/** A picture's pixels, scaled down to `width` x `height` when given (smoothly, as a photograph would be). */
+async function pixels(url: string, width?: number, height?: number): Promise<ImageData> {
   const image = new Image()
   image.src = url
   await image.decode()
-  const canvas = new OffscreenCanvas(image.naturalWidth, image.naturalHeight)
+  const canvas = new OffscreenCanvas(width ?? image.naturalWidth, height ?? image.naturalHeight)
   const ctx = canvas.getContext('2d')!
-  ctx.drawImage(image, 0, 0)
+  ctx.imageSmoothingQuality = 'high'
+  ctx.drawImage(image, 0, 0, canvas.width, canvas.height)
   return ctx.getImageData(0, 0, canvas.width, canvas.height)
 }
 
+/** The size the stage shows a case at: the preview size, so one pixel per preview unit. */
+const CASE_SIZE = { width: 1280, height: 720 }
+
+function caseDocument(row: LikenessCase): VideoDocument {
+  const scenes = [row.scene()]
+  if (row.transition) scenes.push(row.transition.to())
+  return { ...createDefaultDocument('Likeness'), canvas: { width: 1920, height: 1080 }, scenes }
+}
+
+function caseAssets(row: LikenessCase): Asset[] {
+  return Object.entries(row.images?.() ?? {}).map(([id, source]) => ({ id, name: id, kind: 'image', source, hash: id, mimeType: source.slice(5, source.indexOf(';')), size: source.length }))
+}
+
+function hexToRgb(color: string): [number, number, number] {
+  const hex = color.replace('#', '')
+  return [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16)) as [number, number, number]
+}
+
+let showCaseOnStage: (name: string) => void = () => {}
+let shownCase: string | null = null
+
 window.__export = {
+  async showCase(name) {
+    // Shown already: the stage has nothing to paint anew.
+    if (name === shownCase) return
+    shownCase = name
+    const painted = new Promise<void>((resolve) => {
+      caseReady = resolve
+    })
+    flushSync(() => showCaseOnStage(name))
+    await painted
+  },
+  async renderCase(name, options = {}) {
+    const row = LIKENESS_CASES[name]
+    const document = caseDocument(row)
+    const assets = new Map(caseAssets(row).map((asset) => [asset.id, asset.source]))
+    const made = new CanvasFrameRenderer({ encoder: mainThreadEncoder, forceBlurFallback: options.blurFallback })
+    // Another width draws the case scaled, as an export of another size does.
+    const width = options.width ?? CASE_SIZE.width
+    await made.initialize({ document, assets, resolution: { width, height: Math.round((width * CASE_SIZE.height) / CASE_SIZE.width) } })
+    try {
+      const [from, to] = document.scenes
+      const timeMs = row.timeMs ?? 500
+      if (!row.transition) return await toDataUrl(await made.renderFrameToBlob({ scene: from, timeMs, frameIndex: 0 }))
+      const blob = await made.renderTransitionFrameToBlob({
+        fromScene: from,
+        toScene: to,
+        fromTimeMs: timeMs,
+        toTimeMs: 0,
+        // Eased as the render queue eases it.
+        progress: applyEasing(row.transition.progress, row.transition.easing),
+        transitionType: row.transition.type,
+        slideDirection: row.transition.direction,
+        frameIndex: 0,
+      })
+      return await toDataUrl(blob)
+    } finally {
+      await made.dispose()
+    }
+  },
+  async likeness(a, b, background, threshold) {
+    const y = await pixels(b)
+    const x = await pixels(a, y.width, y.height)
+    const base = background ? hexToRgb(background) : null
+    let total = 0
+    let elementPixels = 0
+    let differing = 0
+    for (let i = 0; i < x.data.length; i += 4) {
+      let largest = 0
+      let element = base === null
+      for (let c = 0; c < 3; c++) {
+        const d = Math.abs(x.data[i + c] - y.data[i + c])
+        total += d
+        if (d > largest) largest = d
+        if (base && (Math.abs(x.data[i + c] - base[c]) > 8 || Math.abs(y.data[i + c] - base[c]) > 8)) element = true
+      }
+      if (element) elementPixels += 1
+      if (largest > threshold) differing += 1
+    }
+    return { mean: total / (x.width * x.height * 3), share: elementPixels ? differing / elementPixels : 0, elementPixels }
+  },
   async renderScene(name, size, options = {}) {
     const document = fixtureDocument(name)
     const made = await renderer(size, document, options)
@@ -129,27 +241,81 @@ window.__export = {
   },
 }
 
-const params = new URLSearchParams(location.search)
-function App() {
-  if (params.get('view') !== 'stage') return <p data-testid="ready">ready</p>
-  const name = params.get('scene') ?? 'comparison'
-  const document = fixtureDocument(name)
-  return (
-    <div style={{ position: 'fixed', left: 0, top: 0, width: 1280, height: 720 }} data-testid="stage-host">
-      <CanvasStage
-        scene={document.scenes[0]}
-        assets={[]}
-        selectedElementIds={[]}
-        currentTimeMs={500}
+let caseReady: (() => void) | null = null
+
+/** Resolves the pending showCase once the case's images are decoded and two frames have passed. */
+function useCasePainted(name: string | null) {
+  useEffect(() => {
+    if (name === null) return
+    let cancelled = false
+    const images = Array.from(document.querySelectorAll('img'))
+    void Promise.all(images.map((image) => image.decode().catch(() => {}))).then(() =>
+      requestAnimationFrame(() =>
+        requestAnimationFrame(() => {
+          if (cancelled) return
+          caseReady?.()
+          caseReady = null
+        }),
+      ),
+    )
+    return () => {
+      cancelled = true
+    }
+  }, [name])
+}
+
+/** One likeness case on a read-only stage (or the transition preview) filling the 1280 x 720 window. */
+function LikenessStage() {
+  const [name, setName] = useState<string | null>(null)
+  showCaseOnStage = setName
+  useCasePainted(name)
+  if (name === null) return <p data-testid="ready">ready</p>
+  const row = LIKENESS_CASES[name]
+  const document = caseDocument(row)
+  const assets = caseAssets(row)
+  const [from, to] = document.scenes
+  const timeMs = row.timeMs ?? 500
+  let content
+  if (row.transition) {
+    const { type, direction, progress, easing } = row.transition
+    const transition = { type, direction, durationMs: 1000, easing: easing ?? { type: 'preset' as const, preset: 'linear' as const } }
+    content = (
+      <TransitionRenderer
+        key={name}
+        transitionState={{ fromScene: from, toScene: to as Scene, progress, transition }}
+        assets={assets}
+        fromSceneTimeMs={timeMs}
+        toSceneTimeMs={0}
         canvas={document.canvas}
-        scenes={document.scenes}
-        activeSceneId={document.scenes[0].id}
+      />
+    )
+  } else {
+    content = (
+      <CanvasStage
+        key={name}
+        scene={from}
+        assets={assets}
+        selectedElementIds={[]}
+        currentTimeMs={timeMs}
+        canvas={document.canvas}
         onSelectElement={() => {}}
         onUpdateElement={() => {}}
       />
+    )
+  }
+  return (
+    <div className="likeness-stage" data-case={name} style={{ position: 'fixed', left: 0, top: 0, ...CASE_SIZE, background: '#000' }}>
+      {/* The picture only: no rounded scene corners, no edge line, no zoom pill. */}
+      <style>{'.likeness-stage .canvas-scene { border-radius: 0; box-shadow: none } .likeness-stage [data-testid="zoom-control"] { display: none }'}</style>
+      {content}
     </div>
   )
 }
 
-void FIXTURE_SCENES
+const params = new URLSearchParams(location.search)
+function App() {
+  if (params.get('view') === 'likeness') return <LikenessStage />
+  return <p data-testid="ready">ready</p>
+}
+
 createRoot(document.getElementById('root')!).render(<App />)

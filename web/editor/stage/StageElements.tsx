@@ -3,40 +3,47 @@
 // carries the outline; its handles live in the stage's selection layer, where no
 // box clips them.
 
-import { memo, type CSSProperties, type ReactNode } from 'react'
-import type { ArrowElement, FrameElement, LineElement, PathElement, PolygonElement, ShapeElement, EllipseElement, TextElement } from '../../model/types'
+import { memo, useSyncExternalStore, type CSSProperties, type ReactNode } from 'react'
+import { fontFamilyCss, layoutText } from '../../model/textLayout'
+import type { ArrowElement, FontStyle, FrameElement, LineElement, PathElement, PolygonElement, ShapeElement, EllipseElement, TextElement } from '../../model/types'
 import { ElementBox, outerStyle } from './ElementBox'
-import { overrideColor, polygonPoints, strokeToStyle, transformToBoxStyle, verticalAlignToFlex } from './stageStyles'
+import { arrowHead, paintColor, POLYGON_SPACE, polygonInSpace, shapeCornerRadius } from '../../model/drawing'
+import { strokeToStyle, transformToBoxStyle } from './stageStyles'
+import { pageTextMeasurer, fontChangeCount, subscribeFontChanges } from './textMeasure'
 import type { StageElementProps } from './stageTypes'
 
 function colorFor(props: StageElementProps, target: 'fill' | 'stroke' | 'textColor', own: string | null | undefined) {
-  const { node } = props
-  return overrideColor(node.element.type, target, node.transform.color, node.colorTarget) ?? own ?? null
+  return paintColor(props.node, target, own)
 }
 
-// The words and their alignment stay put while a text element plays; only its box
-// and colour move, so the text itself is not re-rendered every frame.
-const TextContent = memo(function TextContent({ text, align }: { text: string; align: TextElement['font']['align'] | undefined }) {
-  return <div style={{ width: '100%', textAlign: align }}>{text}</div>
+// The lines come from the text layout that the export draws too. They stay put
+// while a text element plays (only its box and colour move), so they are laid out
+// again only when the words, the font, the box size or the loaded fonts change.
+const TextLines = memo(function TextLines({ text, font, width, height }: { text: string; font: FontStyle; width: number; height: number; fontsVersion: number }) {
+  const layout = layoutText({ text, font, width, height }, pageTextMeasurer(font))
+  return layout.lines.map((line, index) => (
+    <div key={index} className="element-text-line" style={{ left: line.x, top: line.y, height: layout.lineHeight }}>
+      {line.text}
+    </div>
+  ))
 })
 
 export function StageTextElement(props: StageElementProps) {
   const element = props.node.element as TextElement
   const font = element.font
-  const reveal = props.node.transform.reveal
+  const { reveal, width, height } = props.node.transform
+  const fontsVersion = useSyncExternalStore(subscribeFontChanges, fontChangeCount)
   const style: CSSProperties = {
-    // The whole family is one name, also where it holds digits ("Source Sans 3").
-    fontFamily: `"${String(font?.family ?? '').replace(/"/g, '')}"`,
+    fontFamily: fontFamilyCss(font?.family ?? ''),
     fontSize: `${font?.size}px`,
     fontWeight: font?.weight,
     color: colorFor(props, 'textColor', font?.color) ?? undefined,
-    justifyContent: verticalAlignToFlex(font?.verticalAlign),
   }
   if (reveal < 1) style.clipPath = `inset(0 ${(1 - reveal) * 100}% 0 0)`
   return (
     <ElementBox props={props} style={outerStyle(props)}>
       <div className="element-text" style={style}>
-        <TextContent text={element.text} align={font?.align} />
+        {font && <TextLines text={element.text} font={font} width={Math.max(width, 0)} height={Math.max(height, 0)} fontsVersion={fontsVersion} />}
       </div>
     </ElementBox>
   )
@@ -44,7 +51,8 @@ export function StageTextElement(props: StageElementProps) {
 
 export function StageShapeElement(props: StageElementProps) {
   const element = props.node.element as ShapeElement
-  const radius = element.shape === 'ellipse' ? '50%' : `${element.cornerRadius ?? 12}px`
+  const corner = shapeCornerRadius(element)
+  const radius = corner === 'ellipse' ? '50%' : `${corner}px`
   const style: CSSProperties = {
     background: colorFor(props, 'fill', element.fill) ?? undefined,
     borderRadius: radius,
@@ -71,16 +79,22 @@ export function StageEllipseElement(props: StageElementProps) {
   )
 }
 
-function LineDrawing({ element, color, marker }: { element: LineElement | ArrowElement; color: string | null; marker?: ReactNode }) {
+// A line's box is often 0 high (new lines are made so), and an SVG of no height
+// draws nothing: the drawing is at least 1 px high and places the line by the box's
+// own height.
+const LINE_DRAWING_STYLE: CSSProperties = { overflow: 'visible', minHeight: 1, minWidth: 1 }
+
+function LineDrawing({ element, height, color, marker }: { element: LineElement | ArrowElement; height: number; color: string | null; marker?: ReactNode }) {
   const markerId = marker ? `arrow-head-${element.id}` : undefined
+  const y = Math.max(height, 0) / 2
   return (
-    <svg className="element-drawing" style={{ overflow: 'visible' }}>
+    <svg className="element-drawing" style={LINE_DRAWING_STYLE}>
       {marker && <defs>{marker}</defs>}
       <line
         x1="0"
-        y1="50%"
+        y1={y}
         x2="100%"
-        y2="50%"
+        y2={y}
         stroke={color ?? undefined}
         strokeWidth={element.strokeWidth}
         strokeLinecap={(element as LineElement).strokeCap as 'round' | 'butt' | 'square' | undefined}
@@ -94,7 +108,7 @@ export function StageLineElement(props: StageElementProps) {
   const element = props.node.element as LineElement
   return (
     <ElementBox props={props} style={outerStyle(props)}>
-      <LineDrawing element={element} color={colorFor(props, 'stroke', element.stroke)} />
+      <LineDrawing element={element} height={props.node.transform.height} color={colorFor(props, 'stroke', element.stroke)} />
     </ElementBox>
   )
 }
@@ -102,32 +116,24 @@ export function StageLineElement(props: StageElementProps) {
 export function StageArrowElement(props: StageElementProps) {
   const element = props.node.element as ArrowElement
   const color = colorFor(props, 'stroke', element.stroke)
-  const size = element.headSize
+  const head = arrowHead(element.headSize, element.headStyle)
   let marker: ReactNode = null
-  if (element.headStyle !== 'none') {
-    const filled = element.headStyle === 'filled'
-    const outline = element.headStyle === 'outline'
+  if (head) {
+    // Marker units are the line's stroke width, so the head measures headSize x strokeWidth.
     marker = (
-      <marker
-        id={`arrow-head-${element.id}`}
-        markerWidth={size}
-        markerHeight={size}
-        refX={size - 1}
-        refY={size / 2}
-        orient="auto"
-      >
+      <marker id={`arrow-head-${element.id}`} markerWidth={head.size} markerHeight={head.size} refX={head.refX} refY={head.refY} orient="auto">
         <polygon
-          points={`0,0 ${size},${size / 2} 0,${size}`}
-          fill={filled ? (color ?? 'none') : 'none'}
-          stroke={outline ? (color ?? 'none') : 'none'}
-          strokeWidth={outline ? 1 : 0}
+          points={head.points.map(([x, y]) => `${x},${y}`).join(' ')}
+          fill={head.filled ? (color ?? 'none') : 'none'}
+          stroke={head.outlined ? (color ?? 'none') : 'none'}
+          strokeWidth={head.outlineWidth}
         />
       </marker>
     )
   }
   return (
     <ElementBox props={props} style={outerStyle(props)}>
-      <LineDrawing element={element} color={color} marker={marker} />
+      <LineDrawing element={element} height={props.node.transform.height} color={color} marker={marker} />
     </ElementBox>
   )
 }
@@ -136,9 +142,11 @@ export function StagePolygonElement(props: StageElementProps) {
   const element = props.node.element as PolygonElement
   return (
     <ElementBox props={props} style={outerStyle(props)}>
-      <svg className="element-drawing" viewBox="0 0 100 100" preserveAspectRatio="none">
+      <svg className="element-drawing" viewBox={`0 0 ${POLYGON_SPACE} ${POLYGON_SPACE}`} preserveAspectRatio="none">
         <polygon
-          points={polygonPoints(element.sides, 50, 50, 50, element.innerRadius)}
+          points={polygonInSpace(element.sides, element.innerRadius)
+            .map(([x, y]) => `${x},${y}`)
+            .join(' ')}
           fill={colorFor(props, 'fill', element.fill) ?? 'none'}
           stroke={colorFor(props, 'stroke', element.stroke) ?? 'none'}
           strokeWidth={element.strokeWidth}

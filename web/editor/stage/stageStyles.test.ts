@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { effectsToStyle, overrideColor, polygonPoints, strokeToStyle, transformToBoxStyle, verticalAlignToFlex } from './stageStyles'
+import { effectsToStyle, overrideColor, polygonPoints, strokeToStyle, transformToBoxStyle } from './stageStyles'
 import { videoSyncTarget } from './videoSync'
 import type { Effect } from '../../model/types'
 
@@ -59,15 +59,6 @@ describe('style functions', () => {
     ['#fff', 2, 'sideways', { border: '2px solid #fff' }],
   ])('stroke %s width %s %s', (color, width, alignment, expected) => {
     expect(strokeToStyle(color, width, alignment)).toEqual(expected)
-  })
-
-  it.each([
-    ['middle', 'center'],
-    ['bottom', 'flex-end'],
-    ['top', 'flex-start'],
-    [undefined, 'flex-start'],
-  ])('vertical align %s is %s', (align, flex) => {
-    expect(verticalAlignToFlex(align)).toBe(flex)
   })
 
   it('builds polygons with the first vertex up and stars with inner points', () => {

@@ -3,8 +3,8 @@
 
 import type { CSSProperties } from 'react'
 import type { RenderTransform } from '../../model/animation'
-import { hasColorTarget } from '../../model/sceneEvaluation'
-import type { ColorTarget, Effect } from '../../model/types'
+import { elementEffects, isCssColor, overrideColor, polygonVertices, strokeBand } from '../../model/drawing'
+import type { Effect } from '../../model/types'
 
 /**
  * The outer box: one preview unit is one CSS pixel; scale and rotation act about the
@@ -26,86 +26,33 @@ export function transformToBoxStyle(transform: RenderTransform): CSSProperties {
 
 export function effectsToStyle(effects: readonly Effect[] | undefined): CSSProperties {
   const style: CSSProperties = {}
-  const filters: string[] = []
-  for (const effect of effects ?? []) {
-    if (!effect.enabled) continue
-    switch (effect.type) {
-      case 'dropShadow':
-        // A spread needs a box shadow (filters cannot grow a shadow); without one the
-        // drop-shadow filter follows the element's visible pixels.
-        if (effect.spread !== 0) {
-          style.boxShadow = `${effect.offsetX}px ${effect.offsetY}px ${effect.blur}px ${effect.spread}px ${effect.color}`
-        } else {
-          filters.push(`drop-shadow(${effect.offsetX}px ${effect.offsetY}px ${effect.blur}px ${effect.color})`)
-        }
-        break
-      case 'blur':
-        filters.push(`blur(${effect.amount}px)`)
-        break
-      case 'blendMode':
-        style.mixBlendMode = effect.mode as CSSProperties['mixBlendMode']
-        break
-    }
+  const { filters, boxShadow, blendMode } = elementEffects(effects)
+  // A spread needs a box shadow (filters cannot grow a shadow); without one the
+  // drop-shadow filter follows the element's visible pixels.
+  if (boxShadow) style.boxShadow = `${boxShadow.offsetX}px ${boxShadow.offsetY}px ${boxShadow.blur}px ${boxShadow.spread}px ${boxShadow.color}`
+  if (filters.length > 0) {
+    style.filter = filters
+      .map((filter) => (filter.type === 'blur' ? `blur(${filter.amount}px)` : `drop-shadow(${filter.offsetX}px ${filter.offsetY}px ${filter.blur}px ${filter.color})`))
+      .join(' ')
   }
-  if (filters.length > 0) style.filter = filters.join(' ')
+  if (blendMode) style.mixBlendMode = blendMode as CSSProperties['mixBlendMode']
   return style
 }
 
 export function strokeToStyle(color: string | null | undefined, width: number, alignment: string = 'center'): CSSProperties {
-  if (!color || !(width > 0)) return {}
-  if (alignment === 'outside') return { outline: `${width}px solid ${color}`, outlineOffset: '0px' }
-  if (alignment === 'inside') return { boxSizing: 'border-box', border: `${width}px solid ${color}` }
+  const band = strokeBand(color, width, alignment)
+  if (!band) return {}
+  if (band.outside) return { outline: `${width}px solid ${band.color}`, outlineOffset: '0px' }
+  if (alignment === 'inside') return { boxSizing: 'border-box', border: `${width}px solid ${band.color}` }
   // Every box sizes border-box, so a centred stroke also lies inside the edge.
-  return { border: `${width}px solid ${color}` }
-}
-
-export function verticalAlignToFlex(verticalAlign: string | undefined): 'center' | 'flex-end' | 'flex-start' {
-  if (verticalAlign === 'middle') return 'center'
-  if (verticalAlign === 'bottom') return 'flex-end'
-  return 'flex-start'
+  return { border: `${width}px solid ${band.color}` }
 }
 
 /** SVG points of a regular polygon (or a star with 0 < innerRatio < 1), first vertex straight up. */
 export function polygonPoints(sides: number, cx: number, cy: number, radius: number, innerRatio?: number): string {
-  const step = (2 * Math.PI) / sides
-  const star = innerRatio !== undefined && innerRatio > 0 && innerRatio < 1
-  const points: string[] = []
-  const add = (angle: number, r: number) => points.push(`${cx + Math.cos(angle) * r},${cy + Math.sin(angle) * r}`)
-  for (let i = 0; i < sides; i++) {
-    const angle = -Math.PI / 2 + i * step
-    add(angle, radius)
-    if (star) add(angle + step / 2, radius * innerRatio)
-  }
-  return points.join(' ')
+  return polygonVertices(sides, cx, cy, radius, innerRatio)
+    .map(([x, y]) => `${x},${y}`)
+    .join(' ')
 }
 
-const validColors = new Map<string, boolean>()
-
-/** Whether a text is a CSS colour; an unresolved "current" is not. Cached: called per frame. */
-export function isCssColor(value: string): boolean {
-  let known = validColors.get(value)
-  if (known === undefined) {
-    if (typeof CSS !== 'undefined' && typeof CSS.supports === 'function') {
-      known = CSS.supports('color', value)
-    } else {
-      known = /^#([0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i.test(value) || /^(rgb|rgba|hsl|hsla)\(/i.test(value)
-    }
-    if (validColors.size > 4096) validColors.clear()
-    validColors.set(value, known)
-  }
-  return known
-}
-
-/**
- * The colour an animation puts in place of the element's own colour for `target`,
- * or null when the node carries none for it.
- */
-export function overrideColor(
-  type: string,
-  target: ColorTarget,
-  animated: string | null | undefined,
-  colorTarget: ColorTarget | undefined,
-): string | null {
-  if (!animated || colorTarget !== target || !hasColorTarget(type, target)) return null
-  return isCssColor(animated) ? animated : null
-}
+export { isCssColor, overrideColor }

@@ -6,6 +6,7 @@ import type { CSSProperties } from 'react'
 import type { Asset, CanvasSize, Element, Scene } from '../../model/types'
 import { CanvasStage } from '../stage/CanvasStage'
 import type { SelectModifiers } from '../stage/stageTypes'
+import { transitionLayers, type TransitionLayer } from '../../model/drawing'
 import { easeTransitionProgress } from './transitionProgress'
 import type { TransitionState } from './transitionState'
 import './transitions.css'
@@ -57,41 +58,38 @@ function TwoLayers(props: TransitionLayersProps & { fromStyle: CSSProperties; to
   )
 }
 
+function LayersOf(props: TransitionLayersProps & { type: string; direction?: string }) {
+  const layers = transitionLayers(props.type, props.direction, props.progress)!
+  if (props.type === 'slide') {
+    const offsets = slideOffsets(props.direction ?? 'left', props.progress)
+    return <TwoLayers {...props} fromStyle={{ transform: offsets.from }} toStyle={{ transform: offsets.to }} />
+  }
+  const blurs = props.type === 'diffuse'
+  const style = (layer: TransitionLayer): CSSProperties => (blurs ? { filter: `blur(${layer.blur}px)`, opacity: layer.opacity } : { opacity: layer.opacity })
+  return <TwoLayers {...props} fromStyle={style(layers.from)} toStyle={style(layers.to)} />
+}
+
 export function FadeTransition(props: TransitionLayersProps) {
-  const e = props.progress
-  return <TwoLayers {...props} fromStyle={{ opacity: 1 - e }} toStyle={{ opacity: e }} />
+  return <LayersOf {...props} type="fade" />
 }
 
 export function DiffuseTransition(props: TransitionLayersProps) {
-  const e = props.progress
-  return (
-    <TwoLayers
-      {...props}
-      fromStyle={{ filter: `blur(${e * 20}px)`, opacity: 1 - e }}
-      toStyle={{ filter: `blur(${(1 - e) * 20}px)`, opacity: e }}
-    />
-  )
+  return <LayersOf {...props} type="diffuse" />
 }
 
 /** Each layer moves by a share of its own size; an unknown direction moves neither. */
 export function slideOffsets(direction: string, e: number): { from: string | undefined; to: string | undefined } {
-  switch (direction) {
-    case 'left':
-      return { from: `translateX(${-e * 100}%)`, to: `translateX(${(1 - e) * 100}%)` }
-    case 'right':
-      return { from: `translateX(${e * 100}%)`, to: `translateX(${-(1 - e) * 100}%)` }
-    case 'up':
-      return { from: `translateY(${-e * 100}%)`, to: `translateY(${(1 - e) * 100}%)` }
-    case 'down':
-      return { from: `translateY(${e * 100}%)`, to: `translateY(${-(1 - e) * 100}%)` }
-    default:
-      return { from: undefined, to: undefined }
+  const { from, to } = transitionLayers('slide', direction, e)!
+  const move = (layer: TransitionLayer) => {
+    if (direction === 'left' || direction === 'right') return `translateX(${layer.x * 100}%)`
+    if (direction === 'up' || direction === 'down') return `translateY(${layer.y * 100}%)`
+    return undefined
   }
+  return { from: move(from), to: move(to) }
 }
 
 export function SlideTransition(props: TransitionLayersProps & { direction: string }) {
-  const offsets = slideOffsets(props.direction, props.progress)
-  return <TwoLayers {...props} fromStyle={{ transform: offsets.from }} toStyle={{ transform: offsets.to }} />
+  return <LayersOf {...props} type="slide" />
 }
 
 export interface TransitionRendererProps {
