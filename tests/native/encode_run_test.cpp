@@ -2,6 +2,8 @@
 // against stand-in scripts for the failure shapes.
 #include "render/encoder/encode.h"
 #include "render/encoder/ffmpeg.h"
+#include "render/encoder/frame_feed.h"
+#include "render/encoder/scratch.h"
 #include "render/encoder/text.h"
 
 #include "export_test_support.h"
@@ -219,9 +221,100 @@ TEST_F(RealFFmpeg, NumbersReachFFmpegWithADecimalPointUnderADecimalCommaLocale) 
     expect_video(probe(output), "h264", kFrames, kRate);
 }
 
+// The page writes frames while FFmpeg already runs: the run feeds each one as soon
+// as it is whole and waits for those still to come.
+TEST_F(RealFFmpeg, FramesThatArriveDuringTheRunAreEncodedInOrder) {
+    const std::string dir = folder_ / "arriving";
+    std::filesystem::create_directory(dir);
+    const std::string output = folder_ / "arriving.mp4";
+    Recorded recorded;
+    auto run = std::async(std::launch::async, [&] {
+        return encode_frames({dir, output, kRate, "h264", kFrames, {}}, recorded.callback());
+    });
+    auto copy = [&](int number) {
+        const std::string name = frame_file("", static_cast<std::uint32_t>(number));
+        std::string bytes = export_test::read_file(frames_dir_ + "/" + name);
+        ASSERT_TRUE(write_frame(dir + "/" + name, std::vector<std::uint8_t>(bytes.begin(), bytes.end())).ok());
+    };
+    for (int number = 1; number < kFrames; ++number) copy(number);
+    // One frame short, the run goes on waiting for it.
+    EXPECT_EQ(run.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    copy(kFrames);
+    EncoderResult result = run.get();
+    ASSERT_TRUE(result.success) << result.error.value_or("");
+    expect_video(probe(output), "h264", kFrames, kRate);
+    expect_progress_in_order(recorded.reports, kFrames);
+
+    // Every frame of the video against the frame written in its place: a frame
+    // out of place would differ by far more than the encoder's loss.
+    std::string compared = run_output("ffmpeg -v info -i '" + output + "' -framerate 30 -i '" + frames_dir_ +
+                                      "/frame_%04d.png' -lavfi psnr -f null - 2>&1");
+    auto at = compared.find("average:");
+    ASSERT_NE(at, std::string::npos) << compared;
+    EXPECT_GT(number(compared.substr(at + 8)), 30) << compared;
+}
+
+TEST_F(RealFFmpeg, FramesThatNeverComeFailTheRunAndStopFFmpeg) {
+    struct Case {
+        std::string name;
+        bool remove_folder;
+        std::chrono::milliseconds limit;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        // The folder goes while the run waits (the frame it waits for depends on how fast it got the first ten).
+        {"removed", true, kFrameWaitLimit, " never arrived: the frame folder was removed"},
+        {"idle", false, std::chrono::milliseconds(1500), "Frame 11 did not arrive within 1 s"},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = folder_ / c.name;
+        std::filesystem::create_directory(dir);
+        for (int number = 1; number <= 10; ++number) {
+            const std::string name = frame_file("", static_cast<std::uint32_t>(number));
+            std::filesystem::copy_file(frames_dir_ + "/" + name, dir + "/" + name);
+        }
+        EncodeRequest request{dir, folder_ / (c.name + ".mp4"), kRate, "h264", kFrames, {}};
+        request.frame_wait_limit = c.limit;
+        auto run = std::async(std::launch::async, [&] { return encode_frames(request, {}); });
+        if (c.remove_folder) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::filesystem::remove_all(dir);
+        }
+        EncoderResult result = run.get();
+        EXPECT_FALSE(result.success) << c.name;
+        EXPECT_NE(result.error.value_or("").find(c.error), std::string::npos) << c.name << ": " << result.error.value_or("");
+        EXPECT_EQ(result.error.value_or("").rfind("Frame ", 0), 0u) << c.name;
+    }
+}
+
+TEST(FrameArrivals, AFileIsReadyOnlyOnceItsWriterHasFinished) {
+    TempFolder folder;
+    const std::string dir = folder.path().string(), path = frame_file(dir, 1);
+    auto wait = [&](std::chrono::milliseconds limit) {
+        return FrameArrivals::instance().wait_for(path, dir, {}, limit);
+    };
+    EXPECT_EQ(wait(std::chrono::milliseconds(50)), FrameArrivals::Wait::Idle);
+    std::future<FrameArrivals::Wait> waiting;
+    {
+        FrameArrivals::Writing writing(FrameArrivals::instance(), path);
+        export_test::write_text(path, "half");
+        waiting = std::async(std::launch::async, [&] { return wait(std::chrono::seconds(30)); });
+        EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    }
+    // The end of the write wakes the waiter.
+    EXPECT_EQ(waiting.get(), FrameArrivals::Wait::Ready);
+    EXPECT_EQ(FrameArrivals::instance().wait_for(path, dir, [] { return true; }, std::chrono::seconds(1)),
+              FrameArrivals::Wait::Stopped);
+    const std::string gone = dir + "/gone";
+    EXPECT_EQ(FrameArrivals::instance().wait_for(frame_file(gone, 1), gone, {}, std::chrono::seconds(1)),
+              FrameArrivals::Wait::Gone);
+}
+
 // Stand-in FFmpeg programs for the shapes the real one cannot be made to take on demand.
 class FakeFFmpeg : public ::testing::Test {
 protected:
+    // An empty frame folder: the stand-ins read no frames, and the run waits for none they did not ask for.
+    void SetUp() override { std::filesystem::create_directory(folder_ / "frames"); }
     void TearDown() override { set_ffmpeg_candidates({}); }
     std::string use(const std::string& body) {
         std::string path = write_script(folder_, "ffmpeg", body);

@@ -49,12 +49,12 @@ Words concat(Words a, const Words& b) {
 
 TEST_F(UnderDecimalComma, VideoOnlyArgumentsPerCodec) {
     EncodeRequest request{"/tmp/scratch dir", "/home/u/My Video.mp4", 30, "h264", 300, {}};
-    EXPECT_EQ(words_of(request), (Words{"-y", "-framerate", "30", "-i", "/tmp/scratch dir/frame_%04d.png", "-c:v",
+    EXPECT_EQ(words_of(request), (Words{"-y", "-f", "png_pipe", "-framerate", "30", "-i", "pipe:0", "-c:v",
                                         "libx264", "-preset", "medium", "-crf", "23", "-pix_fmt", "yuv420p",
                                         "-progress", "pipe:1", "/home/u/My Video.mp4"}));
 
     request = {"/tmp/scratch/", "out.webm", 60, "vp9", 10, {track("/does/not/exist.wav")}};
-    EXPECT_EQ(words_of(request), (Words{"-y", "-framerate", "60", "-i", "/tmp/scratch/frame_%04d.png", "-c:v",
+    EXPECT_EQ(words_of(request), (Words{"-y", "-f", "png_pipe", "-framerate", "60", "-i", "pipe:0", "-c:v",
                                         "libvpx-vp9", "-crf", "30", "-b:v", "0", "-pix_fmt", "yuv420p", "-progress",
                                         "pipe:1", "out.webm"}));
 }
@@ -77,7 +77,7 @@ TEST_F(UnderDecimalComma, AudioInputsSeeksAndTheMix) {
     const std::string a = folder / "audio_0.wav", c = folder / "audio 2.mp3";
     export_test::write_text(a, "x");
     export_test::write_text(c, "x");
-    const Words head = {"-y", "-framerate", "30", "-i", "/in/frame_%04d.png"};
+    const Words head = {"-y", "-f", "png_pipe", "-framerate", "30", "-i", "pipe:0"};
 
     // Three tracks, the second missing: the third becomes input 2 with label a1.
     EncodeRequest request{"/in", "/out.mp4", 30, "h264", 300,
@@ -92,7 +92,7 @@ TEST_F(UnderDecimalComma, AudioInputsSeeksAndTheMix) {
     // One track: its chain, padded with silence to the video's length; VP9 takes Opus.
     request = {"/in", "/out.webm", 24, "vp9", 100, {track(a, 1500.9, 0, 0, 1, 300)}};
     EXPECT_EQ(words_of(request),
-              (Words{"-y", "-framerate", "24", "-i", "/in/frame_%04d.png", "-i", a, "-c:v", "libvpx-vp9", "-crf", "30",
+              (Words{"-y", "-f", "png_pipe", "-framerate", "24", "-i", "pipe:0", "-i", a, "-c:v", "libvpx-vp9", "-crf", "30",
                      "-b:v", "0", "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "192k", "-filter_complex",
                      "[1:a]afade=t=in:st=0:d=0.300,adelay=1500|1500[a0];[a0]apad[aout]", "-map", "0:v", "-map",
                      "[aout]", "-shortest", "-t", "4.167", "-progress", "pipe:1", "/out.webm"}));

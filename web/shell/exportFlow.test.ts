@@ -12,9 +12,12 @@ const OK = (path: string) => ({ success: true, output_path: path, error: null, d
 
 class InstantRenderer implements QueueRenderer {
   parallelism = 1
+  /** Each frame waits for this before it is done (tests hold the drawing with it). */
+  gate: Promise<void> = Promise.resolve()
   async initialize() {}
   async dispose() {}
   async renderFrameToBlob() {
+    await this.gate
     return new Blob(['png'])
   }
   async renderTransitionFrameToBlob() {
@@ -29,11 +32,11 @@ function asset(id: string, hash: string, kind: Asset['kind'] = 'audio'): Asset {
 let host: FakeHost
 let state: ExportState
 let status: string[]
-let timers: (() => void)[]
 let document: VideoDocument
+let renderer: InstantRenderer
 
 function makeFlow(cache: Record<string, string> = {}) {
-  const queue = new RenderQueue(() => new InstantRenderer())
+  const queue = new RenderQueue(() => renderer)
   const flow = new ExportFlow({
     getDocument: () => document,
     getPayloadCache: () => cache,
@@ -42,20 +45,25 @@ function makeFlow(cache: Record<string, string> = {}) {
     setShowExportDialog: vi.fn(),
     queue,
     exporter: new VideoExporter(),
-    schedule: (run) => timers.push(run),
   })
   flow.subscribe()
   return { flow, queue }
 }
 
-/** Runs the poll timers and lets the awaited work settle until the job leaves the queue's hands. */
+/** Lets the awaited work settle until `done`. */
 async function drive(done: () => boolean) {
-  for (let i = 0; i < 100 && !done(); i++) {
-    await new Promise((resolve) => setTimeout(resolve, 1))
-    timers.splice(0).forEach((run) => run())
-  }
+  for (let i = 0; i < 100 && !done(); i++) await new Promise((resolve) => setTimeout(resolve, 1))
   expect(done()).toBe(true)
 }
+
+/** Holds the drawing of frames until the answered function is called. */
+function holdFrames(): () => void {
+  let release!: () => void
+  renderer.gate = new Promise((resolve) => (release = resolve))
+  return release
+}
+
+const encodeCalls = () => host.calls.filter((call) => call.command === 'encode_frames')
 
 const settings = { resolution: 'preview' as const, framerate: 10, codec: 'h264' }
 const short = (): Scene => ({ ...scene('s', []), durationMs: 300 })
@@ -64,15 +72,26 @@ beforeEach(() => {
   host = installFakeHost()
   state = createExportState()
   status = []
-  timers = []
+  renderer = new InstantRenderer()
   document = documentWith([short()])
   let dirs = 0
   host.handle('create_temp_dir', () => `/tmp/.tmp${dirs++}`)
-  host.handle('write_frame', () => null)
+  // Like the native side, an encoding ends once every frame of its folder is written.
+  const written = new Map<string, number>()
+  host.handle('write_frame', (_, options) => {
+    const { path } = JSON.parse(decodeURIComponent(options?.headers?.args ?? '{}')) as { path: string }
+    const dir = path.slice(0, path.lastIndexOf('/'))
+    written.set(dir, (written.get(dir) ?? 0) + 1)
+    return null
+  })
   host.handle('cleanup_temp_dir', () => null)
   host.handle('cancel_encoding', () => true)
   host.handle('plugin:dialog|save', () => '/videos/Chosen Name.mp4')
-  host.handle('encode_frames', (args) => OK((args as { outputPath: string }).outputPath))
+  host.handle('encode_frames', async (args) => {
+    const { inputDir, totalFrames, outputPath } = args as { inputDir: string; totalFrames: number; outputPath: string }
+    while ((written.get(inputDir) ?? 0) < totalFrames) await new Promise((resolve) => setTimeout(resolve, 1))
+    return OK(outputPath)
+  })
 })
 
 describe('export flow', () => {
@@ -109,12 +128,33 @@ describe('export flow', () => {
     expect(encode.args).toMatchObject({ totalFrames: 3, framerate: 10, codec: 'h264' })
   })
 
-  it('shows a failed encoding in the job’s row only', async () => {
+  it('starts encoding while the frames are still drawn, with the number they will make', async () => {
+    const release = holdFrames()
+    const { flow, queue } = makeFlow()
+    await flow.onExport(settings)
+    await drive(() => encodeCalls().length === 1)
+    const jobId = state.jobs[0].id
+    expect(queue.getJob(jobId)?.status).toBe('rendering')
+    expect(encodeCalls()[0].args).toMatchObject({ totalFrames: 3 })
+    release()
+    await drive(() => state.jobs[0]?.status === 'completed')
+  })
+
+  it.each([
+    ['after the frames are drawn', false],
+    ['while frames are still drawn, which stops the drawing', true],
+  ])('shows a failed encoding in the job’s row only: %s', async (_, whileDrawing) => {
+    const release = whileDrawing ? holdFrames() : () => {}
     host.handle('encode_frames', () => ({ success: false, output_path: null, error: 'FFmpeg exited with status: exit status: 1: boom' }))
-    await makeFlow().flow.onExport(settings)
+    const { flow, queue } = makeFlow()
+    await flow.onExport(settings)
+    await drive(() => encodeCalls().length === 1)
+    release()
     await drive(() => state.jobs[0]?.status === 'failed')
-    expect(state.jobs[0].error).toBe('FFmpeg exited with status: exit status: 1: boom')
+    await new Promise((resolve) => setTimeout(resolve, 10))
+    expect(state.jobs[0]).toMatchObject({ status: 'failed', error: 'FFmpeg exited with status: exit status: 1: boom' })
     expect(status.at(-1)).toBe('Starting export: Test...')
+    if (whileDrawing) expect(queue.getJob(state.jobs[0].id)?.status).toBe('failed')
   })
 
   it('stops FFmpeg on cancel during encoding and keeps the job cancelled when the result comes late', async () => {

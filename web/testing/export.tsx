@@ -5,7 +5,8 @@ import { createRoot } from 'react-dom/client'
 import '../styles.css'
 import { CanvasStage } from '../editor/stage/CanvasStage'
 import { CanvasFrameRenderer } from '../export/frameRenderer'
-import { mainThreadEncoder } from '../export/pngEncoder'
+import { mainThreadEncoder, type PngEncoder } from '../export/pngEncoder'
+import { createKeyframeAnimation } from '../model/factories'
 import { FIXTURE_ASSETS, FIXTURE_SCENES, fixtureDocument, transitionPair } from './exportFixtures'
 
 export interface Difference {
@@ -20,6 +21,12 @@ export interface Difference {
 export interface ExportProbe {
   renderScene(name: string, size: { width: number; height: number }, options?: { blurFallback?: boolean; workers?: boolean }): Promise<string>
   renderTransition(type: string, progress: number, direction?: string): Promise<string>
+  /**
+   * The fixture scene with every element moving over its first second, drawn at
+   * each time by one renderer (which reuses a still frame's PNG) and by a fresh
+   * renderer per frame; `encodings` counts the first renderer's PNG encodings.
+   */
+  renderMoving(name: string, timesMs: number[]): Promise<{ reused: string[]; fresh: string[]; encodings: number }>
   compare(a: string, b: string, threshold: number): Promise<Difference>
   facilities(): Record<string, boolean>
 }
@@ -82,6 +89,29 @@ window.__export = {
     } finally {
       await made.dispose()
     }
+  },
+  async renderMoving(name, timesMs) {
+    const document = fixtureDocument(name)
+    const moving = createKeyframeAnimation('slide', 'position', [0, { x: 0, y: 0 }], [1000, { x: 120, y: 40 }], 'linear')
+    const scene = { ...document.scenes[0], elements: document.scenes[0].elements.map((element) => ({ ...element, animations: [...element.animations, moving] })) }
+    const size = { width: 640, height: 360 }
+    let encodings = 0
+    const counting: PngEncoder = { ...mainThreadEncoder, encode: (canvas) => (encodings++, mainThreadEncoder.encode(canvas)) }
+    const draw = async (made: CanvasFrameRenderer, timeMs: number) => {
+      if (!made.isReady()) await made.initialize({ document, assets: FIXTURE_ASSETS, resolution: size })
+      return toDataUrl(await made.renderFrameToBlob({ scene, timeMs, frameIndex: 0 }))
+    }
+    const one = new CanvasFrameRenderer({ encoder: counting })
+    const reused: string[] = []
+    const fresh: string[] = []
+    for (const timeMs of timesMs) {
+      reused.push(await draw(one, timeMs))
+      const made = new CanvasFrameRenderer({ encoder: mainThreadEncoder })
+      fresh.push(await draw(made, timeMs))
+      await made.dispose()
+    }
+    await one.dispose()
+    return { reused, fresh, encodings }
   },
   async compare(a, b, threshold) {
     const [x, y] = await Promise.all([pixels(a), pixels(b)])

@@ -43,19 +43,31 @@ std::string ExitStatus::describe() const {
 
 Result<std::unique_ptr<ChildProcess>> ChildProcess::start(const std::string& program,
                                                           const std::vector<std::string>& arguments, Stream out,
-                                                          Stream err) {
+                                                          Stream err, Stream in) {
+    int in_pipe[2] = {-1, -1};
     int out_pipe[2] = {-1, -1};
     int err_pipe[2] = {-1, -1};
     auto fail = [&](int error_number) {
-        for (int* fd : {&out_pipe[0], &out_pipe[1], &err_pipe[0], &err_pipe[1]}) close_fd(*fd);
+        for (int* fd : {&in_pipe[0], &in_pipe[1], &out_pipe[0], &out_pipe[1], &err_pipe[0], &err_pipe[1]}) {
+            close_fd(*fd);
+        }
         return Failure{os_error_text(error_number)};
     };
+    if (in == Stream::Pipe) {
+        if (::pipe2(in_pipe, O_CLOEXEC) != 0) return fail(errno);
+        // Room for a whole frame or so: fewer wake-ups on both sides. Best effort.
+        (void)::fcntl(in_pipe[1], F_SETPIPE_SZ, 1 << 20);
+    }
     if (out == Stream::Pipe && ::pipe2(out_pipe, O_CLOEXEC) != 0) return fail(errno);
     if (err == Stream::Pipe && ::pipe2(err_pipe, O_CLOEXEC) != 0) return fail(errno);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (in == Stream::Pipe) {
+        posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     if (out == Stream::Pipe) {
         posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     } else {
@@ -97,14 +109,17 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(const std::string& pro
 
     std::unique_ptr<ChildProcess> child(new ChildProcess());
     child->pid_ = pid;
+    close_fd(in_pipe[0]);
     close_fd(out_pipe[1]);
     close_fd(err_pipe[1]);
+    child->stdin_fd_ = in_pipe[1];
     child->stdout_fd_ = out_pipe[0];
     child->stderr_fd_ = err_pipe[0];
     return child;
 }
 
 ChildProcess::~ChildProcess() {
+    close_fd(stdin_fd_);
     close_stdout();
     close_stderr();
 }

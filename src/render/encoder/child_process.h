@@ -1,8 +1,8 @@
 #pragma once
 // A child program started from an argument vector (never through a shell), with
-// its output streams piped or sent to the null device. Standard input is the null
-// device: FFmpeg reads keystrokes from a terminal on its standard input, and a
-// backgrounded editor would otherwise see FFmpeg stopped by the terminal.
+// its streams piped or connected to the null device. Standard input is never the
+// editor's own: FFmpeg reads keystrokes from a terminal on its standard input,
+// and a backgrounded editor would otherwise see FFmpeg stopped by the terminal.
 #include "core/os_error.h"
 #include "core/result.h"
 
@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorlane::render::encoder {
@@ -34,7 +35,7 @@ public:
     // description of the cause.
     static Result<std::unique_ptr<ChildProcess>> start(const std::string& program,
                                                        const std::vector<std::string>& arguments, Stream out,
-                                                       Stream err);
+                                                       Stream err, Stream in = Stream::Null);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -42,6 +43,8 @@ public:
     pid_t pid() const { return pid_; }
     int stdout_fd() const { return stdout_fd_; }
     int stderr_fd() const { return stderr_fd_; }
+    // The writing end of a piped standard input; the caller owns it from now on.
+    int release_stdin() { return std::exchange(stdin_fd_, -1); }
     void close_stdout();
     void close_stderr();
 
@@ -60,6 +63,7 @@ private:
 
     pid_t pid_ = -1;
     bool reaped_ = false;
+    int stdin_fd_ = -1;
     int stdout_fd_ = -1;
     int stderr_fd_ = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "render/encoder/child_process.h"
 #include "render/encoder/ffmpeg.h"
+#include "render/encoder/frame_feed.h"
 #include "render/encoder/text.h"
 
 #include <sys/stat.h>
@@ -121,10 +122,8 @@ std::string track_chain(const AudioTrackExport& track, std::size_t position, dou
 }
 
 Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request) {
-    std::vector<std::string> words = {"-y", "-framerate", std::to_string(request.framerate), "-i"};
-    std::string pattern = request.input_dir;
-    if (!pattern.empty() && pattern.back() != '/') pattern += '/';
-    words.push_back(pattern + "frame_%04d.png");
+    // The frames come on standard input, in order, as the page finishes them (frame_feed.h).
+    std::vector<std::string> words = {"-y", "-f", "png_pipe", "-framerate", std::to_string(request.framerate), "-i", "pipe:0"};
 
     std::vector<const AudioTrackExport*> usable;
     for (const auto& track : request.audio_tracks) {
@@ -206,17 +205,17 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
     const std::string program = find_ffmpeg_path();
     if (cancelled && cancelled()) return EncoderResult::failure(kEncodingCancelled);
 
-    auto started =
-        ChildProcess::start(program, arguments.value(), ChildProcess::Stream::Pipe, ChildProcess::Stream::Pipe);
+    auto started = ChildProcess::start(program, arguments.value(), ChildProcess::Stream::Pipe,
+                                       ChildProcess::Stream::Pipe, ChildProcess::Stream::Pipe);
     if (!started.ok()) return EncoderResult::failure("Failed to start FFmpeg at '" + program + "': " + started.error());
     auto& child = *started.value();
     ErrorTail errors(child.stderr_fd());
+    FrameFeeder feeder(request.input_dir, request.total_frames, child.release_stdin(), cancelled,
+                       request.frame_wait_limit);
 
+    // A frame that never comes stops FFmpeg like a cancel, so that a part of the video is never taken for all of it.
     bool stopped = false;
-    CancelCheck stop;
-    if (cancelled) {
-        stop = [&] { return stopped = stopped || cancelled(); };
-    }
+    CancelCheck stop = [&] { return stopped = stopped || (cancelled && cancelled()) || feeder.failed(); };
 
     ProgressParser parser(request.total_frames);
     LineReader reader(child.stdout_fd());
@@ -229,10 +228,15 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
     child.close_stdout();
 
     auto waited = stopped ? child.terminate(kTerminateGrace) : child.wait_or_stop(stop, kTerminateGrace);
+    feeder.finish();
     const auto elapsed = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_mark).count());
     if (!waited.ok()) return EncoderResult::failure("Failed to wait for FFmpeg: " + waited.error());
-    if (stopped) return EncoderResult::failure(kEncodingCancelled, elapsed);
+    if (stopped) {
+        auto failure = feeder.failure();
+        const bool by_cancel = !failure || (cancelled && cancelled());
+        return EncoderResult::failure(by_cancel ? std::string(kEncodingCancelled) : *failure, elapsed);
+    }
     const ExitStatus status = waited.value();
     if (!status.success()) {
         // The exit status alone does not tell the user why; FFmpeg's last error line does.

@@ -1,9 +1,12 @@
 #pragma once
 // One encoding run: the numbered PNG frames of a directory and the export's audio
-// files become one video file through a single FFmpeg process.
+// files become one video file through a single FFmpeg process. FFmpeg starts at
+// once and takes each frame as soon as it has been written, so the frames may
+// still be on their way when the run begins.
 #include "core/result.h"
 #include "render/encoder/records.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,6 +15,10 @@
 
 namespace vorlane::render::encoder {
 
+// Far longer than any frame takes to draw: a page that stopped sending frames
+// (reloaded, or gone) must not hold the encoder for ever.
+inline constexpr std::chrono::milliseconds kFrameWaitLimit{60000};
+
 struct EncodeRequest {
     std::string input_dir;
     std::string output_path;
@@ -19,6 +26,8 @@ struct EncodeRequest {
     std::string codec;
     std::uint32_t total_frames = 0;
     std::vector<AudioTrackExport> audio_tracks;
+    // How long the run waits for the next frame file before it gives up.
+    std::chrono::milliseconds frame_wait_limit{kFrameWaitLimit};
 };
 
 using ProgressCallback = std::function<void(const EncoderProgress&)>;
