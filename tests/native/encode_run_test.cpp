@@ -43,10 +43,13 @@ std::string decimal(double value) { return fixed(value, 3); }
 
 void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
-// `count` PNG frames of a moving test picture, named like the exporter names them.
+// `count` PNG frames named like the exporter names them, each far from its
+// neighbours (a ramp whose level jumps from frame to frame), so that a frame out
+// of place shows.
 void make_frames(const std::string& dir, int count, int rate) {
-    run("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=" + std::to_string(rate) + " -frames:v " +
-        std::to_string(count) + " '" + dir + "/frame_%04d.png'");
+    run("ffmpeg -v error -y -f lavfi -i \"color=c=black:s=64x48:r=" + std::to_string(rate) +
+        ",format=gray,geq=lum='mod(N*40+X,256)',format=rgb24\" -frames:v " + std::to_string(count) + " '" + dir +
+        "/frame_%04d.png'");
 }
 
 void make_tone(const std::string& path, double seconds, int frequency = 440) {
@@ -245,13 +248,13 @@ TEST_F(RealFFmpeg, FramesThatArriveDuringTheRunAreEncodedInOrder) {
     expect_video(probe(output), "h264", kFrames, kRate);
     expect_progress_in_order(recorded.reports, kFrames);
 
-    // Every frame of the video against the frame written in its place: a frame
-    // out of place would differ by far more than the encoder's loss.
+    // Every frame of the video against the frame written in its place: the worst
+    // one is near the encoder's loss (about 48 dB); one out of place scores about 10.
     std::string compared = run_output("ffmpeg -v info -i '" + output + "' -framerate 30 -i '" + frames_dir_ +
                                       "/frame_%04d.png' -lavfi psnr -f null - 2>&1");
-    auto at = compared.find("average:");
+    auto at = compared.find(" min:");
     ASSERT_NE(at, std::string::npos) << compared;
-    EXPECT_GT(number(compared.substr(at + 8)), 30) << compared;
+    EXPECT_GT(number(compared.substr(at + 5)), 30) << compared;
 }
 
 TEST_F(RealFFmpeg, FramesThatNeverComeFailTheRunAndStopFFmpeg) {
