@@ -3,10 +3,10 @@
 // facilities of WebKitGTK that the renderer relies on (and its blur fallback
 // in the picture); and Cancel during encoding, which must end FFmpeg.
 import { execFileSync } from 'node:child_process'
-import { copyFileSync, readFileSync, writeFileSync } from 'node:fs'
+import { copyFileSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { AppSession, answerFileDialog, childrenOf, newProfile, repoRoot, sleep, toneWav, useAppFixture, waitUntil, type Profile } from './harness'
+import { AppSession, answerFileDialog, childrenOf, isAlive, newProfile, repoRoot, sleep, toneWav, useAppFixture, waitUntil, type Profile } from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
 const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
@@ -148,13 +148,19 @@ describe('export in the desktop app', () => {
     copyFileSync(target, join(outDir, 'export-check.mp4'))
   })
 
-  it('cancels during encoding: FFmpeg ends and the job reads cancelled', async () => {
+  /** A ten-second 1080p export of a fresh project into "long export.mp4", started. */
+  async function startLongExport() {
     const profile = await newProfile()
     const project = join(profile.root, 'long-export.vln')
     writeProject(project, 5000, false)
     const app = await openProject(profile, project)
     const target = join(profile.root, 'long export.mp4')
     await startExport(app, '1080p Full HD', target)
+    return { profile, app, target }
+  }
+
+  it('cancels during encoding: FFmpeg ends and the job reads cancelled', async () => {
+    const { profile, app } = await startLongExport()
     await waitUntil(
       () => app.execute<boolean>('return document.querySelector(".render-job.encoding") !== null').then((encoding) => encoding || undefined),
       'the job to encode',
@@ -169,5 +175,18 @@ describe('export in the desktop app', () => {
     expect(await app.text('[data-testid=status-line]')).toBe('Export cancelled')
     expect(await app.execute('return document.querySelector(".render-job .render-job-status").textContent')).toBe('Cancelled')
     expect(childrenOf(app.appPid).filter((child) => child.name === 'ffmpeg')).toEqual([])
+    // Nothing half-written is left beside the target, and no target was made.
+    expect(readdirSync(profile.root).filter((name) => name.includes('long export'))).toEqual([])
+  }, 300_000)
+
+  it('quitting during encoding ends FFmpeg and leaves no half-written video', async () => {
+    const { profile, app, target } = await startLongExport()
+    // A file already at the target (written once the dialog is answered, so it asks nothing).
+    writeFileSync(target, 'an earlier video')
+    const ffmpeg = await waitUntil(() => childrenOf(app.appPid).find((child) => child.name === 'ffmpeg'), 'FFmpeg to run', 200_000, 50)
+    await app.close()
+    await waitUntil(() => !isAlive(ffmpeg.pid) || undefined, 'FFmpeg to end with the editor', 10_000)
+    expect(readdirSync(profile.root).filter((name) => name.includes('long export'))).toEqual(['long export.mp4'])
+    expect(readFileSync(target, 'utf8')).toBe('an earlier video')
   }, 300_000)
 })

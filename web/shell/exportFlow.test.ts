@@ -133,6 +133,42 @@ describe('export flow', () => {
     expect(status.at(-1)).toBe('Export cancelled')
   })
 
+  it('removes the frame folder of a job cancelled after its last frame, before the encoder took it', async () => {
+    const { flow, queue } = makeFlow()
+    await flow.onExport(settings)
+    // Render to the end without running the poll that hands the frames on.
+    const jobId = state.jobs[0].id
+    for (let i = 0; i < 100 && queue.getJob(jobId)?.status !== 'encoding'; i++) await new Promise((resolve) => setTimeout(resolve, 1))
+    expect(queue.getJob(jobId)?.status).toBe('encoding')
+    const written = host.calls.filter((call) => call.command === 'write_frame').length
+    expect(written).toBe(3)
+    flow.onCancelJob(jobId)
+    timers.splice(0).forEach((run) => run())
+    await new Promise((resolve) => setTimeout(resolve, 10))
+    expect(host.calls.filter((call) => call.command === 'cleanup_temp_dir').map((call) => call.args)).toEqual([{ path: '/tmp/.tmp0' }])
+    expect(host.calls.some((call) => call.command === 'encode_frames')).toBe(false)
+    expect(status.at(-1)).toBe('Export cancelled')
+  })
+
+  it('completes a video made without an audio track, and says which track and why', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {})
+    document = {
+      ...documentWith([short()]),
+      assets: [asset('asset_a', 'aaaa')],
+    }
+    document.globalTimeline = { ...document.globalTimeline, audioTracks: [createAudioTrack('asset_a', 'Voice over')] }
+    host.handle('write_frame', (_args, options) => {
+      if (decodeURIComponent(options!.headers!.args).includes('audio_0')) throw new Error('Failed to write frame: No space left on device')
+      return null
+    })
+    const { flow } = makeFlow({ aaaa: 'data:audio/mpeg;base64,SUQz' })
+    await flow.onExport(settings)
+    await drive(() => state.jobs[0]?.status === 'completed')
+    expect(status.at(-1)).toBe(
+      'Export completed: /videos/Chosen Name.mp4 (audio track "Voice over" left out: Failed to write frame: No space left on device)',
+    )
+  })
+
   it('lets a second export wait for the encoder and finish too', async () => {
     let finish!: (value: unknown) => void
     host.handle('encode_frames', (args) => new Promise((resolve) => (finish = () => resolve(OK((args as { outputPath: string }).outputPath)))))

@@ -9,7 +9,7 @@ import { createExportState, exportReducer, type ExportAction, type ExportState }
 import type { AssetPayloadMap, ExportSettings } from '../export/exportTypes'
 import { checkFfmpeg, chooseExportPath } from '../export/nativeCommands'
 import { getRenderQueue, type RenderEvent, type RenderQueue } from '../export/renderQueue'
-import { FrameDirectory, getVideoExporter, type ExportAudioSource, type VideoExporter } from '../export/videoExporter'
+import { FrameDirectory, getVideoExporter, leftOutAudioNote, type ExportAudioSource, type VideoExporter } from '../export/videoExporter'
 
 /** Content hash -> payload data URL, as the shell caches loaded asset contents. */
 export type PayloadCache = ReadonlyMap<string, string> | Readonly<Record<string, string>>
@@ -64,6 +64,7 @@ export function gatherExportAudio(document: VideoDocument, cache: PayloadCache):
     if (!dataUrl) continue
     sources.push({
       id: track.id,
+      name: track.name,
       dataUrl,
       startTimeMs: track.startTimeMs,
       trimStartMs: track.trimStartMs,
@@ -159,13 +160,16 @@ export class ExportFlow {
   async pollExportJob(jobId: string): Promise<void> {
     const job = this.queue.getJob(jobId)
     const context = this.jobs.get(jobId)
-    if (!job || !context) return
-    if (job.status === 'queued' || job.status === 'rendering') {
+    if (!context) return
+    if (job && (job.status === 'queued' || job.status === 'rendering')) {
       this.schedule(() => void this.pollExportJob(jobId), 500)
       return
     }
-    if (job.status !== 'encoding') {
+    if (!job || job.status !== 'encoding') {
+      // Cancelled or failed before its frames reached the exporter (for instance
+      // right after the last frame): the frames are removed here.
       this.jobs.delete(jobId)
+      await context.frames.discard()
       return
     }
     this.deps.dispatch({ type: 'job:update', jobId, updates: { status: 'encoding' } })
@@ -195,7 +199,12 @@ export class ExportFlow {
     // A job cancelled meanwhile stays cancelled, whatever the encoder answers late.
     if (this.queue.getJob(jobId)?.status === 'cancelled') return
     if (result.success) {
-      this.queue.completeJob(jobId, result.output_path ?? job.settings.outputPath)
+      const outputPath = result.output_path ?? job.settings.outputPath
+      this.queue.completeJob(jobId, outputPath)
+      // A video made without some of its sound is no plain success: say which and why.
+      if (result.leftOutAudio?.length) {
+        this.deps.setStatusMessage(`Export completed: ${outputPath} (${leftOutAudioNote(result.leftOutAudio)})`)
+      }
     } else {
       this.deps.dispatch({ type: 'job:update', jobId, updates: { status: 'failed', error: result.error ?? 'Export failed' } })
     }
