@@ -11,6 +11,7 @@ import {
   AppSession,
   answerFileDialog,
   childrenOf,
+  isAlive,
   keepFrames,
   newProfile,
   repoRoot,
@@ -201,13 +202,19 @@ describe('export in the desktop app', () => {
     copyFileSync(target, join(outDir, 'export-check.mp4'))
   })
 
-  it('cancels mid-way: FFmpeg ends, the job reads cancelled and its frame folder is gone', async () => {
+  /** A 40-second 1080p export of a fresh project into "long export.mp4", started. */
+  async function startLongExport() {
     const { profile, tmp } = await profileWithTmp()
     const project = join(tmp, 'long-export.vln')
     writeProject(project, 20_000, false)
     const app = await openProject(profile, project)
     const target = join(profile.root, 'long export.mp4')
     await startExport(app, '1080p Full HD', target)
+    return { profile, tmp, app, target }
+  }
+
+  it('cancels mid-way: FFmpeg ends, the job reads cancelled, and nothing is left behind', async () => {
+    const { profile, tmp, app } = await startLongExport()
     // FFmpeg encodes while frames are still drawn: cancel once it has some of them.
     const ffmpeg = await waitUntil(() => childrenOf(app.appPid).find((child) => child.name === 'ffmpeg'), 'FFmpeg to run', 60_000, 20)
     await waitUntil(
@@ -224,6 +231,20 @@ describe('export in the desktop app', () => {
     expect(await app.text('[data-testid=status-line]')).toBe('Export cancelled')
     expect(await app.execute('return document.querySelector(".render-job .render-job-status").textContent')).toBe('Cancelled')
     expect(childrenOf(app.appPid).filter((child) => child.name === 'ffmpeg')).toEqual([])
+    // No frame folder, nothing half-written beside the target, and no target.
     expect(scratchFolders(tmp)).toEqual([])
+    expect(readdirSync(profile.root).filter((name) => name.includes('long export'))).toEqual([])
+  }, 300_000)
+
+  it('quitting during encoding ends FFmpeg and leaves no half-written video', async () => {
+    const { profile, app, target } = await startLongExport()
+    // A file already at the target, written once the dialog has gone (so it asks nothing).
+    await waitUntil(() => app.execute<boolean>('return document.querySelector(".render-job") !== null').then((shown) => shown || undefined), 'the job')
+    writeFileSync(target, 'an earlier video')
+    const ffmpeg = await waitUntil(() => childrenOf(app.appPid).find((child) => child.name === 'ffmpeg'), 'FFmpeg to run', 200_000, 50)
+    await app.close()
+    await waitUntil(() => !isAlive(ffmpeg.pid) || undefined, 'FFmpeg to end with the editor', 10_000)
+    expect(readdirSync(profile.root).filter((name) => name.includes('long export'))).toEqual(['long export.mp4'])
+    expect(readFileSync(target, 'utf8')).toBe('an earlier video')
   }, 300_000)
 })

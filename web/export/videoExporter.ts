@@ -19,7 +19,24 @@ import type { FrameSink } from './renderQueue'
 /** An audio track as the exporter receives it: its content still a data URL, not yet a file. */
 export interface ExportAudioSource extends Omit<AudioTrackExport, 'filePath'> {
   id: string
+  /** The track's name, for telling the user about it. */
+  name?: string
   dataUrl: string
+}
+
+/** An audio track that could not be handed to FFmpeg, and why. */
+export interface LeftOutAudioTrack {
+  id: string
+  name: string
+  error: string
+}
+
+/** The encoder's result, plus the audio tracks the video was made without. */
+export type ExportResult = EncoderResult & { leftOutAudio?: LeftOutAudioTrack[] }
+
+/** What the status line adds to "Export completed: " and the path when tracks were left out. */
+export function leftOutAudioNote(tracks: readonly LeftOutAudioTrack[]): string {
+  return tracks.map((track) => `audio track "${track.name}" left out: ${track.error}`).join('; ')
 }
 
 export interface ExportRequest {
@@ -159,17 +176,17 @@ export class VideoExporter {
    * runs waits for it instead of failing: with frames written as they render,
    * the next job is often ready while the previous one still encodes.
    */
-  export(request: ExportRequest): Promise<EncoderResult> {
+  export(request: ExportRequest): Promise<ExportResult> {
     const run = this.turn.then(() => this.run(request))
     this.turn = run.catch(() => {})
     return run
   }
 
-  private async run(request: ExportRequest): Promise<EncoderResult> {
+  private async run(request: ExportRequest): Promise<ExportResult> {
     const directory = request.frames instanceof FrameDirectory ? request.frames : new FrameDirectory()
     this.isExporting = true
     this.directory = directory
-    let result: EncoderResult = { success: false, error: EXPORT_CANCELLED }
+    let result: ExportResult = { success: false, error: EXPORT_CANCELLED }
     try {
       if (request.signal?.aborted) return result
       if (Array.isArray(request.frames)) await writeAll(directory, request.frames)
@@ -181,14 +198,16 @@ export class VideoExporter {
           if (event.jobId === request.jobId) forward(event.progress)
         })
       }
-      const audio = await this.writeAudio(directory, tempDir, request.audioTracks)
+      const { tracks: audio, leftOut } = await this.writeAudio(directory, tempDir, request.audioTracks)
       if (request.signal?.aborted) return result
       const onAbort = () => {
-        cancelEncoding().catch((error) => console.warn('Failed to cancel encoding:', error))
+        cancelEncoding(request.jobId).catch((error) => console.warn('Failed to cancel encoding:', error))
       }
+      // An abort that came while the audio was written is not lost: the native side
+      // stops this job's encoding however soon after its start the request arrives.
       request.signal?.addEventListener('abort', onAbort)
       try {
-        result = await encodeFrames(
+        const encoded = await encodeFrames(
           tempDir,
           request.outputPath,
           request.framerate,
@@ -197,6 +216,7 @@ export class VideoExporter {
           request.jobId,
           audio,
         )
+        result = leftOut.length > 0 ? { ...encoded, leftOutAudio: leftOut } : encoded
       } finally {
         request.signal?.removeEventListener('abort', onAbort)
       }
@@ -211,8 +231,13 @@ export class VideoExporter {
     return result
   }
 
-  private async writeAudio(directory: FrameDirectory, tempDir: string, sources: ExportAudioSource[]): Promise<AudioTrackExport[]> {
+  private async writeAudio(
+    directory: FrameDirectory,
+    tempDir: string,
+    sources: ExportAudioSource[],
+  ): Promise<{ tracks: AudioTrackExport[]; leftOut: LeftOutAudioTrack[] }> {
     const tracks: AudioTrackExport[] = []
+    const leftOut: LeftOutAudioTrack[] = []
     for (let k = 0; k < sources.length; k++) {
       const source = sources[k]
       if (!source.dataUrl) continue
@@ -229,10 +254,12 @@ export class VideoExporter {
           fadeOutMs: source.fadeOutMs,
         })
       } catch (error) {
+        // The video is still made, but the user is told which track it lacks.
         console.warn(`Failed to write audio track ${k}:`, error)
+        leftOut.push({ id: source.id, name: source.name || source.id, error: messageOf(error) })
       }
     }
-    return tracks
+    return { tracks, leftOut }
   }
 
   async cleanup(): Promise<void> {

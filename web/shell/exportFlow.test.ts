@@ -65,6 +65,12 @@ function holdFrames(): () => void {
 
 const encodeCalls = () => host.calls.filter((call) => call.command === 'encode_frames')
 
+function framesSentTo(dir: string): number {
+  return host.calls.filter(
+    (call) => call.command === 'write_frame' && decodeURIComponent(call.options?.headers?.args ?? '').includes(`"${dir}/frame_`),
+  ).length
+}
+
 const settings = { resolution: 'preview' as const, framerate: 10, codec: 'h264' }
 const short = (): Scene => ({ ...scene('s', []), durationMs: 300 })
 
@@ -76,20 +82,14 @@ beforeEach(() => {
   document = documentWith([short()])
   let dirs = 0
   host.handle('create_temp_dir', () => `/tmp/.tmp${dirs++}`)
-  // Like the native side, an encoding ends once every frame of its folder is written.
-  const written = new Map<string, number>()
-  host.handle('write_frame', (_, options) => {
-    const { path } = JSON.parse(decodeURIComponent(options?.headers?.args ?? '{}')) as { path: string }
-    const dir = path.slice(0, path.lastIndexOf('/'))
-    written.set(dir, (written.get(dir) ?? 0) + 1)
-    return null
-  })
+  host.handle('write_frame', () => null)
   host.handle('cleanup_temp_dir', () => null)
   host.handle('cancel_encoding', () => true)
   host.handle('plugin:dialog|save', () => '/videos/Chosen Name.mp4')
+  // Like the native side, an encoding ends once every frame of its folder has been sent.
   host.handle('encode_frames', async (args) => {
     const { inputDir, totalFrames, outputPath } = args as { inputDir: string; totalFrames: number; outputPath: string }
-    while ((written.get(inputDir) ?? 0) < totalFrames) await new Promise((resolve) => setTimeout(resolve, 1))
+    while (framesSentTo(inputDir) < totalFrames) await new Promise((resolve) => setTimeout(resolve, 1))
     return OK(outputPath)
   })
 })
@@ -171,6 +171,41 @@ describe('export flow', () => {
     expect(state.jobs[0].status).toBe('cancelled')
     expect(queue.getJob(state.jobs[0].id)?.status).toBe('cancelled')
     expect(status.at(-1)).toBe('Export cancelled')
+  })
+
+  it('removes the frame folder of a job cancelled after its last frame, while FFmpeg still encodes', async () => {
+    let cancelled!: () => void
+    host.handle('encode_frames', () => new Promise((resolve) => (cancelled = () => resolve({ success: false, error: 'Encoding cancelled' }))))
+    host.handle('cancel_encoding', () => (cancelled(), true))
+    const { flow, queue } = makeFlow()
+    await flow.onExport(settings)
+    const jobId = state.jobs[0].id
+    await drive(() => queue.getJob(jobId)?.status === 'encoding' && encodeCalls().length === 1)
+    expect(framesSentTo('/tmp/.tmp0')).toBe(3)
+    flow.onCancelJob(jobId)
+    await drive(() => host.calls.some((call) => call.command === 'cleanup_temp_dir'))
+    expect(host.calls.filter((call) => call.command === 'cleanup_temp_dir').map((call) => call.args)).toEqual([{ path: '/tmp/.tmp0' }])
+    expect(host.calls.filter((call) => call.command === 'cancel_encoding')).toHaveLength(1)
+    expect(status.at(-1)).toBe('Export cancelled')
+  })
+
+  it('completes a video made without an audio track, and says which track and why', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {})
+    document = {
+      ...documentWith([short()]),
+      assets: [asset('asset_a', 'aaaa')],
+    }
+    document.globalTimeline = { ...document.globalTimeline, audioTracks: [createAudioTrack('asset_a', 'Voice over')] }
+    host.handle('write_frame', (_args, options) => {
+      if (decodeURIComponent(options!.headers!.args).includes('audio_0')) throw new Error('Failed to write frame: No space left on device')
+      return null
+    })
+    const { flow } = makeFlow({ aaaa: 'data:audio/mpeg;base64,SUQz' })
+    await flow.onExport(settings)
+    await drive(() => state.jobs[0]?.status === 'completed')
+    expect(status.at(-1)).toBe(
+      'Export completed: /videos/Chosen Name.mp4 (audio track "Voice over" left out: Failed to write frame: No space left on device)',
+    )
   })
 
   it('lets a second export wait for the encoder and finish too', async () => {

@@ -10,7 +10,7 @@ import { createExportState, exportReducer, type ExportAction, type ExportState }
 import type { AssetPayloadMap, ExportSettings } from '../export/exportTypes'
 import { checkFfmpeg, chooseExportPath } from '../export/nativeCommands'
 import { getRenderQueue, type RenderEvent, type RenderQueue } from '../export/renderQueue'
-import { FrameDirectory, getVideoExporter, type ExportAudioSource, type VideoExporter } from '../export/videoExporter'
+import { FrameDirectory, getVideoExporter, leftOutAudioNote, type ExportAudioSource, type VideoExporter } from '../export/videoExporter'
 
 /** Content hash -> payload data URL, as the shell caches loaded asset contents. */
 export type PayloadCache = ReadonlyMap<string, string> | Readonly<Record<string, string>>
@@ -63,6 +63,7 @@ export function gatherExportAudio(document: VideoDocument, cache: PayloadCache):
     if (!dataUrl) continue
     sources.push({
       id: track.id,
+      name: track.name,
       dataUrl,
       startTimeMs: track.startTimeMs,
       trimStartMs: track.trimStartMs,
@@ -167,9 +168,10 @@ export class ExportFlow {
     const job = this.queue.getJob(jobId)
     const context = this.jobs.get(jobId)
     if (!job || !context) return
-    // A job that failed at once (nothing to draw) or was cancelled needs no encoder.
     if (job.status !== 'queued' && job.status !== 'rendering' && job.status !== 'encoding') {
+      // Failed at once (nothing to draw) or cancelled: no encoder, and its frame folder goes.
       this.jobs.delete(jobId)
+      await context.frames.discard()
       return
     }
     const result = await this.exporter.export({
@@ -205,7 +207,12 @@ export class ExportFlow {
     // A job cancelled or failed meanwhile stays so, whatever the encoder answers late.
     if (status === 'cancelled' || status === 'failed') return
     if (result.success) {
-      this.queue.completeJob(jobId, result.output_path ?? job.settings.outputPath)
+      const outputPath = result.output_path ?? job.settings.outputPath
+      this.queue.completeJob(jobId, outputPath)
+      // A video made without some of its sound is no plain success: say which and why.
+      if (result.leftOutAudio?.length) {
+        this.deps.setStatusMessage(`Export completed: ${outputPath} (${leftOutAudioNote(result.leftOutAudio)})`)
+      }
     } else {
       this.deps.dispatch({ type: 'job:update', jobId, updates: { status: 'failed', error: result.error ?? 'Export failed' } })
     }

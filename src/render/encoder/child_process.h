@@ -3,6 +3,8 @@
 // its streams piped or connected to the null device. Standard input is never the
 // editor's own: FFmpeg reads keystrokes from a terminal on its standard input,
 // and a backgrounded editor would otherwise see FFmpeg stopped by the terminal.
+// A child never outlives the editor: it is killed when the editor dies, and
+// end_all_children ends every child on the way out.
 #include "core/os_error.h"
 #include "core/result.h"
 
@@ -60,6 +62,8 @@ private:
     ChildProcess() = default;
     // Nullopt while the child still runs.
     std::optional<Result<ExitStatus>> try_wait();
+    // Collects the exit status of a child that has ended.
+    Result<ExitStatus> reap();
 
     pid_t pid_ = -1;
     bool reaped_ = false;
@@ -67,6 +71,10 @@ private:
     int stdout_fd_ = -1;
     int stderr_fd_ = -1;
 };
+
+// Kills every running child and waits until each has ended; no child starts
+// after it. For the editor's way out.
+void end_all_children();
 
 // Reads a pipe line by line. A line ends at "\n"; a "\r" right before it goes
 // with it; text after the last "\n" is a last line.
