@@ -5,11 +5,11 @@
 //   bash scripts/isolated.sh xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 //     npx vitest run --config vitest.bench.config.ts bench/export.bench.ts
 import { execFileSync } from 'node:child_process'
-import { linkSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs'
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, it } from 'vitest'
-import { AppSession, childrenOf, findWindow, newProfile, removeProfiles, repoRoot, run, waitUntil } from '../tests/app/harness'
+import { AppSession, childrenOf, findWindow, keepFrames, newProfile, removeProfiles, repoRoot, run, waitUntil } from '../tests/app/harness'
 
 afterAll(removeProfiles)
 
@@ -20,37 +20,6 @@ function project(path: string, seconds: number) {
   const each = (seconds * 1000) / file.document.scenes.length
   for (const scene of file.document.scenes) scene.durationMs = each
   writeFileSync(path, JSON.stringify(file, null, 2))
-}
-
-/** Keeps hard links of every frame the app writes, so FFmpeg can be timed on them after the export. */
-function keepFrames(tmp: string, keep: string, since: number) {
-  mkdirSync(keep, { recursive: true })
-  const kept = new Set<string>()
-  const timer = setInterval(() => {
-    for (const dir of readdirSync(tmp).filter((name) => name.startsWith('.tmp'))) {
-      try {
-        if (statSync(join(tmp, dir)).birthtimeMs < since - 1000) continue
-      } catch {
-        continue
-      }
-      let files: string[]
-      try {
-        files = readdirSync(join(tmp, dir))
-      } catch {
-        continue
-      }
-      for (const file of files) {
-        if (!file.startsWith('frame_') || kept.has(file)) continue
-        try {
-          linkSync(join(tmp, dir, file), join(keep, file))
-          kept.add(file)
-        } catch {
-          // removed meanwhile
-        }
-      }
-    }
-  }, 5)
-  return () => clearInterval(timer)
 }
 
 function peakKiB(pid: number): number {

@@ -6,6 +6,7 @@
 #include "core/descriptor_limit.h"
 #include "core/setup.h"
 #include "render/commands/encoder_state.h"
+#include "render/encoder/encode.h"
 #include "websocket/bridge_port.h"
 #include "websocket/ws_bridge.h"
 #include "websocket/ws_server.h"
@@ -125,6 +126,9 @@ int main(int argc, char** argv) {
     // Quitting runs no clean-up of the program's own: a task still running (an
     // encoding, say) must not keep the process alive after its window is gone.
     // File writes are atomic, so cutting one short leaves the old file intact.
+    // FFmpeg is a process of its own: it is ended here, and the video it was
+    // writing (still under its temporary name) removed.
+    render::encoder::abandon_encodings();
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -1,12 +1,28 @@
 // Export in the real app: a short project with an audio track exported through
-// the dialog and the real save dialog, checked with ffprobe; the canvas
-// facilities of WebKitGTK that the renderer relies on (and its blur fallback
-// in the picture); and Cancel during encoding, which must end FFmpeg.
+// the dialog and the real save dialog, checked with ffprobe and, frame by
+// frame, against the pictures the frame renderer wrote; the canvas facilities
+// of WebKitGTK that the renderer relies on (and its blur fallback in the
+// picture); and Cancel mid-way, which must end FFmpeg and leave nothing behind.
 import { execFileSync } from 'node:child_process'
-import { copyFileSync, readFileSync, writeFileSync } from 'node:fs'
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { childrenOf, clickIn, newProfile, openProject, repoRoot, sleep, startExport, toneWav, useAppFixture, waitUntil } from './harness'
+import {
+  childrenOf,
+  clickIn,
+  isAlive,
+  keepFrames,
+  newProfile,
+  openProject,
+  repoRoot,
+  scratchFolders,
+  sleep,
+  startExport,
+  toneWav,
+  useAppFixture,
+  waitUntil,
+  type Profile,
+} from './harness'
 
 const outDir = join(repoRoot, 'tests/out')
 const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
@@ -63,10 +79,35 @@ function probe(path: string) {
   return JSON.parse(out) as { streams: Record<string, string | number>[]; format: { duration: string } }
 }
 
+/**
+ * A profile whose app makes its scratch folders in a temporary directory of its
+ * own (which is then the one the app's file scope grants: projects go there too).
+ */
+async function profileWithTmp(): Promise<{ profile: Profile; tmp: string }> {
+  const profile = await newProfile()
+  const tmp = join(profile.root, 'tmp')
+  mkdirSync(tmp)
+  profile.env.TMPDIR = tmp
+  return { profile, tmp }
+}
+
+/** One frame as raw RGB bytes: frame `index` of a video, or a picture file. */
+function rgb(path: string, index?: number): Buffer {
+  const select = index === undefined ? [] : ['-vf', `select=eq(n\\,${index})`, '-vsync', '0']
+  return execFileSync('ffmpeg', ['-v', 'error', '-i', path, ...select, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'])
+}
+
+function meanDifference(a: Buffer, b: Buffer): number {
+  expect(a.length).toBe(b.length)
+  let total = 0
+  for (let i = 0; i < a.length; i++) total += Math.abs(a[i] - b[i])
+  return total / a.length
+}
+
 describe('export in the desktop app', () => {
   it('exports the open project with its audio through the dialogs, and ffprobe reads it back', async () => {
-    const profile = await newProfile()
-    const project = join(profile.root, 'export-check.vln')
+    const { profile, tmp } = await profileWithTmp()
+    const project = join(tmp, 'export-check.vln')
     writeProject(project, 1000, true)
 
     // The audio's content lives in the page's asset store, as after an import.
@@ -111,15 +152,29 @@ describe('export in the desktop app', () => {
 
     const app = await openProject(apps, profile, project)
     const target = join(profile.root, 'Export Check.mp4')
+    const frames = join(profile.root, 'frames')
+    const stop = keepFrames(tmp, frames, Date.now())
     await startExport(app, 'Preview', target)
     await app.waitForText('[data-testid=status-line]', `Export completed: ${target}`, 90_000)
+    stop()
     expect(await app.execute('return document.querySelector(".render-job.completed .render-job-output").textContent')).toBe(target)
+    expect(scratchFolders(tmp)).toEqual([])
 
     const info = probe(target)
     const video = info.streams.find((stream) => stream.codec_type === 'video')!
     expect(video).toMatchObject({ codec_name: 'h264', width: 640, height: 360, nb_read_frames: '60' })
     expect(Number(info.format.duration)).toBeCloseTo(2, 1)
     expect(info.streams.find((stream) => stream.codec_type === 'audio')?.codec_name).toBe('aac')
+
+    // Each frame of the video is the picture the frame renderer made of it: the
+    // still first scene (its pictures reused), the second scene's animation, its still end.
+    expect(readdirSync(frames)).toHaveLength(60)
+    const picture = (index: number) => rgb(join(frames, `frame_${String(index + 1).padStart(4, '0')}.png`))
+    for (const index of [5, 29, 33, 38, 45, 59]) {
+      expect(meanDifference(rgb(target, index), picture(index)), `frame ${index}`).toBeLessThan(2)
+    }
+    // A frame in the wrong place would differ by far more.
+    expect(meanDifference(rgb(target, 33), picture(38))).toBeGreaterThan(4)
 
     // The blur is in the picture: across the square's left edge the row climbs over many pixels.
     const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', target, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'gray', '-'])
@@ -130,26 +185,49 @@ describe('export in the desktop app', () => {
     copyFileSync(target, join(outDir, 'export-check.mp4'))
   })
 
-  it('cancels during encoding: FFmpeg ends and the job reads cancelled', async () => {
-    const profile = await newProfile()
-    const project = join(profile.root, 'long-export.vln')
-    writeProject(project, 5000, false)
+  /** A 40-second 1080p export of a fresh project into "long export.mp4", started. */
+  async function startLongExport() {
+    const { profile, tmp } = await profileWithTmp()
+    const project = join(tmp, 'long-export.vln')
+    writeProject(project, 20_000, false)
     const app = await openProject(apps, profile, project)
     const target = join(profile.root, 'long export.mp4')
     await startExport(app, '1080p Full HD', target)
+    return { profile, tmp, app, target }
+  }
+
+  it('cancels mid-way: FFmpeg ends, the job reads cancelled, and nothing is left behind', async () => {
+    const { profile, tmp, app } = await startLongExport()
+    // FFmpeg encodes while frames are still drawn: cancel once it has some of them.
+    const ffmpeg = await waitUntil(() => childrenOf(app.appPid).find((child) => child.name === 'ffmpeg'), 'FFmpeg to run', 60_000, 20)
     await waitUntil(
-      () => app.execute<boolean>('return document.querySelector(".render-job.encoding") !== null').then((encoding) => encoding || undefined),
-      'the job to encode',
-      200_000,
-      100,
+      () => scratchFolders(tmp).some((dir) => readdirSync(join(tmp, dir)).filter((name) => name.startsWith('frame_')).length >= 30) || undefined,
+      'frames to be written',
+      60_000,
+      20,
     )
-    const ffmpeg = await waitUntil(() => childrenOf(app.appPid).find((child) => child.name === 'ffmpeg'), 'FFmpeg to run', 30_000, 20)
-    await clickIn(app, `document.querySelector('.render-job.encoding .render-job-cancel')`)
+    await clickIn(app, `document.querySelector('.render-job .render-job-cancel')`)
     await app.waitForText('[data-testid=status-line]', 'Export cancelled')
     await waitUntil(() => !childrenOf(app.appPid).some((child) => child.pid === ffmpeg.pid) || undefined, 'FFmpeg to end', 10_000)
+    await waitUntil(() => scratchFolders(tmp).length === 0 || undefined, 'the frame folder to go', 10_000)
     await sleep(1000)
     expect(await app.text('[data-testid=status-line]')).toBe('Export cancelled')
     expect(await app.execute('return document.querySelector(".render-job .render-job-status").textContent')).toBe('Cancelled')
     expect(childrenOf(app.appPid).filter((child) => child.name === 'ffmpeg')).toEqual([])
+    // No frame folder, nothing half-written beside the target, and no target.
+    expect(scratchFolders(tmp)).toEqual([])
+    expect(readdirSync(profile.root).filter((name) => name.includes('long export'))).toEqual([])
+  }, 300_000)
+
+  it('quitting during encoding ends FFmpeg and leaves no half-written video', async () => {
+    const { profile, app, target } = await startLongExport()
+    // A file already at the target, written once the dialog has gone (so it asks nothing).
+    await waitUntil(() => app.execute<boolean>('return document.querySelector(".render-job") !== null').then((shown) => shown || undefined), 'the job')
+    writeFileSync(target, 'an earlier video')
+    const ffmpeg = await waitUntil(() => childrenOf(app.appPid).find((child) => child.name === 'ffmpeg'), 'FFmpeg to run', 200_000, 50)
+    await app.close()
+    await waitUntil(() => !isAlive(ffmpeg.pid) || undefined, 'FFmpeg to end with the editor', 10_000)
+    expect(readdirSync(profile.root).filter((name) => name.includes('long export'))).toEqual(['long export.mp4'])
+    expect(readFileSync(target, 'utf8')).toBe('an earlier video')
   }, 300_000)
 })

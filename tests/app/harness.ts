@@ -2,7 +2,7 @@
 // `--automation` and runs script in its page; the process tree in /proc tells
 // which processes are the app's; X11 tools read the window.
 import { execFile, spawn, type ChildProcess } from 'node:child_process'
-import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs'
+import { existsSync, linkSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs'
 import { mkdtemp, rm } from 'node:fs/promises'
 import { createServer, type AddressInfo } from 'node:net'
 import { tmpdir } from 'node:os'
@@ -341,6 +341,46 @@ export function toneWav(seconds: number, amplitude: number): Buffer {
   wav.writeUInt32LE(samples * 2, 40)
   for (let i = 0; i < samples; i++) wav.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * amplitude), 44 + i * 2)
   return wav
+}
+
+/**
+ * Keeps a hard link of every frame the app writes into an export's scratch
+ * folder under `tmp` (folders made since `since`), so that the frames outlive
+ * the export; answers the function that stops watching.
+ */
+export function keepFrames(tmp: string, keep: string, since: number): () => void {
+  mkdirSync(keep, { recursive: true })
+  const kept = new Set<string>()
+  const timer = setInterval(() => {
+    for (const dir of scratchFolders(tmp)) {
+      try {
+        if (statSync(join(tmp, dir)).birthtimeMs < since - 1000) continue
+      } catch {
+        continue
+      }
+      let files: string[]
+      try {
+        files = readdirSync(join(tmp, dir))
+      } catch {
+        continue
+      }
+      for (const file of files) {
+        if (!file.startsWith('frame_') || kept.has(file)) continue
+        try {
+          linkSync(join(tmp, dir, file), join(keep, file))
+          kept.add(file)
+        } catch {
+          // removed meanwhile
+        }
+      }
+    }
+  }, 5)
+  return () => clearInterval(timer)
+}
+
+/** The export scratch folders (".tmp" and six letters or digits) in `tmp`. */
+export function scratchFolders(tmp: string): string[] {
+  return readdirSync(tmp).filter((name) => /^\.tmp[A-Za-z0-9]{6}$/.test(name))
 }
 
 export function binaryExists(): boolean {

@@ -119,3 +119,17 @@ describe('animated properties in the export', () => {
     close(blueFill.mean, [0, 0, 255])
   })
 })
+
+describe('still frames', () => {
+  it('reuses the PNG of a frame that shows what the previous one showed, and only then', async () => {
+    // Moving until 1000 ms: 100 twice in a row and 1500 then 1600 repeat a picture; 100 after 1600 does not.
+    const times = [0, 100, 100, 1500, 1600, 100]
+    const { reused, fresh, encodings } = await page.evaluate((at) => window.__export.renderMoving('kinds', at), times)
+    expect(encodings).toBe(4)
+    for (let i = 0; i < times.length; i++) {
+      const difference = await page.evaluate(([a, b]) => window.__export.compare(a, b, 0), [reused[i], fresh[i]])
+      expect(difference.differing, `frame at ${times[i]} ms`).toBe(0)
+    }
+    expect((await page.evaluate(([a, b]) => window.__export.compare(a, b, 0), [fresh[0], fresh[1]])).differing).toBeGreaterThan(0)
+  })
+})

@@ -2,15 +2,21 @@
 // against stand-in scripts for the failure shapes.
 #include "render/encoder/encode.h"
 #include "render/encoder/ffmpeg.h"
+#include "render/encoder/frame_feed.h"
+#include "render/encoder/scratch.h"
 #include "render/encoder/text.h"
 
 #include "export_test_support.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <filesystem>
+#include <thread>
 
 using namespace vorlane::render::encoder;
 using export_test::TempFolder;
@@ -41,10 +47,13 @@ std::string decimal(double value) { return fixed(value, 3); }
 
 void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
-// `count` PNG frames of a moving test picture, named like the exporter names them.
+// `count` PNG frames named like the exporter names them, each far from its
+// neighbours (a ramp whose level jumps from frame to frame), so that a frame out
+// of place shows.
 void make_frames(const std::string& dir, int count, int rate) {
-    run("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=" + std::to_string(rate) + " -frames:v " +
-        std::to_string(count) + " '" + dir + "/frame_%04d.png'");
+    run("ffmpeg -v error -y -f lavfi -i \"color=c=black:s=64x48:r=" + std::to_string(rate) +
+        ",format=gray,geq=lum='mod(N*40+X,256)',format=rgb24\" -frames:v " + std::to_string(count) + " '" + dir +
+        "/frame_%04d.png'");
 }
 
 void make_tone(const std::string& path, double seconds, int frequency = 440) {
@@ -176,22 +185,38 @@ TEST_F(RealFFmpeg, ShortTracksNeitherShortenTheVideoNorSilenceTheMix) {
 }
 
 TEST_F(RealFFmpeg, AFailureCarriesFFmpegsOwnReason) {
-    const std::string output = folder_ / "no such folder/out.mp4";
-    EncoderResult result = encode_frames({frames_dir_, output, kRate, "h264", kFrames, {}}, {});
+    // A frame that is no picture: FFmpeg's own words say so.
+    const std::string output = folder_ / "out.mp4", broken = folder_ / "broken";
+    std::filesystem::create_directory(broken);
+    export_test::write_text(frame_file(broken, 1), "not a picture");
+    EncoderResult result = encode_frames({broken, output, kRate, "h264", 1, {}}, {});
     ASSERT_FALSE(result.success);
     const std::string prefix = "FFmpeg exited with status: exit status: ";
     ASSERT_EQ(result.error->rfind(prefix, 0), 0u) << *result.error;
-    EXPECT_NE(result.error->find("No such file or directory"), std::string::npos) << *result.error;
+    EXPECT_NE(result.error->find("Invalid PNG signature"), std::string::npos) << *result.error;
+
+    // An output folder that does not exist: nothing is started.
+    result = encode_frames({frames_dir_, folder_ / "no such folder/out.mp4", kRate, "h264", kFrames, {}}, {});
+    ASSERT_FALSE(result.success);
+    EXPECT_EQ(result.error, "Failed to create output file: No such file or directory (os error 2) at path \"" +
+                                (folder_ / "no such folder/out.mp4") + "\"");
+    EXPECT_EQ(result.duration_ms, std::nullopt);
 }
 
-TEST(LastErrorLine, TakesTheLastNonEmptyLineTrimmedAndBounded) {
-    EXPECT_EQ(last_error_line(""), "");
-    EXPECT_EQ(last_error_line("\n\r\n  \n"), "");
-    EXPECT_EQ(last_error_line("a\nb\n"), "b");
-    EXPECT_EQ(last_error_line("frame=1\rframe=2\r  Conversion failed!  \n"), "Conversion failed!");
-    EXPECT_EQ(last_error_line("bad \xff byte"), "bad \xEF\xBF\xBD byte");
+TEST(ErrorLines, EveryMeaningfulLineOnceTrimmedAndBounded) {
+    EXPECT_EQ(error_lines(""), "");
+    EXPECT_EQ(error_lines("\n\r\n  \n"), "");
+    EXPECT_EQ(error_lines("a\nb\n"), "a; b");
+    // The cause comes before the line that gives up.
+    EXPECT_EQ(error_lines("Error writing trailer of out.mp4: No space left on device\r\nConversion failed!\n"),
+              "Error writing trailer of out.mp4: No space left on device; Conversion failed!");
+    EXPECT_EQ(error_lines("bad \xff byte"), "bad \xEF\xBF\xBD byte");
+    EXPECT_EQ(error_lines("x\nx\ny\nx\n"), "x; y");
     std::string long_line(1000, 'x');
-    EXPECT_EQ(last_error_line(long_line), std::string(kMaxErrorLine, 'x') + "...");
+    EXPECT_EQ(error_lines(long_line), std::string(kMaxErrorLine, 'x') + "...");
+    std::string many;
+    for (int i = 1; i <= 20; ++i) many += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(error_lines(many), "line 1; line 2; line 3; line 4; ...; line 17; line 18; line 19; line 20");
 }
 
 TEST_F(RealFFmpeg, NoAudioTrackAndMissingAudioFiles) {
@@ -219,9 +244,100 @@ TEST_F(RealFFmpeg, NumbersReachFFmpegWithADecimalPointUnderADecimalCommaLocale) 
     expect_video(probe(output), "h264", kFrames, kRate);
 }
 
+// The page writes frames while FFmpeg already runs: the run feeds each one as soon
+// as it is whole and waits for those still to come.
+TEST_F(RealFFmpeg, FramesThatArriveDuringTheRunAreEncodedInOrder) {
+    const std::string dir = folder_ / "arriving";
+    std::filesystem::create_directory(dir);
+    const std::string output = folder_ / "arriving.mp4";
+    Recorded recorded;
+    auto run = std::async(std::launch::async, [&] {
+        return encode_frames({dir, output, kRate, "h264", kFrames, {}}, recorded.callback());
+    });
+    auto copy = [&](int number) {
+        const std::string name = frame_file("", static_cast<std::uint32_t>(number));
+        std::string bytes = export_test::read_file(frames_dir_ + "/" + name);
+        ASSERT_TRUE(write_frame(dir + "/" + name, std::vector<std::uint8_t>(bytes.begin(), bytes.end())).ok());
+    };
+    for (int number = 1; number < kFrames; ++number) copy(number);
+    // One frame short, the run goes on waiting for it.
+    EXPECT_EQ(run.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    copy(kFrames);
+    EncoderResult result = run.get();
+    ASSERT_TRUE(result.success) << result.error.value_or("");
+    expect_video(probe(output), "h264", kFrames, kRate);
+    expect_progress_in_order(recorded.reports, kFrames);
+
+    // Every frame of the video against the frame written in its place: the worst
+    // one is near the encoder's loss (about 48 dB); one out of place scores about 10.
+    std::string compared = run_output("ffmpeg -v info -i '" + output + "' -framerate 30 -i '" + frames_dir_ +
+                                      "/frame_%04d.png' -lavfi psnr -f null - 2>&1");
+    auto at = compared.find(" min:");
+    ASSERT_NE(at, std::string::npos) << compared;
+    EXPECT_GT(number(compared.substr(at + 5)), 30) << compared;
+}
+
+TEST_F(RealFFmpeg, FramesThatNeverComeFailTheRunAndStopFFmpeg) {
+    struct Case {
+        std::string name;
+        bool remove_folder;
+        std::chrono::milliseconds limit;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        // The folder goes while the run waits (the frame it waits for depends on how fast it got the first ten).
+        {"removed", true, kFrameWaitLimit, " never arrived: the frame folder was removed"},
+        {"idle", false, std::chrono::milliseconds(1500), "Frame 11 did not arrive within 1 s"},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = folder_ / c.name;
+        std::filesystem::create_directory(dir);
+        for (int number = 1; number <= 10; ++number) {
+            const std::string name = frame_file("", static_cast<std::uint32_t>(number));
+            std::filesystem::copy_file(frames_dir_ + "/" + name, dir + "/" + name);
+        }
+        EncodeRequest request{dir, folder_ / (c.name + ".mp4"), kRate, "h264", kFrames, {}};
+        request.frame_wait_limit = c.limit;
+        auto run = std::async(std::launch::async, [&] { return encode_frames(request, {}); });
+        if (c.remove_folder) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::filesystem::remove_all(dir);
+        }
+        EncoderResult result = run.get();
+        EXPECT_FALSE(result.success) << c.name;
+        EXPECT_NE(result.error.value_or("").find(c.error), std::string::npos) << c.name << ": " << result.error.value_or("");
+        EXPECT_EQ(result.error.value_or("").rfind("Frame ", 0), 0u) << c.name;
+    }
+}
+
+TEST(FrameArrivals, AFileIsReadyOnlyOnceItsWriterHasFinished) {
+    TempFolder folder;
+    const std::string dir = folder.path().string(), path = frame_file(dir, 1);
+    auto wait = [&](std::chrono::milliseconds limit) {
+        return FrameArrivals::instance().wait_for(path, dir, {}, limit);
+    };
+    EXPECT_EQ(wait(std::chrono::milliseconds(50)), FrameArrivals::Wait::Idle);
+    std::future<FrameArrivals::Wait> waiting;
+    {
+        FrameArrivals::Writing writing(FrameArrivals::instance(), path);
+        export_test::write_text(path, "half");
+        waiting = std::async(std::launch::async, [&] { return wait(std::chrono::seconds(30)); });
+        EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    }
+    // The end of the write wakes the waiter.
+    EXPECT_EQ(waiting.get(), FrameArrivals::Wait::Ready);
+    EXPECT_EQ(FrameArrivals::instance().wait_for(path, dir, [] { return true; }, std::chrono::seconds(1)),
+              FrameArrivals::Wait::Stopped);
+    const std::string gone = dir + "/gone";
+    EXPECT_EQ(FrameArrivals::instance().wait_for(frame_file(gone, 1), gone, {}, std::chrono::seconds(1)),
+              FrameArrivals::Wait::Gone);
+}
+
 // Stand-in FFmpeg programs for the shapes the real one cannot be made to take on demand.
 class FakeFFmpeg : public ::testing::Test {
 protected:
+    // An empty frame folder: the stand-ins read no frames, and the run waits for none they did not ask for.
+    void SetUp() override { std::filesystem::create_directory(folder_ / "frames"); }
     void TearDown() override { set_ffmpeg_candidates({}); }
     std::string use(const std::string& body) {
         std::string path = write_script(folder_, "ffmpeg", body);
@@ -245,12 +361,12 @@ TEST_F(FakeFFmpeg, ExitStatusesAndProgressLines) {
     const std::vector<Case> cases = {
         {progress + "exit 1", false, "FFmpeg exited with status: exit status: 1", 1},
         {progress + "exit 3", false, "FFmpeg exited with status: exit status: 3", 1},
-        // The last line of the error output says why, whatever came before it or after it.
-        {progress + "printf 'ffmpeg version x\\nUnknown encoder \\047libx264\\047\\r\\n\\n' >&2; exit 1", false,
-         "FFmpeg exited with status: exit status: 1: Unknown encoder 'libx264'", 1},
+        // The error output says why: every line of it, the cause before what gave up.
+        {progress + "printf 'No space left on device\\nUnknown encoder \\047libx264\\047\\r\\n\\n' >&2; exit 1", false,
+         "FFmpeg exited with status: exit status: 1: No space left on device; Unknown encoder 'libx264'", 1},
         {progress + "kill -9 $$", false, "FFmpeg exited with status: signal: 9 (SIGKILL)", 1},
         {progress + "kill -15 $$", false, "FFmpeg exited with status: signal: 15 (SIGTERM)", 1},
-        // Status 0 without an output file: a success without a size.
+        // Status 0 without writing anything: the (empty) file is moved into place.
         {progress + "printf 'frame=300\\nprogress=end'", true, "", 2},
         {"exit 0", true, "", 0},
         // A line that is not UTF-8 ends the reading; the exit status still decides.
@@ -263,7 +379,7 @@ TEST_F(FakeFFmpeg, ExitStatusesAndProgressLines) {
         EXPECT_EQ(result.success, c.success) << c.body;
         EXPECT_EQ(result.error.value_or(""), c.error) << c.body;
         EXPECT_TRUE(result.duration_ms) << c.body;
-        EXPECT_EQ(result.file_size_bytes, std::nullopt) << c.body;
+        EXPECT_EQ(result.file_size_bytes, c.success ? std::optional<std::uint64_t>(0) : std::nullopt) << c.body;
         EXPECT_EQ(result.output_path, c.success ? std::optional<std::string>(folder_ / "my output.mp4") : std::nullopt);
         ASSERT_EQ(recorded.reports.size(), c.reports) << c.body;
         if (c.reports > 0 && c.body.rfind("printf 'frame=30", 0) == 0) {
@@ -285,7 +401,9 @@ TEST_F(FakeFFmpeg, ArgumentsArriveAsSeparateWordsWithoutAShell) {
     EXPECT_EQ(result.file_size_bytes, 1u);
     std::string args = export_test::read_file(folder_ / "args.txt");
     EXPECT_NE(args.find("\n-i\n" + tone + "\n"), std::string::npos) << args;
-    EXPECT_NE(args.find("\n" + (folder_ / "my output.mp4") + "\n"), std::string::npos) << args;
+    // The output path arrives whole; FFmpeg writes beside it and the file is moved there.
+    EXPECT_NE(args.find("\n" + (folder_ / ".my output.mp4.")), std::string::npos) << args;
+    EXPECT_EQ(export_test::read_file(folder_ / "my output.mp4"), "x");
 }
 
 TEST_F(FakeFFmpeg, AProgramThatCannotStart) {
@@ -316,5 +434,228 @@ TEST_F(FakeFFmpeg, ACancelEndsFFmpegEvenWhenItIgnoresTerminate) {
         EXPECT_EQ(recorded.reports.size(), 1u);
         pid_t pid = std::stoi(export_test::read_file(pid_file));
         EXPECT_NE(::kill(pid, 0), 0) << "FFmpeg still runs with trap [" << trap << "]";
+    }
+}
+
+namespace {
+
+// Files in the folder whose names start with `prefix` (the temporary outputs of "my output.mp4").
+std::vector<std::string> files_starting(const TempFolder& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// Whether a process has ended (gone, or a zombie nobody has collected yet).
+bool process_ended(pid_t pid) {
+    if (::kill(pid, 0) != 0) return true;
+    std::string stat = export_test::read_file("/proc/" + std::to_string(pid) + "/stat");
+    auto close = stat.rfind(')');
+    return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
+}
+
+// The pid a stand-in FFmpeg wrote, once it is there in full.
+pid_t read_pid(const std::string& pid_file) {
+    std::string text;
+    export_test::eventually([&] {
+        text = export_test::read_file(pid_file);
+        return !text.empty() && text.back() == '\n';
+    });
+    return text.empty() ? -1 : std::stoi(text);
+}
+
+// The body of a stand-in FFmpeg that writes into its output file (its last
+// word), notes its pid, and then does `then`.
+std::string writes_then(const std::string& pid_file, const std::string& then) {
+    return "for w; do out=$w; done; printf 'half a video' > \"$out\"; echo $$ > '" + pid_file + "'; " + then;
+}
+
+}  // namespace
+
+TEST_F(FakeFFmpeg, TheVideoReachesItsPathOnlyWhenFFmpegSucceeds) {
+    const std::string target = folder_ / "my output.mp4", pid_file = folder_ / "pid";
+    struct Case {
+        std::string body;
+        bool cancel;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {writes_then(pid_file, "echo 'No space left on device' >&2; exit 1"), false,
+         "FFmpeg exited with status: exit status: 1: No space left on device"},
+        {writes_then(pid_file, "kill -9 $$"), false, "FFmpeg exited with status: signal: 9 (SIGKILL)"},
+        {writes_then(pid_file, "trap '' TERM; printf 'progress=continue\\n'; while :; do sleep 0.05; done"), true,
+         kEncodingCancelled},
+    };
+    for (const auto& c : cases) {
+        export_test::write_text(target, "the user's earlier video");
+        use(c.body);
+        std::atomic<bool> cancel{false};
+        EncoderResult result = encode_frames(request(), [&](const EncoderProgress&) { cancel = c.cancel; },
+                                             [&] { return cancel.load(); });
+        EXPECT_FALSE(result.success) << c.body;
+        EXPECT_EQ(result.error, c.error) << c.body;
+        // FFmpeg did write, but only into a temporary file, which is gone.
+        EXPECT_TRUE(std::filesystem::exists(pid_file)) << c.body;
+        EXPECT_EQ(export_test::read_file(target), "the user's earlier video") << c.body;
+        EXPECT_EQ(files_starting(folder_, ".my output.mp4"), std::vector<std::string>{}) << c.body;
+        std::filesystem::remove(pid_file);
+    }
+
+    // Success: the new video replaces the old one, and nothing else is left.
+    use("for w; do out=$w; done; printf 'the new video' > \"$out\"");
+    EncoderResult result = encode_frames(request(), {});
+    ASSERT_TRUE(result.success) << result.error.value_or("");
+    EXPECT_EQ(export_test::read_file(target), "the new video");
+    EXPECT_EQ(result.file_size_bytes, 13u);
+    EXPECT_EQ(files_starting(folder_, ".my output.mp4"), std::vector<std::string>{});
+}
+
+TEST_F(FakeFFmpeg, TheFormatIsNamedBecauseTheTemporaryNameHasNoExtension) {
+    use("for w; do printf '%s\\n' \"$w\"; done > '" + (folder_ / "args.txt") + "'");
+    for (const std::string codec : {"h264", "vp9"}) {
+        EncodeRequest r = request();
+        r.codec = codec;
+        ASSERT_TRUE(encode_frames(r, {}).success);
+        std::string args = export_test::read_file(folder_ / "args.txt");
+        EXPECT_NE(args.find("\n-f\n" + std::string(codec == "h264" ? "mp4" : "webm") + "\n" + folder_.path().string() +
+                            "/.my output.mp4."),
+                  std::string::npos)
+            << args;
+    }
+}
+
+TEST_F(FakeFFmpeg, QuittingEndsFFmpegAndRemovesTheHalfWrittenVideo) {
+    const std::string target = folder_ / "my output.mp4", pid_file = folder_ / "pid";
+    export_test::write_text(target, "the user's earlier video");
+    use(writes_then(pid_file, "trap '' TERM; while :; do sleep 0.05; done"));
+    // In a process of its own: after the way out no encoding starts again.
+    EXPECT_EXIT(
+        {
+            std::thread run([&] { (void)encode_frames(request(), {}); });
+            run.detach();
+            if (!export_test::eventually([&] { return std::filesystem::exists(pid_file); })) std::_Exit(2);
+            const pid_t ffmpeg = read_pid(pid_file);
+            abandon_encodings();
+            if (!process_ended(ffmpeg)) std::_Exit(3);
+            if (!files_starting(folder_, ".my output.mp4").empty()) std::_Exit(4);
+            if (export_test::read_file(target) != "the user's earlier video") std::_Exit(5);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FakeFFmpeg, FFmpegDiesWithTheEditorHoweverItEnds) {
+    const std::string pid_file = folder_ / "pid";
+    use(writes_then(pid_file, "trap '' TERM HUP INT; while :; do sleep 0.05; done"));
+    for (int signal : {0, SIGKILL}) {
+        std::filesystem::remove(pid_file);
+        // The "editor": starts an encoding, then ends without any clean-up.
+        const pid_t editor = ::fork();
+        if (editor == 0) {
+            std::thread([&] { (void)encode_frames(request(), {}); }).detach();
+            read_pid(pid_file);
+            if (signal) ::raise(signal);
+            std::_Exit(0);
+        }
+        ASSERT_GT(editor, 0);
+        int status = 0;
+        ::waitpid(editor, &status, 0);
+        const pid_t ffmpeg = read_pid(pid_file);
+        ASSERT_GT(ffmpeg, 0);
+        EXPECT_TRUE(export_test::eventually([&] { return process_ended(ffmpeg); }, 5)) << "signal " << signal;
+        ::kill(ffmpeg, SIGKILL);
+    }
+}
+
+namespace {
+
+// The level the preview gives a track at a moment of the video: its clip from
+// the trim start to the trim end (or the file's end), at its volume, with a
+// linear fade-in from its start and a linear fade-out to its end, the two
+// shortened in proportion when together they outlast the clip.
+double preview_gain(const AudioTrackExport& t, double file_ms, double at_ms) {
+    const double elapsed = at_ms - t.start_time_ms;
+    const double length = (t.trim_end_ms > 0 ? t.trim_end_ms : file_ms) - t.trim_start_ms;
+    if (elapsed < 0 || elapsed >= length || t.trim_start_ms + elapsed >= file_ms) return 0;
+    double fade_in = t.fade_in_ms, fade_out = t.fade_out_ms;
+    if (fade_in + fade_out > length) {
+        fade_in *= length / (t.fade_in_ms + t.fade_out_ms);
+        fade_out *= length / (t.fade_in_ms + t.fade_out_ms);
+    }
+    double gain = t.volume;
+    if (fade_in > 0 && elapsed < fade_in) gain *= elapsed / fade_in;
+    if (fade_out > 0 && elapsed > length - fade_out) gain *= (length - elapsed) / fade_out;
+    return gain;
+}
+
+// The sound level (dBFS) of each whole second of the output, measured by FFmpeg.
+std::vector<double> levels_per_second(const std::string& path) {
+    std::string text = run_output("ffmpeg -v error -i '" + path +
+                                  "' -vn -af aresample=44100,asetnsamples=n=44100:p=0,astats=metadata=1:reset=1,"
+                                  "ametadata=print:key=lavfi.astats.Overall.RMS_level:file=- -f null -");
+    std::vector<double> levels;
+    const std::string key = "lavfi.astats.Overall.RMS_level=";
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        std::string value = text.substr(at + key.size(), text.find('\n', at) - at - key.size());
+        levels.push_back(value.find("inf") != std::string::npos ? -200 : number(value));
+    }
+    return levels;
+}
+
+}  // namespace
+
+// Tone tracks of known level, mixed, trimmed and faded; every second of the
+// exported sound is measured against what the preview plays in that second.
+TEST(AudioAsPreviewed, EverySecondSoundsAtThePreviewsLevel) {
+    TempFolder folder;
+    const std::string frames = folder / "frames";
+    std::filesystem::create_directory(frames);
+    constexpr int kRate = 10, kFrames = 60;  // six seconds
+    make_frames(frames, kFrames, kRate);
+    const std::string low = folder / "audio_0.wav", high = folder / "audio_1.wav";
+    make_tone(low, 10, 440);
+    make_tone(high, 8, 660);
+    const std::map<std::string, double> file_ms = {{low, 10000}, {high, 8000}};
+    const double tone_power = 0.125 * 0.125 / 2;  // FFmpeg's sine: amplitude 1/8
+
+    struct Case {
+        std::string name;
+        std::vector<AudioTrackExport> tracks;
+    };
+    const std::vector<Case> cases = {
+        // Each track at its own level while both play, and no swell when the first ends at 3 s.
+        {"mix", {{low, 0, 1000, 4000, 1, 0, 0}, {high, 1000, 0, 0, 0.5, 0, 0}}},
+        // The clip runs to the file's end (10 s): its fade-out lies beyond the video.
+        {"fade to the file end", {{low, 0, 0, 0, 1, 2000, 3000}}},
+        // The trim end cuts the clip at 2 s; 3 s + 1 s of fades shortened to 1.5 s + 0.5 s.
+        {"trimmed, fades shortened", {{low, 500, 1000, 3000, 1, 3000, 1000}, {high, 4000, 0, 0, 0.7, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        const std::string output = folder / (c.name + ".mp4");
+        EncoderResult result = encode_frames({frames, output, kRate, "h264", kFrames, c.tracks}, {});
+        ASSERT_TRUE(result.success) << c.name << ": " << result.error.value_or("");
+        std::vector<double> measured = levels_per_second(output);
+        // The audio encoder's padding may leave a sliver of a seventh second.
+        ASSERT_GE(measured.size(), 6u) << c.name;
+        for (int second = 0; second < 6; ++second) {
+            double power = 0;
+            for (const auto& track : c.tracks) {
+                double sum = 0;
+                for (int ms = 0; ms < 1000; ++ms) {
+                    double g = preview_gain(track, file_ms.at(track.file_path), second * 1000.0 + ms + 0.5);
+                    sum += g * g;
+                }
+                power += tone_power * sum / 1000;
+            }
+            const double expected = power > 0 ? 10 * std::log10(power) : -200;
+            if (expected < -60) {
+                EXPECT_LT(measured[second], -60) << c.name << ", second " << second;
+            } else {
+                EXPECT_NEAR(measured[second], expected, 0.25) << c.name << ", second " << second;
+            }
+        }
     }
 }

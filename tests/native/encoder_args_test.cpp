@@ -49,14 +49,15 @@ Words concat(Words a, const Words& b) {
 
 TEST_F(UnderDecimalComma, VideoOnlyArgumentsPerCodec) {
     EncodeRequest request{"/tmp/scratch dir", "/home/u/My Video.mp4", 30, "h264", 300, {}};
-    EXPECT_EQ(words_of(request), (Words{"-y", "-framerate", "30", "-i", "/tmp/scratch dir/frame_%04d.png", "-c:v",
-                                        "libx264", "-preset", "medium", "-crf", "23", "-pix_fmt", "yuv420p",
-                                        "-progress", "pipe:1", "/home/u/My Video.mp4"}));
+    EXPECT_EQ(words_of(request), (Words{"-hide_banner", "-v", "error", "-y", "-f", "png_pipe", "-framerate", "30",
+                                        "-i", "pipe:0", "-c:v", "libx264", "-preset", "medium",
+                                        "-crf", "23", "-pix_fmt", "yuv420p", "-progress", "pipe:1", "-f", "mp4",
+                                        "/home/u/My Video.mp4"}));
 
     request = {"/tmp/scratch/", "out.webm", 60, "vp9", 10, {track("/does/not/exist.wav")}};
-    EXPECT_EQ(words_of(request), (Words{"-y", "-framerate", "60", "-i", "/tmp/scratch/frame_%04d.png", "-c:v",
-                                        "libvpx-vp9", "-crf", "30", "-b:v", "0", "-pix_fmt", "yuv420p", "-progress",
-                                        "pipe:1", "out.webm"}));
+    EXPECT_EQ(words_of(request), (Words{"-hide_banner", "-v", "error", "-y", "-f", "png_pipe", "-framerate", "60",
+                                        "-i", "pipe:0", "-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0",
+                                        "-pix_fmt", "yuv420p", "-progress", "pipe:1", "-f", "webm", "out.webm"}));
 }
 
 TEST_F(UnderDecimalComma, UnsupportedCodecsStartNothing) {
@@ -77,7 +78,7 @@ TEST_F(UnderDecimalComma, AudioInputsSeeksAndTheMix) {
     const std::string a = folder / "audio_0.wav", c = folder / "audio 2.mp3";
     export_test::write_text(a, "x");
     export_test::write_text(c, "x");
-    const Words head = {"-y", "-framerate", "30", "-i", "/in/frame_%04d.png"};
+    const Words head = {"-hide_banner", "-v", "error", "-y", "-f", "png_pipe", "-framerate", "30", "-i", "pipe:0"};
 
     // Three tracks, the second missing: the third becomes input 2 with label a1.
     EncodeRequest request{"/in", "/out.mp4", 30, "h264", 300,
@@ -85,17 +86,19 @@ TEST_F(UnderDecimalComma, AudioInputsSeeksAndTheMix) {
     EXPECT_EQ(words_of(request),
               concat(head, {"-ss", "0.250", "-i", a, "-i", c, "-c:v", "libx264", "-preset", "medium", "-crf", "23",
                             "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-filter_complex",
-                            "[1:a]acopy[a0];[2:a]volume=0.50,adelay=2000|2000[a1];[a0][a1]amix=inputs=2:duration=longest,apad[aout]",
+                            "[1:a]acopy[a0];[2:a]volume=0.50,adelay=delays=2000:all=1[a1];"
+                            "[a0][a1]amix=inputs=2:duration=longest:normalize=0,apad[aout]",
                             "-map", "0:v", "-map", "[aout]", "-shortest", "-t", "10.000", "-progress", "pipe:1",
-                            "/out.mp4"}));
+                            "-f", "mp4", "/out.mp4"}));
 
     // One track: its chain, padded with silence to the video's length; VP9 takes Opus.
     request = {"/in", "/out.webm", 24, "vp9", 100, {track(a, 1500.9, 0, 0, 1, 300)}};
     EXPECT_EQ(words_of(request),
-              (Words{"-y", "-framerate", "24", "-i", "/in/frame_%04d.png", "-i", a, "-c:v", "libvpx-vp9", "-crf", "30",
-                     "-b:v", "0", "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "192k", "-filter_complex",
-                     "[1:a]afade=t=in:st=0:d=0.300,adelay=1500|1500[a0];[a0]apad[aout]", "-map", "0:v", "-map",
-                     "[aout]", "-shortest", "-t", "4.167", "-progress", "pipe:1", "/out.webm"}));
+              (Words{"-hide_banner", "-v", "error", "-y", "-f", "png_pipe", "-framerate", "24", "-i", "pipe:0", "-i", a,
+                     "-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a",
+                     "192k", "-filter_complex", "[1:a]afade=t=in:st=0:d=0.300,adelay=delays=1500:all=1[a0];[a0]apad[aout]",
+                     "-map", "0:v", "-map", "[aout]", "-shortest", "-t", "4.167", "-progress", "pipe:1", "-f", "webm",
+                     "/out.webm"}));
 
     // Zero frames: nothing to cut at, the shortest stream ends the output.
     request = {"/in", "/out.mp4", 30, "h264", 0, {track(a)}};
@@ -105,35 +108,90 @@ TEST_F(UnderDecimalComma, AudioInputsSeeksAndTheMix) {
 }
 
 TEST_F(UnderDecimalComma, TrackChains) {
+    using Clip = std::optional<double>;
     struct Case {
         AudioTrackExport track;
         std::size_t position;
-        double video_ms;
+        Clip clip_ms;
         std::string chain;
     };
     const std::vector<Case> cases = {
-        {track("f"), 0, 10000, "[1:a]acopy[a0]"},
-        {track("f", 0, 0, 0, 1.005), 0, 10000, "[1:a]acopy[a0]"},
-        {track("f", 0, 0, 0, 0.99), 0, 10000, "[1:a]volume=0.99[a0]"},
-        {track("f", 0, 0, 0, 0), 0, 10000, "[1:a]volume=0.00[a0]"},
-        {track("f", 0, 0, 0, 2.345), 0, 10000, "[1:a]volume=2.35[a0]"},
-        {track("f", 2000, 0, 0, 0.5), 1, 10000, "[2:a]volume=0.50,adelay=2000|2000[a1]"},
-        {track("f", 1500.9), 2, 10000, "[3:a]adelay=1500|1500[a2]"},
-        {track("f", 0, 0, 0, 1, 1500), 0, 10000, "[1:a]afade=t=in:st=0:d=1.500[a0]"},
-        // Clip length from the video: 10000 - 4000 = 6000, the fade ends at it.
-        {track("f", 4000, 0, 0, 1, 0, 1000), 0, 10000, "[1:a]afade=t=out:st=5.000:d=1.000,adelay=4000|4000[a0]"},
-        // Clip length from the trims: 8000 - 2000.
-        {track("f", 0, 2000, 8000, 1, 0, 500), 0, 10000, "[1:a]afade=t=out:st=5.500:d=0.500[a0]"},
-        {track("f", 0, 2000, 8000, 1, 0, 6000), 0, 10000, "[1:a]acopy[a0]"},
-        {track("f", 0, 2000, 8000, 1, 0, 7000), 0, 10000, "[1:a]acopy[a0]"},
-        {track("f", 0, 0, 0, 1, 0, 1000), 0, 0, "[1:a]acopy[a0]"},
-        {track("f", 12000, 0, 0, 1, 0, 1000), 0, 10000, "[1:a]adelay=12000|12000[a0]"},
-        {track("f", 250, 0, 0, 0.5, 100, 200), 0, 1000,
-         "[1:a]volume=0.50,afade=t=in:st=0:d=0.100,afade=t=out:st=0.550:d=0.200,adelay=250|250[a0]"},
+        {track("f"), 0, {}, "[1:a]acopy[a0]"},
+        {track("f", 0, 0, 0, 1.005), 0, {}, "[1:a]acopy[a0]"},
+        {track("f", 0, 0, 0, 0.99), 0, {}, "[1:a]volume=0.99[a0]"},
+        {track("f", 0, 0, 0, 0), 0, {}, "[1:a]volume=0.00[a0]"},
+        {track("f", 0, 0, 0, -0.5), 0, {}, "[1:a]volume=0.00[a0]"},
+        {track("f", 0, 0, 0, 2.345), 0, {}, "[1:a]volume=2.35[a0]"},
+        // The delay reaches every channel of the file, however many it has.
+        {track("f", 2000, 0, 0, 0.5), 1, {}, "[2:a]volume=0.50,adelay=delays=2000:all=1[a1]"},
+        {track("f", 1500.9), 2, {}, "[3:a]adelay=delays=1500:all=1[a2]"},
+        {track("f", 0, 0, 0, 1, 1500), 0, {}, "[1:a]afade=t=in:st=0:d=1.500[a0]"},
+        {track("f", 4000, 0, 0, 1, 0, 1000), 0, 6000, "[1:a]afade=t=out:st=5.000:d=1.000,adelay=delays=4000:all=1[a0]"},
+        // The trim end cuts the clip; the fade-out ends there.
+        {track("f", 0, 2000, 8000, 1, 0, 500), 0, 6000, "[1:a]atrim=duration=6.000,afade=t=out:st=5.500:d=0.500[a0]"},
+        {track("f", 0, 500, 1500), 0, 1000, "[1:a]atrim=duration=1.000[a0]"},
+        // A fade-out as long as the clip, or longer, fades the whole clip.
+        {track("f", 0, 2000, 8000, 1, 0, 6000), 0, 6000, "[1:a]atrim=duration=6.000,afade=t=out:st=0.000:d=6.000[a0]"},
+        {track("f", 0, 2000, 8000, 1, 0, 7000), 0, 6000, "[1:a]atrim=duration=6.000,afade=t=out:st=0.000:d=6.000[a0]"},
+        // Fades that together outlast the clip are shortened in proportion: 3000 + 1000 in 2000.
+        {track("f", 0, 0, 2000, 1, 3000, 1000), 0, 2000,
+         "[1:a]atrim=duration=2.000,afade=t=in:st=0:d=1.500,afade=t=out:st=1.500:d=0.500[a0]"},
+        // Length unknown: a fade-in still plays, a fade-out has nothing to end at.
+        {track("f", 0, 0, 0, 1, 200, 1000), 0, {}, "[1:a]afade=t=in:st=0:d=0.200[a0]"},
+        {track("f", 250, 0, 0, 0.5, 100, 200), 0, 750,
+         "[1:a]volume=0.50,afade=t=in:st=0:d=0.100,afade=t=out:st=0.550:d=0.200,adelay=delays=250:all=1[a0]"},
+        // A track that begins before the video is heard from the video's start, part-way into its clip.
+        {track("f", -500, 0, 3000, 1, 1000), 0, 3000,
+         "[1:a]atrim=duration=3.000,afade=t=in:st=0:d=1.000,atrim=start=0.500,asetpts=PTS-STARTPTS[a0]"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(track_chain(c.track, c.position, c.video_ms), c.chain);
+        EXPECT_EQ(track_chain(c.track, c.position, c.clip_ms), c.chain);
     }
+}
+
+TEST_F(UnderDecimalComma, ClipLengthsAndFadesAsThePreviewPlaysThem) {
+    EXPECT_EQ(clip_length_ms(track("f", 0, 500, 1500), std::nullopt), 1000);
+    EXPECT_EQ(clip_length_ms(track("f", 0, 500, 1500), 9000), 1000);
+    EXPECT_EQ(clip_length_ms(track("f", 0, 2000, 0), 12500), 10500);
+    EXPECT_EQ(clip_length_ms(track("f", 0, 2000, 0), std::nullopt), std::nullopt);
+    struct Case {
+        double in, out, clip, fitted_in, fitted_out;
+    };
+    for (const Case& c : {Case{1000, 2000, 10000, 1000, 2000}, Case{3000, 1000, 2000, 1500, 500},
+                          Case{0, 7000, 6000, 0, 6000}, Case{-5, 100, 50, 0, 50}, Case{100, 100, 0, 0, 0}}) {
+        FadeLengths fitted = fit_fades(c.in, c.out, c.clip);
+        EXPECT_DOUBLE_EQ(fitted.fade_in_ms, c.fitted_in) << c.in << " " << c.out << " " << c.clip;
+        EXPECT_DOUBLE_EQ(fitted.fade_out_ms, c.fitted_out) << c.in << " " << c.out << " " << c.clip;
+    }
+}
+
+TEST_F(UnderDecimalComma, TheFileLengthPlacesAFadeOutWhenTheClipRunsToTheFileEnd) {
+    TempFolder folder;
+    const std::string a = folder / "audio_0.wav";
+    export_test::write_text(a, "x");
+    std::vector<std::string> probed;
+    auto probe = [&](const std::string& file) -> std::optional<double> {
+        probed.push_back(file);
+        return 12500;
+    };
+    auto graph_of = [&](const AudioTrackExport& t, const DurationProbe& p) {
+        auto words = ffmpeg_arguments({"/in", "/out.mp4", 30, "h264", 300, {t}}, "/out.part", p);
+        auto at = std::find(words.value().begin(), words.value().end(), "-filter_complex");
+        return at == words.value().end() ? std::string() : *(at + 1);
+    };
+    // The preview fades out at the file's end, 12500 - 2000 ms into the clip.
+    EXPECT_EQ(graph_of(track(a, 0, 2000, 0, 1, 0, 1000), probe), "[1:a]afade=t=out:st=9.500:d=1.000[a0];[a0]apad[aout]");
+    EXPECT_EQ(probed, std::vector<std::string>{a});
+    // A known trim end, or no fade: the file's length is not asked for.
+    graph_of(track(a, 0, 2000, 3000, 1, 0, 1000), probe);
+    graph_of(track(a), probe);
+    EXPECT_EQ(probed.size(), 1u);
+    // Without a length, the fade-out ends with the video, as far as the track reaches into it.
+    EXPECT_EQ(graph_of(track(a, 4000, 0, 0, 1, 0, 1000), [](const std::string&) { return std::nullopt; }),
+              "[1:a]afade=t=out:st=5.000:d=1.000,adelay=delays=4000:all=1[a0];[a0]apad[aout]");
+    // Nothing left to play after the trim start: the track is silent, as in the preview.
+    EXPECT_EQ(graph_of(track(a, 0, 13000, 0, 1, 0, 1000), probe), "");
+    EXPECT_EQ(graph_of(track(a, 0, 1500, 1500), probe), "");
 }
 
 TEST_F(UnderDecimalComma, NumberTexts) {

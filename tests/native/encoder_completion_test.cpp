@@ -17,7 +17,7 @@ public:
     explicit CompletionProbe(std::shared_ptr<EncoderState> encoder) : encoder_(std::move(encoder)) {}
     Result<void> emit(const std::string& event, const nlohmann::ordered_json&) override {
         if (event == "render:encoder-complete") {
-            busy_at_completion = encoder_->is_encoding.load();
+            busy_at_completion = encoder_->is_encoding();
             ++completions;
         }
         return {};

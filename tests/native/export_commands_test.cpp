@@ -278,8 +278,8 @@ TEST_F(ExportCommands, EncodeArgumentErrorsRunNothing) {
         EXPECT_EQ(answer.error, c.error) << c.arguments.dump();
     }
     EXPECT_TRUE(app_->events().empty());
-    EXPECT_FALSE(state_.encoder->is_encoding);
-    EXPECT_FALSE(state_.encoder->cancel_requested);
+    EXPECT_FALSE(state_.encoder->is_encoding());
+    EXPECT_FALSE(state_.encoder->cancel_requested());
 }
 
 TEST_F(ExportCommands, AFailedEncodingIsAnAnswerWithItsCompletionEvent) {
@@ -292,7 +292,7 @@ TEST_F(ExportCommands, AFailedEncodingIsAnAnswerWithItsCompletionEvent) {
     auto complete = app_->named("render:encoder-complete");
     ASSERT_EQ(complete.size(), 1u);
     EXPECT_EQ(complete[0].payload, ordered_json({{"job_id", "job_1"}, {"result", expected}}));
-    EXPECT_FALSE(state_.encoder->is_encoding);
+    EXPECT_FALSE(state_.encoder->is_encoding());
     EXPECT_TRUE(run("encode_frames", encode_args("/in", "/out.mp4", "av1")).ok);
 }
 
@@ -307,18 +307,18 @@ TEST_F(ExportCommands, OneEncodingAtATimeAndCancel) {
     render::encoder::set_ffmpeg_candidates({script});
 
     EXPECT_EQ(run("cancel_encoding").value, false);
-    EXPECT_FALSE(state_.encoder->cancel_requested);
+    EXPECT_FALSE(state_.encoder->cancel_requested());
 
     // A run that is held until released: a second call is refused meanwhile.
     const std::string output = folder / "out.mp4";
     auto first = export_test::start_call(table_, "encode_frames", encode_args(folder.path().string(), output), state_);
     ASSERT_TRUE(export_test::eventually([&] { return !app_->named("render:encoder-progress").empty(); }));
-    EXPECT_TRUE(state_.encoder->is_encoding);
+    EXPECT_TRUE(state_.encoder->is_encoding());
     Answer second = run("encode_frames", encode_args(folder.path().string(), folder / "other.mp4"));
     EXPECT_FALSE(second.ok);
     EXPECT_EQ(second.error, "An encoding job is already in progress");
     EXPECT_EQ(app_->events().size(), 1u);
-    EXPECT_FALSE(state_.encoder->cancel_requested);
+    EXPECT_FALSE(state_.encoder->cancel_requested());
     export_test::write_text(release, "");
 
     Answer done = first.get();
@@ -326,7 +326,7 @@ TEST_F(ExportCommands, OneEncodingAtATimeAndCancel) {
     EXPECT_EQ(done.value["success"], true);
     EXPECT_EQ(done.value["output_path"], output);
     EXPECT_EQ(done.value["file_size_bytes"], 5);
-    EXPECT_FALSE(state_.encoder->is_encoding);
+    EXPECT_FALSE(state_.encoder->is_encoding());
     auto events = app_->events();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].name, "render:encoder-progress");
@@ -347,15 +347,15 @@ TEST_F(ExportCommands, OneEncodingAtATimeAndCancel) {
     EXPECT_EQ(stopped.value["error"], "Encoding cancelled");
     EXPECT_EQ(stopped.value["output_path"], nullptr);
     EXPECT_NE(::kill(std::stoi(export_test::read_file(pid_file)), 0), 0);
-    EXPECT_FALSE(state_.encoder->is_encoding);
-    EXPECT_TRUE(state_.encoder->cancel_requested);  // stays until the next encoding starts
+    EXPECT_FALSE(state_.encoder->is_encoding());
+    EXPECT_TRUE(state_.encoder->cancel_requested());  // stays until the next encoding starts
     EXPECT_EQ(app_->named("render:encoder-complete").back().payload["result"], stopped.value);
 
     // The next encoding clears the request and runs to its end.
     export_test::write_text(release, "");
     Answer next = run("encode_frames", encode_args(folder.path().string(), output));
     EXPECT_EQ(next.value["success"], true);
-    EXPECT_FALSE(state_.encoder->cancel_requested);
+    EXPECT_FALSE(state_.encoder->cancel_requested());
 }
 
 TEST_F(ExportCommands, AWholeExportThroughTheCommandsWithTheRealFFmpeg) {

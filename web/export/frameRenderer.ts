@@ -42,6 +42,7 @@ import { BLEND_MODE_VALUES } from '../model/types'
 import { layoutText, lineRuns, textFontCss } from '../model/textLayout'
 import { pageTextMeasurer, loadTextFonts } from '../editor/stage/textMeasure'
 import type { AssetPayloadMap } from './exportTypes'
+import { sameFrameContent, type FrameContent } from './frameReuse'
 import { blurContext } from './gaussianBlur'
 import { LayerPool, type Layer } from './layerPool'
 import { createPngEncoder, type PngEncoder } from './pngEncoder'
@@ -134,6 +135,8 @@ export class CanvasFrameRenderer extends FrameRenderer {
   scale = 1
   private encoder: PngEncoder | null = null
   private ownsEncoder = false
+  /** The last plain frame drawn: what it showed and its PNG. */
+  private lastFrame: { content: FrameContent; png: Promise<Blob> } | null = null
   private filterSupported = true
   private layers: LayerPool | null = null
 
@@ -173,6 +176,7 @@ export class CanvasFrameRenderer extends FrameRenderer {
     if (this.ownsEncoder) this.encoder?.dispose()
     this.encoder = null
     this.ownsEncoder = false
+    this.lastFrame = null
     this.canvas = null
     this.ctx = null
     this.layers = null
@@ -197,13 +201,19 @@ export class CanvasFrameRenderer extends FrameRenderer {
 
   /**
    * Draws the frame now and answers its PNG; the picture is taken before this
-   * returns, so the next frame may be drawn while this one encodes.
+   * returns, so the next frame may be drawn while this one encodes. A frame that
+   * shows what the previous plain frame showed answers that frame's PNG.
    */
   renderFrameToBlob(request: FrameRequest): Promise<Blob> {
     try {
       this.ensureReady()
-      this.renderSceneOnto(this.ctx!, request.scene, request.timeMs)
-      return this.encoder!.encode(this.canvas!)
+      const content = { background: request.scene.background, nodes: evaluateScene(request.scene, request.timeMs) }
+      const last = this.lastFrame
+      if (last && sameFrameContent(last.content, content)) return last.png
+      this.renderSceneOnto(this.ctx!, request.scene, request.timeMs, content.nodes)
+      const png = this.encoder!.encode(this.canvas!)
+      this.lastFrame = { content, png }
+      return png
     } catch (error) {
       return Promise.reject(error)
     }
@@ -237,7 +247,7 @@ export class CanvasFrameRenderer extends FrameRenderer {
     return made.canvas
   }
 
-  private renderSceneOnto(ctx: Context, scene: Scene, timeMs: number) {
+  private renderSceneOnto(ctx: Context, scene: Scene, timeMs: number, nodes = evaluateScene(scene, timeMs)) {
     const { width, height } = this.resolution
     ctx.save()
     ctx.setTransform(1, 0, 0, 1, 0, 0)
@@ -245,7 +255,7 @@ export class CanvasFrameRenderer extends FrameRenderer {
     ctx.globalCompositeOperation = 'source-over'
     ctx.fillStyle = scene.background?.color ?? '#000'
     ctx.fillRect(0, 0, width, height)
-    for (const node of evaluateScene(scene, timeMs)) this.renderNode(ctx, node)
+    for (const node of nodes) this.renderNode(ctx, node)
     ctx.restore()
   }
 

@@ -74,8 +74,9 @@ export function encodeFrames(
   return invoke<EncoderResult>('encode_frames', { inputDir, outputPath, framerate, codec, totalFrames, jobId, audioTracks })
 }
 
-export function cancelEncoding(): Promise<boolean> {
-  return invoke<boolean>('cancel_encoding')
+/** Stops the encoding of that job, if it is the one running; answers whether it was. */
+export function cancelEncoding(jobId: string): Promise<boolean> {
+  return invoke<boolean>('cancel_encoding', { jobId })
 }
 
 export function onEncoderProgress(callback: (event: { jobId: string; progress: EncoderProgress }) => void): Promise<Unlisten> {

@@ -101,6 +101,32 @@ describe('VideoExporter', () => {
     expect(warn).toHaveBeenCalledWith('Failed to write audio track 3:', expect.anything())
   })
 
+  it('completes without a track it could not write, and says which and why', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {})
+    host.handle('write_frame', (_args: InvokeArgs, options?: InvokeOptions) => {
+      if ((argsOf(options).path as string).includes('audio_1')) throw new Error('Failed to write frame: No space left on device')
+      return null
+    })
+    const result = await new VideoExporter().export(
+      request({
+        audioTracks: [
+          { ...audio('data:audio/wav;base64,UklG'), id: 'audio_a', name: 'Voice' },
+          { ...audio('data:audio/wav;base64,UklG'), id: 'audio_b', name: 'Music' },
+          { ...audio('data:audio/ogg;base64,!!!'), id: 'audio_c' },
+        ],
+      }),
+    )
+    expect(result.success).toBe(true)
+    expect(result.leftOutAudio).toEqual([
+      { id: 'audio_b', name: 'Music', error: 'Failed to write frame: No space left on device' },
+      { id: 'audio_c', name: 'audio_c', error: expect.any(String) },
+    ])
+    expect((calls('encode_frames')[0].args as { audioTracks: unknown[] }).audioTracks).toHaveLength(1)
+
+    // Every track written: a plain result.
+    expect(await new VideoExporter().export(request())).toEqual(OK)
+  })
+
   it.each([
     ['data:audio/mpeg;base64,AA', 'mp3'],
     ['data:audio/wav;base64,AA', 'wav'],
@@ -181,7 +207,8 @@ describe('VideoExporter', () => {
       return { success: false, error: 'Encoding cancelled' }
     })
     await new VideoExporter().export(request({ signal: abort.signal }))
-    expect(calls('cancel_encoding')).toHaveLength(1)
+    // The cancel names its job: it never stops the encoding of another.
+    expect(calls('cancel_encoding').map((call) => call.args)).toEqual([{ jobId: 'job_1' }])
     expect(removed).toEqual(['/tmp/.tmpdir0'])
 
     const directory = new FrameDirectory()

@@ -1,7 +1,8 @@
 // Hands a job's frames and audio to the native side and has FFmpeg encode them.
 // Frames go into a scratch directory (a FrameDirectory) as soon as they are
-// rendered; exports take turns at the encoder, and the directory never outlives
-// its export, whatever the outcome.
+// rendered, and FFmpeg takes each one from there as it arrives, so an export
+// can start before its frames are all drawn. Exports take turns at the encoder,
+// and the directory never outlives its export, whatever the outcome.
 import type { Unlisten } from '../host'
 import type { EncoderProgress, EncoderResult } from './exportTypes'
 import {
@@ -18,12 +19,31 @@ import type { FrameSink } from './renderQueue'
 /** An audio track as the exporter receives it: its content still a data URL, not yet a file. */
 export interface ExportAudioSource extends Omit<AudioTrackExport, 'filePath'> {
   id: string
+  /** The track's name, for telling the user about it. */
+  name?: string
   dataUrl: string
 }
 
+/** An audio track that could not be handed to FFmpeg, and why. */
+export interface LeftOutAudioTrack {
+  id: string
+  name: string
+  error: string
+}
+
+/** The encoder's result, plus the audio tracks the video was made without. */
+export type ExportResult = EncoderResult & { leftOutAudio?: LeftOutAudioTrack[] }
+
+/** What the status line adds to "Export completed: " and the path when tracks were left out. */
+export function leftOutAudioNote(tracks: readonly LeftOutAudioTrack[]): string {
+  return tracks.map((track) => `audio track "${track.name}" left out: ${track.error}`).join('; ')
+}
+
 export interface ExportRequest {
-  /** The frames in order, or the directory the render queue already wrote them into. */
+  /** The frames in order, or the directory the render queue writes them into. */
   frames: Blob[] | FrameDirectory
+  /** How many frames the directory holds once rendering has ended; by default the frames given or written so far. */
+  totalFrames?: number
   outputPath: string
   framerate: number
   codec: string
@@ -74,11 +94,18 @@ function messageOf(error: unknown): string {
 export class FrameDirectory implements FrameSink {
   private dir: Promise<string> | null = null
   private removed = false
+  private stopReason = 'The export was stopped'
+  /** Why the export removed the directory while frames were still to come, when a failure of its own did. */
+  exportFailure: string | null = null
   private readonly written = new Set<number>()
   private active = 0
   private readonly waiting: (() => void)[] = []
+  /** The bytes of the last PNG read: a still frame hands the same blob again. */
+  private lastPng: { blob: Blob; bytes: Promise<Uint8Array> } | null = null
 
   path(): Promise<string> {
+    // Once removed it stays so: a late write must not make a directory nobody removes.
+    if (this.removed) return Promise.reject(new Error(this.stopReason))
     this.dir ??= createTempDir()
     return this.dir
   }
@@ -93,23 +120,35 @@ export class FrameDirectory implements FrameSink {
   }
 
   async writeFile(name: string, content: Blob | Uint8Array): Promise<void> {
-    if (this.removed) throw new Error('The export was stopped')
+    if (this.removed) throw new Error(this.stopReason)
     while (this.active >= MAX_WRITES_IN_FLIGHT) await new Promise<void>((resume) => this.waiting.push(resume))
     this.active += 1
     try {
       const dir = await this.path()
-      const bytes = content instanceof Uint8Array ? content : new Uint8Array(await content.arrayBuffer())
-      await writeFrame(`${dir}/${name}`, bytes)
+      await writeFrame(`${dir}/${name}`, await this.bytesOf(content))
     } finally {
       this.active -= 1
       this.waiting.shift()?.()
     }
   }
 
-  /** Removes the directory; a failure is only logged. */
-  async discard(): Promise<void> {
+  private bytesOf(content: Blob | Uint8Array): Promise<Uint8Array> {
+    if (content instanceof Uint8Array) return Promise.resolve(content)
+    if (this.lastPng?.blob !== content) {
+      this.lastPng = { blob: content, bytes: content.arrayBuffer().then((buffer) => new Uint8Array(buffer)) }
+    }
+    return this.lastPng.bytes
+  }
+
+  /**
+   * Removes the directory; a failure is only logged. Writes that come later fail
+   * with `reason`, which tells the render queue why its job cannot go on.
+   */
+  async discard(reason?: string): Promise<void> {
     if (this.removed) return
     this.removed = true
+    if (reason) this.stopReason = this.exportFailure = reason
+    this.lastPng = null
     if (!this.dir) return
     let path: string
     try {
@@ -137,18 +176,19 @@ export class VideoExporter {
    * runs waits for it instead of failing: with frames written as they render,
    * the next job is often ready while the previous one still encodes.
    */
-  export(request: ExportRequest): Promise<EncoderResult> {
+  export(request: ExportRequest): Promise<ExportResult> {
     const run = this.turn.then(() => this.run(request))
     this.turn = run.catch(() => {})
     return run
   }
 
-  private async run(request: ExportRequest): Promise<EncoderResult> {
+  private async run(request: ExportRequest): Promise<ExportResult> {
     const directory = request.frames instanceof FrameDirectory ? request.frames : new FrameDirectory()
     this.isExporting = true
     this.directory = directory
+    let result: ExportResult = { success: false, error: EXPORT_CANCELLED }
     try {
-      if (request.signal?.aborted) return { success: false, error: EXPORT_CANCELLED }
+      if (request.signal?.aborted) return result
       if (Array.isArray(request.frames)) await writeAll(directory, request.frames)
       const tempDir = await directory.path()
       this.tempDir = tempDir
@@ -158,35 +198,46 @@ export class VideoExporter {
           if (event.jobId === request.jobId) forward(event.progress)
         })
       }
-      const audio = await this.writeAudio(directory, tempDir, request.audioTracks)
-      if (request.signal?.aborted) return { success: false, error: EXPORT_CANCELLED }
+      const { tracks: audio, leftOut } = await this.writeAudio(directory, tempDir, request.audioTracks)
+      if (request.signal?.aborted) return result
       const onAbort = () => {
-        cancelEncoding().catch((error) => console.warn('Failed to cancel encoding:', error))
+        cancelEncoding(request.jobId).catch((error) => console.warn('Failed to cancel encoding:', error))
       }
+      // An abort that came while the audio was written is not lost: the native side
+      // stops this job's encoding however soon after its start the request arrives.
       request.signal?.addEventListener('abort', onAbort)
       try {
-        return await encodeFrames(
+        const encoded = await encodeFrames(
           tempDir,
           request.outputPath,
           request.framerate,
           request.codec,
-          directory.frameCount,
+          request.totalFrames ?? directory.frameCount,
           request.jobId,
           audio,
         )
+        result = leftOut.length > 0 ? { ...encoded, leftOutAudio: leftOut } : encoded
       } finally {
         request.signal?.removeEventListener('abort', onAbort)
       }
     } catch (error) {
-      return { success: false, error: messageOf(error) }
+      result = { success: false, error: messageOf(error) }
     } finally {
+      // Frames still being rendered for a failed export fail with its reason.
+      if (!result.success) await directory.discard(result.error ?? undefined)
       await this.cleanup()
       this.isExporting = false
     }
+    return result
   }
 
-  private async writeAudio(directory: FrameDirectory, tempDir: string, sources: ExportAudioSource[]): Promise<AudioTrackExport[]> {
+  private async writeAudio(
+    directory: FrameDirectory,
+    tempDir: string,
+    sources: ExportAudioSource[],
+  ): Promise<{ tracks: AudioTrackExport[]; leftOut: LeftOutAudioTrack[] }> {
     const tracks: AudioTrackExport[] = []
+    const leftOut: LeftOutAudioTrack[] = []
     for (let k = 0; k < sources.length; k++) {
       const source = sources[k]
       if (!source.dataUrl) continue
@@ -203,10 +254,12 @@ export class VideoExporter {
           fadeOutMs: source.fadeOutMs,
         })
       } catch (error) {
+        // The video is still made, but the user is told which track it lacks.
         console.warn(`Failed to write audio track ${k}:`, error)
+        leftOut.push({ id: source.id, name: source.name || source.id, error: messageOf(error) })
       }
     }
-    return tracks
+    return { tracks, leftOut }
   }
 
   async cleanup(): Promise<void> {

@@ -12,9 +12,12 @@ const OK = (path: string) => ({ success: true, output_path: path, error: null, d
 
 class InstantRenderer implements QueueRenderer {
   parallelism = 1
+  /** Each frame waits for this before it is done (tests hold the drawing with it). */
+  gate: Promise<void> = Promise.resolve()
   async initialize() {}
   async dispose() {}
   async renderFrameToBlob() {
+    await this.gate
     return new Blob(['png'])
   }
   async renderTransitionFrameToBlob() {
@@ -29,11 +32,11 @@ function asset(id: string, hash: string, kind: Asset['kind'] = 'audio'): Asset {
 let host: FakeHost
 let state: ExportState
 let status: string[]
-let timers: (() => void)[]
 let document: VideoDocument
+let renderer: InstantRenderer
 
-function makeFlow(cache: Record<string, string> = {}, renderer: () => QueueRenderer = () => new InstantRenderer()) {
-  const queue = new RenderQueue(renderer)
+function makeFlow(cache: Record<string, string> = {}, makeRenderer: () => QueueRenderer = () => renderer) {
+  const queue = new RenderQueue(makeRenderer)
   const flow = new ExportFlow({
     getDocument: () => document,
     getPayloadCache: () => cache,
@@ -42,19 +45,30 @@ function makeFlow(cache: Record<string, string> = {}, renderer: () => QueueRende
     setShowExportDialog: vi.fn(),
     queue,
     exporter: new VideoExporter(),
-    schedule: (run) => timers.push(run),
   })
   flow.subscribe()
   return { flow, queue }
 }
 
-/** Runs the poll timers and lets the awaited work settle until the job leaves the queue's hands. */
+/** Lets the awaited work settle until `done`. */
 async function drive(done: () => boolean) {
-  for (let i = 0; i < 100 && !done(); i++) {
-    await new Promise((resolve) => setTimeout(resolve, 1))
-    timers.splice(0).forEach((run) => run())
-  }
+  for (let i = 0; i < 100 && !done(); i++) await new Promise((resolve) => setTimeout(resolve, 1))
   expect(done()).toBe(true)
+}
+
+/** Holds the drawing of frames until the answered function is called. */
+function holdFrames(): () => void {
+  let release!: () => void
+  renderer.gate = new Promise((resolve) => (release = resolve))
+  return release
+}
+
+const encodeCalls = () => host.calls.filter((call) => call.command === 'encode_frames')
+
+function framesSentTo(dir: string): number {
+  return host.calls.filter(
+    (call) => call.command === 'write_frame' && decodeURIComponent(call.options?.headers?.args ?? '').includes(`"${dir}/frame_`),
+  ).length
 }
 
 const settings = { resolution: 'preview' as const, framerate: 10, codec: 'h264' }
@@ -64,7 +78,7 @@ beforeEach(() => {
   host = installFakeHost()
   state = createExportState()
   status = []
-  timers = []
+  renderer = new InstantRenderer()
   document = documentWith([short()])
   let dirs = 0
   host.handle('create_temp_dir', () => `/tmp/.tmp${dirs++}`)
@@ -72,7 +86,12 @@ beforeEach(() => {
   host.handle('cleanup_temp_dir', () => null)
   host.handle('cancel_encoding', () => true)
   host.handle('plugin:dialog|save', () => '/videos/Chosen Name.mp4')
-  host.handle('encode_frames', (args) => OK((args as { outputPath: string }).outputPath))
+  // Like the native side, an encoding ends once every frame of its folder has been sent.
+  host.handle('encode_frames', async (args) => {
+    const { inputDir, totalFrames, outputPath } = args as { inputDir: string; totalFrames: number; outputPath: string }
+    while (framesSentTo(inputDir) < totalFrames) await new Promise((resolve) => setTimeout(resolve, 1))
+    return OK(outputPath)
+  })
 })
 
 describe('export flow', () => {
@@ -133,12 +152,33 @@ describe('export flow', () => {
     expect(state.jobs[0].error).toBe('Failed to get 2D context from OffscreenCanvas')
   })
 
-  it('shows a failed encoding in the job’s row only', async () => {
+  it('starts encoding while the frames are still drawn, with the number they will make', async () => {
+    const release = holdFrames()
+    const { flow, queue } = makeFlow()
+    await flow.onExport(settings)
+    await drive(() => encodeCalls().length === 1)
+    const jobId = state.jobs[0].id
+    expect(queue.getJob(jobId)?.status).toBe('rendering')
+    expect(encodeCalls()[0].args).toMatchObject({ totalFrames: 3 })
+    release()
+    await drive(() => state.jobs[0]?.status === 'completed')
+  })
+
+  it.each([
+    ['after the frames are drawn', false],
+    ['while frames are still drawn, which stops the drawing', true],
+  ])('shows a failed encoding in the job’s row only: %s', async (_, whileDrawing) => {
+    const release = whileDrawing ? holdFrames() : () => {}
     host.handle('encode_frames', () => ({ success: false, output_path: null, error: 'FFmpeg exited with status: exit status: 1: boom' }))
-    await makeFlow().flow.onExport(settings)
+    const { flow, queue } = makeFlow()
+    await flow.onExport(settings)
+    await drive(() => encodeCalls().length === 1)
+    release()
     await drive(() => state.jobs[0]?.status === 'failed')
-    expect(state.jobs[0].error).toBe('FFmpeg exited with status: exit status: 1: boom')
+    await new Promise((resolve) => setTimeout(resolve, 10))
+    expect(state.jobs[0]).toMatchObject({ status: 'failed', error: 'FFmpeg exited with status: exit status: 1: boom' })
     expect(status.at(-1)).toBe('Starting export: Test...')
+    if (whileDrawing) expect(queue.getJob(state.jobs[0].id)?.status).toBe('failed')
   })
 
   it('stops FFmpeg on cancel during encoding and keeps the job cancelled when the result comes late', async () => {
@@ -155,6 +195,41 @@ describe('export flow', () => {
     expect(state.jobs[0].status).toBe('cancelled')
     expect(queue.getJob(state.jobs[0].id)?.status).toBe('cancelled')
     expect(status.at(-1)).toBe('Export cancelled')
+  })
+
+  it('removes the frame folder of a job cancelled after its last frame, while FFmpeg still encodes', async () => {
+    let cancelled!: () => void
+    host.handle('encode_frames', () => new Promise((resolve) => (cancelled = () => resolve({ success: false, error: 'Encoding cancelled' }))))
+    host.handle('cancel_encoding', () => (cancelled(), true))
+    const { flow, queue } = makeFlow()
+    await flow.onExport(settings)
+    const jobId = state.jobs[0].id
+    await drive(() => queue.getJob(jobId)?.status === 'encoding' && encodeCalls().length === 1)
+    expect(framesSentTo('/tmp/.tmp0')).toBe(3)
+    flow.onCancelJob(jobId)
+    await drive(() => host.calls.some((call) => call.command === 'cleanup_temp_dir'))
+    expect(host.calls.filter((call) => call.command === 'cleanup_temp_dir').map((call) => call.args)).toEqual([{ path: '/tmp/.tmp0' }])
+    expect(host.calls.filter((call) => call.command === 'cancel_encoding')).toHaveLength(1)
+    expect(status.at(-1)).toBe('Export cancelled')
+  })
+
+  it('completes a video made without an audio track, and says which track and why', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {})
+    document = {
+      ...documentWith([short()]),
+      assets: [asset('asset_a', 'aaaa')],
+    }
+    document.globalTimeline = { ...document.globalTimeline, audioTracks: [createAudioTrack('asset_a', 'Voice over')] }
+    host.handle('write_frame', (_args, options) => {
+      if (decodeURIComponent(options!.headers!.args).includes('audio_0')) throw new Error('Failed to write frame: No space left on device')
+      return null
+    })
+    const { flow } = makeFlow({ aaaa: 'data:audio/mpeg;base64,SUQz' })
+    await flow.onExport(settings)
+    await drive(() => state.jobs[0]?.status === 'completed')
+    expect(status.at(-1)).toBe(
+      'Export completed: /videos/Chosen Name.mp4 (audio track "Voice over" left out: Failed to write frame: No space left on device)',
+    )
   })
 
   it('lets a second export wait for the encoder and finish too', async () => {

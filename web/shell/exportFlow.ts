@@ -1,7 +1,8 @@
 // The export flow of the editor shell: the FFmpeg check at mount, the export
 // state and status text kept in step with the render queue, starting an export
-// from the dialog's choice, handing a job's frames to the video exporter once
-// they are rendered, and the render queue panel's Cancel and Clear completed.
+// from the dialog's choice, and the render queue panel's Cancel and Clear
+// completed. The video exporter starts with the job: FFmpeg encodes each frame
+// as soon as the render queue has written it.
 import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react'
 import { assetHashFromSource } from '../model/assetStore'
 import type { VideoDocument } from '../model/types'
@@ -9,7 +10,7 @@ import { createExportState, exportReducer, type ExportAction, type ExportState }
 import type { AssetPayloadMap, ExportSettings } from '../export/exportTypes'
 import { checkFfmpeg, chooseExportPath } from '../export/nativeCommands'
 import { getRenderQueue, type RenderEvent, type RenderQueue } from '../export/renderQueue'
-import { FrameDirectory, getVideoExporter, type ExportAudioSource, type VideoExporter } from '../export/videoExporter'
+import { FrameDirectory, getVideoExporter, leftOutAudioNote, type ExportAudioSource, type VideoExporter } from '../export/videoExporter'
 
 /** Content hash -> payload data URL, as the shell caches loaded asset contents. */
 export type PayloadCache = ReadonlyMap<string, string> | Readonly<Record<string, string>>
@@ -23,8 +24,6 @@ export interface ExportFlowDeps {
   setShowExportDialog: (open: boolean) => void
   queue?: RenderQueue
   exporter?: VideoExporter
-  /** Timers of the job polls (tests run them by hand). */
-  schedule?: (run: () => void, ms: number) => void
 }
 
 interface JobContext {
@@ -64,6 +63,7 @@ export function gatherExportAudio(document: VideoDocument, cache: PayloadCache):
     if (!dataUrl) continue
     sources.push({
       id: track.id,
+      name: track.name,
       dataUrl,
       startTimeMs: track.startTimeMs,
       trimStartMs: track.trimStartMs,
@@ -84,12 +84,10 @@ export class ExportFlow {
   private readonly jobs = new Map<string, JobContext>()
   private readonly queue: RenderQueue
   private readonly exporter: VideoExporter
-  private readonly schedule: (run: () => void, ms: number) => void
 
   constructor(private readonly deps: ExportFlowDeps) {
     this.queue = deps.queue ?? getRenderQueue()
     this.exporter = deps.exporter ?? getVideoExporter()
-    this.schedule = deps.schedule ?? ((run, ms) => void setTimeout(run, ms))
   }
 
   async checkFfmpeg(): Promise<void> {
@@ -114,16 +112,25 @@ export class ExportFlow {
         break
       }
       case 'job:progress':
-        dispatch({ type: 'job:progress', jobId: event.jobId, progress: event.progress })
+        // The queue's move to "encoding" (all frames drawn) comes with a progress record.
+        if (this.queue.getJob(event.jobId)?.status === 'encoding') {
+          dispatch({ type: 'job:update', jobId: event.jobId, updates: { status: 'encoding', progress: event.progress } })
+        } else {
+          dispatch({ type: 'job:progress', jobId: event.jobId, progress: event.progress })
+        }
         break
       case 'job:completed':
         dispatch({ type: 'job:update', jobId: event.jobId, updates: { status: 'completed', outputPath: event.outputPath } })
         setStatusMessage(`Export completed: ${event.outputPath}`)
         break
-      case 'job:failed':
-        dispatch({ type: 'job:update', jobId: event.jobId, updates: { status: 'failed', error: event.error } })
-        setStatusMessage(`Export failed: ${event.error}`)
+      case 'job:failed': {
+        // An encoding that fails while frames are still drawn stops the drawing; like
+        // every encoding failure it shows in the job's row only, with the encoder's reason.
+        const encoderError = this.jobs.get(event.jobId)?.frames.exportFailure
+        dispatch({ type: 'job:update', jobId: event.jobId, updates: { status: 'failed', error: encoderError ?? event.error } })
+        if (!encoderError) setStatusMessage(`Export failed: ${event.error}`)
         break
+      }
       case 'job:cancelled':
         dispatch({ type: 'job:update', jobId: event.jobId, updates: { status: 'cancelled' } })
         setStatusMessage('Export cancelled')
@@ -149,35 +156,36 @@ export class ExportFlow {
       const job = this.queue.addJob(document, { ...settings, outputPath }, assets, { frameSink: frames })
       setStatusMessage(`Starting export: ${job.documentName}...`)
       this.jobs.set(job.id, { frames, audioTracks: gatherExportAudio(document, cache), abort: new AbortController() })
-      this.schedule(() => void this.pollExportJob(job.id), 100)
+      void this.exportJob(job.id)
     } catch (error) {
       setStatusMessage(`Export error: ${errorMessage(error)}`)
       console.error('Export error:', error)
     }
   }
 
-  async pollExportJob(jobId: string): Promise<void> {
+  /** Encodes a job's frames while they are rendered, then records the outcome. */
+  async exportJob(jobId: string): Promise<void> {
     const job = this.queue.getJob(jobId)
     const context = this.jobs.get(jobId)
     if (!job || !context) return
-    if (job.status === 'queued' || job.status === 'rendering') {
-      this.schedule(() => void this.pollExportJob(jobId), 500)
-      return
-    }
-    if (job.status !== 'encoding') {
+    if (job.status !== 'queued' && job.status !== 'rendering' && job.status !== 'encoding') {
+      // Failed at once (nothing to draw) or cancelled: no encoder, and its frame folder goes.
       this.jobs.delete(jobId)
+      await context.frames.discard()
       return
     }
-    this.deps.dispatch({ type: 'job:update', jobId, updates: { status: 'encoding' } })
     const result = await this.exporter.export({
       frames: context.frames,
+      totalFrames: job.progress.totalFrames,
       outputPath: job.settings.outputPath,
       framerate: job.settings.framerate,
       codec: job.settings.codec,
       jobId,
       audioTracks: context.audioTracks,
       signal: context.abort.signal,
-      onProgress: (progress) =>
+      onProgress: (progress) => {
+        // While frames are still drawn, the row shows the drawing's progress.
+        if (this.queue.getJob(jobId)?.status !== 'encoding') return
         this.deps.dispatch({
           type: 'job:progress',
           jobId,
@@ -188,17 +196,42 @@ export class ExportFlow {
             percentage: progress.percentage ?? 0,
             elapsedMs: 0,
           },
-        }),
+        })
+      },
     })
+    // The queue may still be finishing the job's last frame; its outcome (or a failure or cancel) comes first.
+    await this.rendered(jobId)
     this.jobs.delete(jobId)
     this.queue.clearFrameBlobs(jobId)
-    // A job cancelled meanwhile stays cancelled, whatever the encoder answers late.
-    if (this.queue.getJob(jobId)?.status === 'cancelled') return
+    const status = this.queue.getJob(jobId)?.status
+    // A job cancelled or failed meanwhile stays so, whatever the encoder answers late.
+    if (status === 'cancelled' || status === 'failed') return
     if (result.success) {
-      this.queue.completeJob(jobId, result.output_path ?? job.settings.outputPath)
+      const outputPath = result.output_path ?? job.settings.outputPath
+      this.queue.completeJob(jobId, outputPath)
+      // A video made without some of its sound is no plain success: say which and why.
+      if (result.leftOutAudio?.length) {
+        this.deps.setStatusMessage(`Export completed: ${outputPath} (${leftOutAudioNote(result.leftOutAudio)})`)
+      }
     } else {
       this.deps.dispatch({ type: 'job:update', jobId, updates: { status: 'failed', error: result.error ?? 'Export failed' } })
     }
+  }
+
+  /** Resolves once the render queue is done with the job's frames, however it ended. */
+  private rendered(jobId: string): Promise<void> {
+    const done = () => {
+      const status = this.queue.getJob(jobId)?.status
+      return status !== 'queued' && status !== 'rendering'
+    }
+    if (done()) return Promise.resolve()
+    return new Promise((resolve) => {
+      const stop = this.queue.on(() => {
+        if (!done()) return
+        stop()
+        resolve()
+      })
+    })
   }
 
   onCancelJob(jobId: string): void {

@@ -9,9 +9,9 @@ import '../styles.css'
 import { CanvasStage } from '../editor/stage/CanvasStage'
 import { TransitionRenderer } from '../editor/transitions/TransitionRenderer'
 import { CanvasFrameRenderer } from '../export/frameRenderer'
-import { mainThreadEncoder } from '../export/pngEncoder'
+import { mainThreadEncoder, type PngEncoder } from '../export/pngEncoder'
 import { applyEasing } from '../export/renderPlan'
-import { createDefaultDocument } from '../model/factories'
+import { createDefaultDocument, createKeyframeAnimation } from '../model/factories'
 import type { Asset, Scene, VideoDocument } from '../model/types'
 import { FIXTURE_ASSETS, fixtureDocument, transitionPair } from './exportFixtures'
 import { LIKENESS_CASES, type LikenessCase } from './likenessCases'
@@ -51,6 +51,12 @@ export interface ExportProbe {
   /** A fixture scene's frame at 500 ms, or at `timeMs`. */
   renderScene(name: string, size: { width: number; height: number }, options?: { blurFallback?: boolean; workers?: boolean; timeMs?: number }): Promise<string>
   renderTransition(type: string, progress: number, direction?: string): Promise<string>
+  /**
+   * The fixture scene with every element moving over its first second, drawn at
+   * each time by one renderer (which reuses a still frame's PNG) and by a fresh
+   * renderer per frame; `encodings` counts the first renderer's PNG encodings.
+   */
+  renderMoving(name: string, timesMs: number[]): Promise<{ reused: string[]; fresh: string[]; encodings: number }>
   compare(a: string, b: string, threshold: number): Promise<Difference>
   facilities(): Record<string, boolean>
   /** Of a rectangle of the picture: how many pixels are near white, and the mean colour. */
@@ -197,6 +203,29 @@ window.__export = {
     } finally {
       await made.dispose()
     }
+  },
+  async renderMoving(name, timesMs) {
+    const document = fixtureDocument(name)
+    const moving = createKeyframeAnimation('slide', 'position', [0, { x: 0, y: 0 }], [1000, { x: 120, y: 40 }], 'linear')
+    const scene = { ...document.scenes[0], elements: document.scenes[0].elements.map((element) => ({ ...element, animations: [...element.animations, moving] })) }
+    const size = { width: 640, height: 360 }
+    let encodings = 0
+    const counting: PngEncoder = { ...mainThreadEncoder, encode: (canvas) => (encodings++, mainThreadEncoder.encode(canvas)) }
+    const draw = async (made: CanvasFrameRenderer, timeMs: number) => {
+      if (!made.isReady()) await made.initialize({ document, assets: FIXTURE_ASSETS, resolution: size })
+      return toDataUrl(await made.renderFrameToBlob({ scene, timeMs, frameIndex: 0 }))
+    }
+    const one = new CanvasFrameRenderer({ encoder: counting })
+    const reused: string[] = []
+    const fresh: string[] = []
+    for (const timeMs of timesMs) {
+      reused.push(await draw(one, timeMs))
+      const made = new CanvasFrameRenderer({ encoder: mainThreadEncoder })
+      fresh.push(await draw(made, timeMs))
+      await made.dispose()
+    }
+    await one.dispose()
+    return { reused, fresh, encodings }
   },
   async compare(a, b, threshold) {
     const [x, y] = await Promise.all([pixels(a), pixels(b)])

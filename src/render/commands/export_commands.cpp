@@ -79,8 +79,8 @@ CommandResult cleanup_temp_dir(TempDirRegistry& registry, const std::string& pat
 
 CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::EncodeRequest& request,
                             const std::string& job_id) {
-    if (state.is_encoding.exchange(true)) return CommandResult::failure("An encoding job is already in progress");
-    state.cancel_requested.store(false);
+    const auto ticket = state.claim(job_id);
+    if (!ticket) return CommandResult::failure("An encoding job is already in progress");
 
     // An event the page cannot receive must neither fail the command nor stop the encoding.
     auto emit = [app](const char* event, const ordered_json& payload) {
@@ -90,21 +90,19 @@ CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::
         emit("render:encoder-progress", encoder_progress_event(job_id, progress));
     };
     // A user who cancels expects the encoding to stop: the run ends FFmpeg.
-    auto cancelled = [&state] { return state.cancel_requested.load(); };
+    auto cancelled = [&state, ticket = *ticket] { return state.cancel_requested(ticket); };
 
     auto run = capture([&] { return encoder::encode_frames(request, on_progress, cancelled); });
     const encoder::EncoderResult result =
         run.ok() ? std::move(run).value() : encoder::EncoderResult::failure(run.error());
     // Released before the completion event, so the next export is admitted by the time the page hears of it.
-    state.is_encoding.store(false);
+    state.release(*ticket);
     emit("render:encoder-complete", encoder_complete_event(job_id, result));
     return CommandResult::success(encoder::to_ordered_json(result));
 }
 
-bool cancel_encoding(EncoderState& state) {
-    bool running = state.is_encoding.load();
-    if (running) state.cancel_requested.store(true);
-    return running;
+bool cancel_encoding(EncoderState& state, const std::optional<std::string>& job_id) {
+    return state.request_cancel(job_id);
 }
 
 std::string default_output_folder() {
@@ -218,8 +216,11 @@ void register_export_commands(CommandTable& table) {
         if (!state.encoder) return CommandResult::failure("Encoder state is not available");
         return commands::encode_frames(*state.encoder, state.app.get(), request, job_id);
     });
-    table.add("cancel_encoding", CommandMode::Async, [](const json&, ManagedState& state) {
-        return CommandResult::success(state.encoder ? commands::cancel_encoding(*state.encoder) : false);
+    table.add("cancel_encoding", CommandMode::Async, [](const json& a, ManagedState& state) {
+        // "jobId" is optional: without it the cancel reaches whichever encoding runs.
+        std::optional<std::string> job_id;
+        if (a.is_object() && a.contains("jobId")) job_id = args::read_string(a, "cancel_encoding", "jobId");
+        return CommandResult::success(state.encoder ? commands::cancel_encoding(*state.encoder, job_id) : false);
     });
     table.add("create_temp_dir", CommandMode::Sync, [](const json&, ManagedState&) {
         return commands::create_temp_dir(commands::TempDirRegistry::instance());

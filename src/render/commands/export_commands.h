@@ -27,8 +27,8 @@ CommandResult cleanup_temp_dir(TempDirRegistry& registry, const std::string& pat
 // Fails only when another encoding holds the encoder; a failed run is an answer.
 CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::EncodeRequest& request,
                             const std::string& job_id);
-// Whether an encoding was running; if so the request reaches it.
-bool cancel_encoding(EncoderState& state);
+// Whether an encoding (the job's, when a job id is given) was running; if so the request reaches it.
+bool cancel_encoding(EncoderState& state, const std::optional<std::string>& job_id = std::nullopt);
 
 // The folder that "get_default_output_path" proposes: the user's videos folder,
 // then downloads, then ".".

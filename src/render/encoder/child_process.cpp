@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <utility>
 #include <system_error>
 #include <thread>
 
@@ -41,47 +45,102 @@ std::string ExitStatus::describe() const {
     return "unrecognised wait status " + std::to_string(raw);
 }
 
-Result<std::unique_ptr<ChildProcess>> ChildProcess::start(const std::string& program,
-                                                          const std::vector<std::string>& arguments, Stream out,
-                                                          Stream err) {
-    int out_pipe[2] = {-1, -1};
-    int err_pipe[2] = {-1, -1};
-    auto fail = [&](int error_number) {
-        for (int* fd : {&out_pipe[0], &out_pipe[1], &err_pipe[0], &err_pipe[1]}) close_fd(*fd);
-        return Failure{os_error_text(error_number)};
-    };
-    if (out == Stream::Pipe && ::pipe2(out_pipe, O_CLOEXEC) != 0) return fail(errno);
-    if (err == Stream::Pipe && ::pipe2(err_pipe, O_CLOEXEC) != 0) return fail(errno);
+namespace {
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (out == Stream::Pipe) {
-        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    if (err == Stream::Pipe) {
-        posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    // The editor's sockets and files that lack close-on-exec stay out of the child.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+// Children that have been started and not yet reaped. A child is reaped only
+// under this mutex, after it has left the set, so end_all_children never
+// signals a process id that the system may already have handed to another
+// program.
+std::mutex live_mutex;
+std::set<pid_t> live_children;
+bool quitting = false;
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Signals that the editor ignores would stay ignored in the child; give it the defaults.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGINT);
+// The program's path as execve wants it: a name without a slash is looked up
+// in PATH (before the fork: the child may only make async-signal-safe calls).
+Result<std::string> resolve_program(const std::string& program) {
+    if (program.empty()) return Failure{os_error_text(ENOENT)};
+    if (program.find('/') != std::string::npos) return program;
+    const char* path_env = std::getenv("PATH");
+    std::string_view path = path_env ? path_env : "/usr/local/bin:/usr/bin:/bin";
+    int error = ENOENT;
+    while (true) {
+        auto colon = path.find(':');
+        std::string dir(path.substr(0, colon));
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (errno == EACCES) error = EACCES;
+        if (colon == std::string_view::npos) break;
+        path.remove_prefix(colon + 1);
+    }
+    return Failure{os_error_text(error)};
+}
+
+// Runs in the forked child until execve: async-signal-safe calls only.
+[[noreturn]] void exec_child(const char* path, char* const* argv, pid_t parent, int in_fd, int out_fd, int err_fd,
+                             int report_fd) {
+    // The child dies with the editor, however the editor ends (a crash, a
+    // kill, or a quit that skips every destructor). The signal comes when the
+    // thread that forked exits; that thread waits for this child.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);  // the editor ended before the line above took effect
+
+    // Signals the editor handles or ignores would stay so in FFmpeg; give it the defaults.
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number) ::sigaction(number, &plain, nullptr);
     sigset_t empty;
     sigemptyset(&empty);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &empty);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    ::sigprocmask(SIG_SETMASK, &empty, nullptr);
+
+    auto fail = [report_fd](int error) {
+        (void)!::write(report_fd, &error, sizeof error);
+        ::_exit(127);
+    };
+    int source_in = in_fd >= 0 ? in_fd : ::open("/dev/null", O_RDONLY);
+    if (source_in < 0 || ::dup2(source_in, 0) < 0) fail(errno);
+    for (auto [fd, target] : {std::pair{out_fd, 1}, std::pair{err_fd, 2}}) {
+        int source = fd >= 0 ? fd : ::open("/dev/null", O_WRONLY);
+        if (source < 0 || ::dup2(source, target) < 0) fail(errno);
+    }
+    // The editor's sockets and files stay out of the child; the report pipe
+    // closes itself at exec.
+    if (report_fd > 3) ::close_range(3, static_cast<unsigned>(report_fd) - 1, 0);
+    ::close_range(static_cast<unsigned>(report_fd) + 1, ~0U, 0);
+    ::execve(path, argv, environ);
+    fail(errno);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ChildProcess>> ChildProcess::start(const std::string& program,
+                                                          const std::vector<std::string>& arguments, Stream out,
+                                                          Stream err, Stream in) {
+    auto resolved = resolve_program(program);
+    if (!resolved.ok()) return Failure{resolved.error()};
+    const std::string path = resolved.value();
+
+    int in_pipe[2] = {-1, -1};
+    int out_pipe[2] = {-1, -1};
+    int err_pipe[2] = {-1, -1};
+    int report_pipe[2] = {-1, -1};
+    auto close_all = [&] {
+        for (int* fd : {&in_pipe[0], &in_pipe[1], &out_pipe[0], &out_pipe[1], &err_pipe[0], &err_pipe[1],
+                        &report_pipe[0], &report_pipe[1]}) {
+            close_fd(*fd);
+        }
+    };
+    auto fail = [&](int error_number) {
+        close_all();
+        return Failure{os_error_text(error_number)};
+    };
+    if (in == Stream::Pipe) {
+        if (::pipe2(in_pipe, O_CLOEXEC) != 0) return fail(errno);
+        // Room for a whole frame or so: fewer wake-ups on both sides. Best effort.
+        (void)::fcntl(in_pipe[1], F_SETPIPE_SZ, 1 << 20);
+    }
+    if (out == Stream::Pipe && ::pipe2(out_pipe, O_CLOEXEC) != 0) return fail(errno);
+    if (err == Stream::Pipe && ::pipe2(err_pipe, O_CLOEXEC) != 0) return fail(errno);
+    if (::pipe2(report_pipe, O_CLOEXEC) != 0) return fail(errno);
 
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
@@ -89,51 +148,110 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(const std::string& pro
     for (const auto& word : arguments) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
 
-    pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (rc != 0) return fail(rc);
+    const pid_t parent = ::getpid();
+    std::unique_lock lock(live_mutex);
+    if (quitting) {
+        close_all();
+        return Failure{"the editor is quitting"};
+    }
+    // No handler of the editor may run in the child between fork and exec.
+    sigset_t all, old_mask;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old_mask);
+    const pid_t pid = ::fork();
+    if (pid == 0) exec_child(path.c_str(), argv.data(), parent, in_pipe[0], out_pipe[1], err_pipe[1], report_pipe[1]);
+    const int fork_error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    if (pid < 0) {
+        lock.unlock();
+        return fail(fork_error);
+    }
+    live_children.insert(pid);
+    lock.unlock();
 
     std::unique_ptr<ChildProcess> child(new ChildProcess());
     child->pid_ = pid;
+    close_fd(in_pipe[0]);
     close_fd(out_pipe[1]);
     close_fd(err_pipe[1]);
-    child->stdout_fd_ = out_pipe[0];
-    child->stderr_fd_ = err_pipe[0];
+    close_fd(report_pipe[1]);
+    child->stdin_fd_ = std::exchange(in_pipe[1], -1);
+    child->stdout_fd_ = std::exchange(out_pipe[0], -1);
+    child->stderr_fd_ = std::exchange(err_pipe[0], -1);
+
+    // The report pipe closes at a successful exec; otherwise it carries the cause.
+    int error = 0;
+    ssize_t n;
+    do {
+        n = ::read(report_pipe[0], &error, sizeof error);
+    } while (n < 0 && errno == EINTR);
+    close_fd(report_pipe[0]);
+    if (n == static_cast<ssize_t>(sizeof error)) {
+        (void)child->wait();
+        return Failure{os_error_text(error)};
+    }
     return child;
 }
 
+void end_all_children() {
+    std::lock_guard lock(live_mutex);
+    quitting = true;
+    for (pid_t pid : live_children) ::kill(pid, SIGKILL);
+    // Waited for (not reaped) so that nothing they write lands after this returns.
+    for (pid_t pid : live_children) {
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+    }
+}
+
 ChildProcess::~ChildProcess() {
+    close_fd(stdin_fd_);
     close_stdout();
     close_stderr();
+    // A run that ends early (an exception, say) must not leave its program running.
+    if (!reaped_ && pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        (void)wait();
+    }
 }
 
 void ChildProcess::close_stdout() { close_fd(stdout_fd_); }
 void ChildProcess::close_stderr() { close_fd(stderr_fd_); }
 
-std::optional<Result<ExitStatus>> ChildProcess::try_wait() {
-    int status = 0;
-    pid_t rc;
-    do {
-        rc = ::waitpid(pid_, &status, WNOHANG);
-    } while (rc < 0 && errno == EINTR);
-    if (rc == 0) return std::nullopt;
-    if (rc < 0) return Result<ExitStatus>(Failure{os_error_text(errno)});
-    reaped_ = true;
-    return Result<ExitStatus>(ExitStatus{status});
-}
-
-Result<ExitStatus> ChildProcess::wait() {
-    if (reaped_) return Failure{"the process has already been waited for"};
+Result<ExitStatus> ChildProcess::reap() {
+    std::lock_guard lock(live_mutex);
+    live_children.erase(pid_);
     int status = 0;
     pid_t rc;
     do {
         rc = ::waitpid(pid_, &status, 0);
     } while (rc < 0 && errno == EINTR);
-    if (rc < 0) return Failure{os_error_text(errno)};
     reaped_ = true;
+    if (rc < 0) return Failure{os_error_text(errno)};
     return ExitStatus{status};
+}
+
+std::optional<Result<ExitStatus>> ChildProcess::try_wait() {
+    siginfo_t info{};
+    int rc;
+    do {
+        rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) return Result<ExitStatus>(Failure{os_error_text(errno)});
+    if (info.si_pid == 0) return std::nullopt;
+    return reap();
+}
+
+Result<ExitStatus> ChildProcess::wait() {
+    if (reaped_) return Failure{"the process has already been waited for"};
+    siginfo_t info{};
+    int rc;
+    do {
+        rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+    } while (rc < 0 && errno == EINTR);
+    if (rc < 0) return Failure{os_error_text(errno)};
+    return reap();
 }
 
 Result<ExitStatus> ChildProcess::wait_or_stop(const std::function<bool()>& stop, std::chrono::milliseconds grace) {

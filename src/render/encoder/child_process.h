@@ -1,8 +1,10 @@
 #pragma once
 // A child program started from an argument vector (never through a shell), with
-// its output streams piped or sent to the null device. Standard input is the null
-// device: FFmpeg reads keystrokes from a terminal on its standard input, and a
-// backgrounded editor would otherwise see FFmpeg stopped by the terminal.
+// its streams piped or connected to the null device. Standard input is never the
+// editor's own: FFmpeg reads keystrokes from a terminal on its standard input,
+// and a backgrounded editor would otherwise see FFmpeg stopped by the terminal.
+// A child never outlives the editor: it is killed when the editor dies, and
+// end_all_children ends every child on the way out.
 #include "core/os_error.h"
 #include "core/result.h"
 
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorlane::render::encoder {
@@ -34,7 +37,7 @@ public:
     // description of the cause.
     static Result<std::unique_ptr<ChildProcess>> start(const std::string& program,
                                                        const std::vector<std::string>& arguments, Stream out,
-                                                       Stream err);
+                                                       Stream err, Stream in = Stream::Null);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -42,6 +45,8 @@ public:
     pid_t pid() const { return pid_; }
     int stdout_fd() const { return stdout_fd_; }
     int stderr_fd() const { return stderr_fd_; }
+    // The writing end of a piped standard input; the caller owns it from now on.
+    int release_stdin() { return std::exchange(stdin_fd_, -1); }
     void close_stdout();
     void close_stderr();
 
@@ -57,12 +62,19 @@ private:
     ChildProcess() = default;
     // Nullopt while the child still runs.
     std::optional<Result<ExitStatus>> try_wait();
+    // Collects the exit status of a child that has ended.
+    Result<ExitStatus> reap();
 
     pid_t pid_ = -1;
     bool reaped_ = false;
+    int stdin_fd_ = -1;
     int stdout_fd_ = -1;
     int stderr_fd_ = -1;
 };
+
+// Kills every running child and waits until each has ended; no child starts
+// after it. For the editor's way out.
+void end_all_children();
 
 // Reads a pipe line by line. A line ends at "\n"; a "\r" right before it goes
 // with it; text after the last "\n" is a last line.

@@ -2,16 +2,24 @@
 
 #include "render/encoder/child_process.h"
 #include "render/encoder/ffmpeg.h"
+#include "render/encoder/frame_feed.h"
 #include "render/encoder/text.h"
 
-#include <sys/stat.h>
+#include "core/os_error.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <random>
+#include <set>
 #include <thread>
 
 namespace vorlane::render::encoder {
@@ -39,19 +47,24 @@ std::string whole_milliseconds(double ms) {
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// The end of FFmpeg's error output, read on a thread of its own so that FFmpeg
-// never waits on a full pipe. Only the last few kilobytes are kept: the reason
-// for a failure is FFmpeg's last line.
-class ErrorTail {
+// FFmpeg's error output, read on a thread of its own so that FFmpeg never
+// waits on a full pipe. The first and the last few kilobytes are kept: a
+// failure's cause may come first ("No space left on device") and what gave
+// up last.
+class ErrorOutput {
 public:
-    explicit ErrorTail(int fd) : thread_([this, fd] { read_all(fd); }) {}
-    ~ErrorTail() {
+    explicit ErrorOutput(int fd) : thread_([this, fd] { read_all(fd); }) {}
+    ~ErrorOutput() {
         if (thread_.joinable()) thread_.join();
     }
-    // Waits for the end of the output (the program has exited) and answers its last line.
-    std::string last_line() {
+    // Waits for the end of the output (the program has exited) and answers its lines.
+    std::string lines() {
         if (thread_.joinable()) thread_.join();
-        return last_error_line(tail_);
+        if (!cut_) return error_lines(head_ + tail_);
+        // Only whole lines: the kept head ends, and the tail starts, inside one.
+        std::string head = head_.substr(0, head_.find_last_of("\r\n") + 1);
+        std::string tail = tail_.substr(std::min(tail_.size(), tail_.find_first_of("\r\n")));
+        return error_lines(head + tail);
     }
 
 private:
@@ -61,56 +74,184 @@ private:
             ssize_t n = ::read(fd, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return;
-            tail_.append(chunk, static_cast<std::size_t>(n));
-            if (tail_.size() > kKeep * 2) tail_.erase(0, tail_.size() - kKeep);
+            std::string_view data(chunk, static_cast<std::size_t>(n));
+            if (head_.size() < kKeep) {
+                std::size_t take = std::min(kKeep - head_.size(), data.size());
+                head_.append(data.substr(0, take));
+                data.remove_prefix(take);
+            }
+            tail_.append(data);
+            if (tail_.size() > kKeep * 2) {
+                tail_.erase(0, tail_.size() - kKeep);
+                cut_ = true;
+            }
         }
     }
-    static constexpr std::size_t kKeep = 8192;
+    static constexpr std::size_t kKeep = 4096;
+    std::string head_;
     std::string tail_;
+    bool cut_ = false;
     std::thread thread_;
 };
 
-}  // namespace
+// The video is written beside its target under a temporary name and moved
+// into place only when FFmpeg has succeeded: a cancelled, failed or cut-off
+// export leaves no partial file, and a file already at the target stays as it
+// was. Every temporary output is known here, so that quitting can remove it.
+std::mutex partial_mutex;
+std::set<std::string> partial_outputs;
 
-std::string last_error_line(std::string_view output) {
-    // FFmpeg ends its status lines with a carriage return; either ends a line.
-    std::size_t end = output.size();
-    while (end > 0) {
-        std::size_t start = output.find_last_of("\r\n", end - 1);
-        start = start == std::string_view::npos ? 0 : start + 1;
-        std::string line = trim_unicode_whitespace(utf8_lossy(output.substr(start, end - start)));
-        if (!line.empty()) {
-            if (line.size() > kMaxErrorLine) {
-                line = utf8_lossy(std::string_view(line).substr(0, kMaxErrorLine));
-                // A cut inside a character leaves a replacement mark; drop it.
-                const std::string mark = "\xEF\xBF\xBD";
-                if (line.size() >= mark.size() && line.compare(line.size() - mark.size(), mark.size(), mark) == 0) {
-                    line.erase(line.size() - mark.size());
-                }
-                line += "...";
+class PartialOutput {
+public:
+    static Result<std::unique_ptr<PartialOutput>> create(const std::string& target) {
+        const auto slash = target.rfind('/');
+        const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string suffix;
+            for (int i = 0; i < 6; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+            // Hidden, so a file manager does not offer the half-written video.
+            std::string path = dir + "." + name + "." + suffix + ".part";
+            std::lock_guard lock(partial_mutex);
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST) continue;
+            if (fd < 0) {
+                return Failure{"Failed to create output file: " + os_error_text(errno) + " at path \"" + target + "\""};
             }
-            return line;
+            ::close(fd);
+            partial_outputs.insert(path);
+            return std::unique_ptr<PartialOutput>(new PartialOutput(path, target));
         }
-        if (start == 0) break;
-        end = start - 1;
+        return Failure{"Failed to create output file: no free temporary name at path \"" + target + "\""};
     }
-    return {};
+    ~PartialOutput() {
+        std::lock_guard lock(partial_mutex);
+        if (!committed_) ::unlink(path_.c_str());
+        partial_outputs.erase(path_);
+    }
+    PartialOutput(const PartialOutput&) = delete;
+    PartialOutput& operator=(const PartialOutput&) = delete;
+
+    const std::string& path() const { return path_; }
+    Result<void> commit() {
+        std::lock_guard lock(partial_mutex);
+        if (::rename(path_.c_str(), target_.c_str()) != 0) {
+            return Failure{"Failed to move the video into place: " + os_error_text(errno) + " at path \"" + target_ +
+                           "\""};
+        }
+        committed_ = true;
+        return {};
+    }
+
+private:
+    PartialOutput(std::string path, std::string target) : path_(std::move(path)), target_(std::move(target)) {}
+    std::string path_;
+    std::string target_;
+    bool committed_ = false;
+};
+
+// The file's length from its container (ffprobe beside FFmpeg), or nullopt.
+std::optional<double> probe_duration_ms(const std::string& file) {
+    std::string program = find_ffmpeg_path();
+    const auto slash = program.rfind('/');
+    const std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
+    if (name != "ffmpeg") return std::nullopt;
+    program.replace(program.size() - name.size(), name.size(), "ffprobe");
+    if (!exists(program)) return std::nullopt;
+    auto started = ChildProcess::start(program,
+                                       {"-v", "error", "-show_entries", "format=duration", "-of",
+                                        "default=noprint_wrappers=1:nokey=1", file},
+                                       ChildProcess::Stream::Pipe, ChildProcess::Stream::Null);
+    if (!started.ok()) return std::nullopt;
+    auto& child = *started.value();
+    LineReader reader(child.stdout_fd());
+    std::string line, first;
+    while (reader.next(line) == LineReader::Status::Line) {
+        if (first.empty()) first = trim_unicode_whitespace(line);
+    }
+    child.close_stdout();
+    auto status = child.wait();
+    if (!status.ok() || !status.value().success()) return std::nullopt;
+    double seconds = 0;
+    auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), seconds);
+    if (error != std::errc() || end != first.data() + first.size() || !(seconds > 0) || !std::isfinite(seconds)) {
+        return std::nullopt;
+    }
+    return seconds * 1000.0;
 }
 
-std::string track_chain(const AudioTrackExport& track, std::size_t position, double video_ms) {
-    std::vector<std::string> filters;
-    if (std::fabs(track.volume - 1.0) > 0.01) filters.push_back("volume=" + fixed(track.volume, 2));
-    if (track.fade_in_ms > 0) filters.push_back("afade=t=in:st=0:d=" + seconds_text(track.fade_in_ms));
-    double clip_ms = track.trim_end_ms > 0 ? track.trim_end_ms - track.trim_start_ms : video_ms - track.start_time_ms;
-    if (clip_ms > 0 && track.fade_out_ms > 0) {
-        std::string start = seconds_text(clip_ms - track.fade_out_ms);
-        if ((clip_ms - track.fade_out_ms) / 1000.0 > 0) {
-            filters.push_back("afade=t=out:st=" + start + ":d=" + seconds_text(track.fade_out_ms));
+}  // namespace
+
+std::string error_lines(std::string_view output) {
+    // FFmpeg ends its status lines with a carriage return; either ends a line.
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= output.size()) {
+        std::size_t end = output.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = output.size();
+        std::string line = trim_unicode_whitespace(utf8_lossy(output.substr(start, end - start)));
+        if (line.size() > kMaxErrorLine) {
+            line = utf8_lossy(std::string_view(line).substr(0, kMaxErrorLine));
+            // A cut inside a character leaves a replacement mark; drop it.
+            const std::string mark = "\xEF\xBF\xBD";
+            if (line.size() >= mark.size() && line.compare(line.size() - mark.size(), mark.size(), mark) == 0) {
+                line.erase(line.size() - mark.size());
+            }
+            line += "...";
         }
+        // A message repeated for every frame is said once.
+        if (!line.empty() && std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+        start = end + 1;
+    }
+    if (lines.size() > kMaxErrorLines) {
+        // The first lines carry the cause, the last what gave up.
+        lines.erase(lines.begin() + kMaxErrorLines / 2, lines.end() - kMaxErrorLines / 2);
+        lines.insert(lines.begin() + kMaxErrorLines / 2, "...");
+    }
+    std::string joined;
+    for (const auto& line : lines) joined += (joined.empty() ? "" : "; ") + line;
+    return joined;
+}
+
+FadeLengths fit_fades(double fade_in_ms, double fade_out_ms, double clip_ms) {
+    auto usable = [](double ms) { return std::isfinite(ms) ? std::max(0.0, ms) : 0.0; };
+    const double fade_in = usable(fade_in_ms), fade_out = usable(fade_out_ms), length = std::max(0.0, clip_ms);
+    if (fade_in + fade_out <= length) return {fade_in, fade_out};
+    const double share = length / (fade_in + fade_out);
+    return {fade_in * share, fade_out * share};
+}
+
+std::optional<double> clip_length_ms(const AudioTrackExport& track, std::optional<double> file_ms) {
+    const double trim_start = std::max(0.0, track.trim_start_ms);
+    if (track.trim_end_ms > 0) return track.trim_end_ms - trim_start;
+    if (file_ms) return *file_ms - trim_start;
+    return std::nullopt;
+}
+
+std::string track_chain(const AudioTrackExport& track, std::size_t position, std::optional<double> clip_ms) {
+    std::vector<std::string> filters;
+    // The trim end cuts the clip; without one the file's end does.
+    if (track.trim_end_ms > 0 && clip_ms) filters.push_back("atrim=duration=" + seconds_text(*clip_ms));
+    if (std::fabs(track.volume - 1.0) > 0.01) filters.push_back("volume=" + fixed(std::max(0.0, track.volume), 2));
+    // Fades as the preview plays them: the fade-out ends at the clip's end, and
+    // fades that together outlast the clip are both shortened in proportion.
+    FadeLengths fades = clip_ms ? fit_fades(track.fade_in_ms, track.fade_out_ms, *clip_ms)
+                                : FadeLengths{std::max(0.0, track.fade_in_ms), 0.0};
+    if (seconds_text(fades.fade_in_ms) != "0.000") {
+        filters.push_back("afade=t=in:st=0:d=" + seconds_text(fades.fade_in_ms));
+    }
+    if (clip_ms && seconds_text(fades.fade_out_ms) != "0.000") {
+        filters.push_back("afade=t=out:st=" + seconds_text(*clip_ms - fades.fade_out_ms) +
+                          ":d=" + seconds_text(fades.fade_out_ms));
+    }
+    // A track that begins before the video is heard from the video's start, as far into the clip as it is.
+    if (track.start_time_ms < 0) {
+        filters.push_back("atrim=start=" + seconds_text(-track.start_time_ms) + ",asetpts=PTS-STARTPTS");
     }
     if (track.start_time_ms > 0) {
-        std::string t = whole_milliseconds(track.start_time_ms);
-        filters.push_back("adelay=" + t + "|" + t);
+        filters.push_back("adelay=delays=" + whole_milliseconds(track.start_time_ms) + ":all=1");
     }
     std::string input = "[" + std::to_string(position + 1) + ":a]";
     std::string label = "[a" + std::to_string(position) + "]";
@@ -120,17 +261,34 @@ std::string track_chain(const AudioTrackExport& track, std::size_t position, dou
     return input + joined + label;
 }
 
-Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request) {
-    std::vector<std::string> words = {"-y", "-framerate", std::to_string(request.framerate), "-i"};
-    std::string pattern = request.input_dir;
-    if (!pattern.empty() && pattern.back() != '/') pattern += '/';
-    words.push_back(pattern + "frame_%04d.png");
+Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request, const std::string& output_file,
+                                                  const DurationProbe& probe) {
+    // Errors only: then every line FFmpeg writes to standard error says what went wrong.
+    // The frames come on standard input, in order, as the page finishes them (frame_feed.h).
+    std::vector<std::string> words = {"-hide_banner", "-v", "error", "-y", "-f", "png_pipe", "-framerate",
+                                      std::to_string(request.framerate), "-i", "pipe:0"};
 
-    std::vector<const AudioTrackExport*> usable;
+    const double video_ms = video_length_ms(request);
+    struct Usable {
+        const AudioTrackExport* track;
+        std::optional<double> clip_ms;
+    };
+    std::vector<Usable> usable;
     for (const auto& track : request.audio_tracks) {
-        if (exists(track.file_path)) usable.push_back(&track);
+        if (!exists(track.file_path)) continue;
+        // The file's own length matters only where the clip runs to its end and a fade is placed against it.
+        std::optional<double> file_ms;
+        if (track.trim_end_ms <= 0 && (track.fade_in_ms > 0 || track.fade_out_ms > 0) && probe) {
+            file_ms = probe(track.file_path);
+        }
+        std::optional<double> clip_ms = clip_length_ms(track, file_ms);
+        // A clip with nothing left to play is silent in the preview too.
+        if (clip_ms && *clip_ms <= 0) continue;
+        if (!clip_ms && track.fade_out_ms > 0) clip_ms = video_ms - track.start_time_ms;  // length unknown: up to the video's end
+        if (clip_ms && *clip_ms <= 0) clip_ms.reset();
+        usable.push_back({&track, clip_ms});
     }
-    for (const auto* track : usable) {
+    for (const auto& [track, clip_ms] : usable) {
         if (track->trim_start_ms > 0) {
             words.push_back("-ss");
             words.push_back(seconds_text(track->trim_start_ms));
@@ -139,10 +297,13 @@ Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request) 
         words.push_back(track->file_path);
     }
 
+    std::string format;
     if (request.codec == "h264") {
         words.insert(words.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "23", "-pix_fmt", "yuv420p"});
+        format = "mp4";
     } else if (request.codec == "vp9") {
         words.insert(words.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-pix_fmt", "yuv420p"});
+        format = "webm";
     } else {
         return Failure{"Unsupported codec: " + request.codec};
     }
@@ -150,20 +311,21 @@ Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request) 
     if (!usable.empty()) {
         // WebM carries Opus or Vorbis only.
         words.insert(words.end(), {"-c:a", request.codec == "h264" ? "aac" : "libopus", "-b:a", "192k"});
-        const double video_ms = video_length_ms(request);
         std::string graph;
         for (std::size_t i = 0; i < usable.size(); ++i) {
-            graph += (i ? ";" : "") + track_chain(*usable[i], i, video_ms);
+            graph += (i ? ";" : "") + track_chain(*usable[i].track, i, usable[i].clip_ms);
         }
         // The audio is padded with silence to run at least as long as the video,
         // and the output is cut at the video's length: a short track must neither
         // shorten the video nor, in a mix, silence the tracks that still play.
+        // The mix adds the tracks at their own levels, as the preview does: no
+        // scaling by the number of tracks, and no swell when one of them ends.
         if (usable.size() == 1) {
             graph += ";[a0]apad[aout]";
         } else {
             graph += ";";
             for (std::size_t i = 0; i < usable.size(); ++i) graph += "[a" + std::to_string(i) + "]";
-            graph += "amix=inputs=" + std::to_string(usable.size()) + ":duration=longest,apad[aout]";
+            graph += "amix=inputs=" + std::to_string(usable.size()) + ":duration=longest:normalize=0,apad[aout]";
         }
         words.insert(words.end(), {"-filter_complex", graph, "-map", "0:v", "-map", "[aout]", "-shortest"});
         if (std::isfinite(video_ms) && video_ms > 0) {
@@ -172,8 +334,13 @@ Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request) 
         }
     }
 
-    words.insert(words.end(), {"-progress", "pipe:1", request.output_path});
+    // The format is named: the temporary output's name does not end in the target's extension.
+    words.insert(words.end(), {"-progress", "pipe:1", "-f", format, output_file});
     return words;
+}
+
+Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request) {
+    return ffmpeg_arguments(request, request.output_path, probe_duration_ms);
 }
 
 std::optional<EncoderProgress> ProgressParser::feed(std::string_view line) {
@@ -199,24 +366,27 @@ std::optional<EncoderProgress> ProgressParser::feed(std::string_view line) {
 
 EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback& on_progress,
                             const CancelCheck& cancelled) {
-    auto arguments = ffmpeg_arguments(request);
+    if (request.codec != "h264" && request.codec != "vp9") return EncoderResult::failure("Unsupported codec: " + request.codec);
+    auto output = PartialOutput::create(request.output_path);
+    if (!output.ok()) return EncoderResult::failure(output.error());
+    auto arguments = ffmpeg_arguments(request, output.value()->path(), probe_duration_ms);
     if (!arguments.ok()) return EncoderResult::failure(arguments.error());
 
     const auto start_mark = std::chrono::steady_clock::now();
     const std::string program = find_ffmpeg_path();
     if (cancelled && cancelled()) return EncoderResult::failure(kEncodingCancelled);
 
-    auto started =
-        ChildProcess::start(program, arguments.value(), ChildProcess::Stream::Pipe, ChildProcess::Stream::Pipe);
+    auto started = ChildProcess::start(program, arguments.value(), ChildProcess::Stream::Pipe,
+                                       ChildProcess::Stream::Pipe, ChildProcess::Stream::Pipe);
     if (!started.ok()) return EncoderResult::failure("Failed to start FFmpeg at '" + program + "': " + started.error());
     auto& child = *started.value();
-    ErrorTail errors(child.stderr_fd());
+    ErrorOutput errors(child.stderr_fd());
+    FrameFeeder feeder(request.input_dir, request.total_frames, child.release_stdin(), cancelled,
+                       request.frame_wait_limit);
 
+    // A frame that never comes stops FFmpeg like a cancel, so that a part of the video is never taken for all of it.
     bool stopped = false;
-    CancelCheck stop;
-    if (cancelled) {
-        stop = [&] { return stopped = stopped || cancelled(); };
-    }
+    CancelCheck stop = [&] { return stopped = stopped || (cancelled && cancelled()) || feeder.failed(); };
 
     ProgressParser parser(request.total_frames);
     LineReader reader(child.stdout_fd());
@@ -229,17 +399,23 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
     child.close_stdout();
 
     auto waited = stopped ? child.terminate(kTerminateGrace) : child.wait_or_stop(stop, kTerminateGrace);
+    feeder.finish();
     const auto elapsed = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_mark).count());
     if (!waited.ok()) return EncoderResult::failure("Failed to wait for FFmpeg: " + waited.error());
-    if (stopped) return EncoderResult::failure(kEncodingCancelled, elapsed);
+    if (stopped) {
+        auto failure = feeder.failure();
+        const bool by_cancel = !failure || (cancelled && cancelled());
+        return EncoderResult::failure(by_cancel ? std::string(kEncodingCancelled) : *failure, elapsed);
+    }
     const ExitStatus status = waited.value();
     if (!status.success()) {
-        // The exit status alone does not tell the user why; FFmpeg's last error line does.
+        // The exit status alone does not tell the user why; FFmpeg's error lines do.
         std::string text = "FFmpeg exited with status: " + status.describe();
-        if (std::string reason = errors.last_line(); !reason.empty()) text += ": " + reason;
+        if (std::string reason = errors.lines(); !reason.empty()) text += ": " + reason;
         return EncoderResult::failure(text, elapsed);
     }
+    if (auto placed = output.value()->commit(); !placed.ok()) return EncoderResult::failure(placed.error(), elapsed);
 
     EncoderResult result;
     result.success = true;
@@ -248,6 +424,13 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
     struct stat info;
     if (::stat(request.output_path.c_str(), &info) == 0) result.file_size_bytes = static_cast<std::uint64_t>(info.st_size);
     return result;
+}
+
+void abandon_encodings() {
+    end_all_children();
+    std::lock_guard lock(partial_mutex);
+    for (const auto& path : partial_outputs) ::unlink(path.c_str());
+    partial_outputs.clear();
 }
 
 }  // namespace vorlane::render::encoder

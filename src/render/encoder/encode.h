@@ -1,9 +1,12 @@
 #pragma once
 // One encoding run: the numbered PNG frames of a directory and the export's audio
-// files become one video file through a single FFmpeg process.
+// files become one video file through a single FFmpeg process. FFmpeg starts at
+// once and takes each frame as soon as it has been written, so the frames may
+// still be on their way when the run begins.
 #include "core/result.h"
 #include "render/encoder/records.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,6 +15,10 @@
 
 namespace vorlane::render::encoder {
 
+// Far longer than any frame takes to draw: a page that stopped sending frames
+// (reloaded, or gone) must not hold the encoder for ever.
+inline constexpr std::chrono::milliseconds kFrameWaitLimit{60000};
+
 struct EncodeRequest {
     std::string input_dir;
     std::string output_path;
@@ -19,6 +26,8 @@ struct EncodeRequest {
     std::string codec;
     std::uint32_t total_frames = 0;
     std::vector<AudioTrackExport> audio_tracks;
+    // How long the run waits for the next frame file before it gives up.
+    std::chrono::milliseconds frame_wait_limit{kFrameWaitLimit};
 };
 
 using ProgressCallback = std::function<void(const EncoderProgress&)>;
@@ -28,12 +37,32 @@ using CancelCheck = std::function<bool()>;
 // The text of a failed result when a cancel request ended the run.
 inline constexpr const char* kEncodingCancelled = "Encoding cancelled";
 
-// FFmpeg's argument words for a request (the program name not included), or the
-// failure text of an unsupported codec.
+// An audio file's length in milliseconds, or nullopt when it cannot be told.
+using DurationProbe = std::function<std::optional<double>(const std::string& file)>;
+
+// FFmpeg's argument words for a request (the program name not included), writing
+// to `output_file`, or the failure text of an unsupported codec. The probe is
+// asked for a file's length where a fade is placed against the file's end.
+Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request, const std::string& output_file,
+                                                  const DurationProbe& probe);
+// The same, writing straight to the request's output path, with ffprobe as the probe.
 Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request);
 
-// The filter chain of one usable track: "[1:a]volume=0.50,adelay=2000|2000[a1]".
-std::string track_chain(const AudioTrackExport& track, std::size_t position, double video_length_ms);
+// Fade lengths as the preview plays them in a clip: never negative, and
+// together never longer than the clip (both shortened in proportion).
+struct FadeLengths {
+    double fade_in_ms = 0;
+    double fade_out_ms = 0;
+};
+FadeLengths fit_fades(double fade_in_ms, double fade_out_ms, double clip_ms);
+
+// The played length of a track's clip: up to its trim end, else up to the end
+// of its file (when the file's length is known).
+std::optional<double> clip_length_ms(const AudioTrackExport& track, std::optional<double> file_ms);
+
+// The filter chain of one usable track whose clip lasts `clip_ms` (nullopt when
+// unknown): "[2:a]volume=0.50,adelay=delays=2000:all=1[a1]".
+std::string track_chain(const AudioTrackExport& track, std::size_t position, std::optional<double> clip_ms);
 
 // Turns FFmpeg's "-progress" key=value lines into reports, one per "progress=" line.
 class ProgressParser {
@@ -48,13 +77,21 @@ private:
     std::string time_;
 };
 
-// The last non-empty line of a program's error output, trimmed and cut to
-// kMaxErrorLine bytes; empty when there is none.
+// The lines of a program's error output, each trimmed and cut to kMaxErrorLine
+// bytes, repeats dropped, at most kMaxErrorLines (the first and the last ones),
+// joined by "; "; empty when there is none.
 inline constexpr std::size_t kMaxErrorLine = 300;
-std::string last_error_line(std::string_view output);
+inline constexpr std::size_t kMaxErrorLines = 8;
+std::string error_lines(std::string_view output);
 
 // Runs FFmpeg for the request. Every failure is a result with success false.
+// The video is written to a temporary file beside the output path and moved
+// there only when FFmpeg succeeds.
 EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback& on_progress,
                             const CancelCheck& cancelled = {});
+
+// For the editor's way out: ends every FFmpeg process and removes the
+// temporary outputs of the encodings they were writing.
+void abandon_encodings();
 
 }  // namespace vorlane::render::encoder

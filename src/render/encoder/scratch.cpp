@@ -1,6 +1,7 @@
 #include "render/encoder/scratch.h"
 
 #include "render/encoder/child_process.h"
+#include "render/encoder/frame_feed.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,6 +47,8 @@ Result<TempDir> create_temp_dir() {
 }
 
 Result<void> write_frame(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    // A running encoding may be waiting for this very file: it reads it only once it is whole.
+    FrameArrivals::Writing writing(FrameArrivals::instance(), path);
     int fd;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -1,0 +1,100 @@
+// Where one export frame's time goes in the real app (WebKitGTK under Xvfb), stage
+// by stage, for a 1920 x 1080 frame like the launch-demo's: drawing it on the
+// page, taking the picture off the canvas, PNG encoding (on the page, in one
+// worker, and the throughput of four), reading the PNG's bytes, "write_frame"
+// with them (the request and the disk), and the raw RGBA alternative (reading
+// the pixels and sending 8 MB). FFmpeg's own share is what bench:export prints
+// as "FFmpeg alone". Run under the isolated Xvfb runner:
+//   bash scripts/isolated.sh xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+//     npx vitest run --config vitest.bench.config.ts bench/exportStages.bench.ts
+import { afterAll, it } from 'vitest'
+import { AppSession, newProfile, removeProfiles, waitUntil } from '../tests/app/harness'
+
+afterAll(removeProfiles)
+
+// Runs in the page: every figure is the median of several frames, in milliseconds.
+const PROBE = `
+const W = 1920, H = 1080, N = 8;
+const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const canvas = new OffscreenCanvas(W, H);
+const ctx = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
+function draw(i) {
+  ctx.fillStyle = '#0f172a'; ctx.fillRect(0, 0, W, H);
+  ctx.globalAlpha = 0.5 + (i % 5) / 10;
+  ctx.fillStyle = '#38bdf8'; ctx.beginPath(); ctx.roundRect(240 + i, 300, 900, 420, 60); ctx.fill();
+  ctx.fillStyle = '#f472b6'; ctx.beginPath(); ctx.ellipse(1500, 540 + i, 220, 220, 0, 0, Math.PI * 2); ctx.fill();
+  ctx.globalAlpha = 1; ctx.fillStyle = '#ffffff'; ctx.font = 'bold 110px sans-serif';
+  ctx.fillText('Launch day ' + i, 300, 560);
+}
+const host = window.__vorlaneHost;
+const dir = await host.invoke('create_temp_dir');
+const times = { draw: [], pagePng: [], bitmap: [], workerPng: [], bytes: [], writePng: [], pixels: [], writeRaw: [] };
+let pngSize = 0;
+const worker = () => new Worker(URL.createObjectURL(new Blob([
+  "let c = null; onmessage = async (e) => { const b = e.data; c = c || new OffscreenCanvas(b.width, b.height);" +
+  " c.getContext('2d').drawImage(b, 0, 0); b.close(); const t = performance.now();" +
+  " const png = await c.convertToBlob({ type: 'image/png' }); postMessage({ png, ms: performance.now() - t }) }"],
+  { type: 'text/javascript' })));
+const one = worker();
+const encodeIn = (w, bitmap) => new Promise((done) => { w.onmessage = (e) => done(e.data); w.postMessage(bitmap, [bitmap]); });
+for (let i = 0; i < N; i++) {
+  let t = performance.now(); draw(i); ctx.getImageData(0, 0, 1, 1); times.draw.push(performance.now() - t);
+  t = performance.now(); const png = await canvas.convertToBlob({ type: 'image/png' }); times.pagePng.push(performance.now() - t);
+  pngSize = png.size;
+  draw(i);
+  t = performance.now(); const bitmap = canvas.transferToImageBitmap(); times.bitmap.push(performance.now() - t);
+  const encoded = await encodeIn(one, bitmap); times.workerPng.push(encoded.ms);
+  t = performance.now(); const bytes = new Uint8Array(await encoded.png.arrayBuffer()); times.bytes.push(performance.now() - t);
+  t = performance.now();
+  await host.invoke('write_frame', bytes, { headers: { args: encodeURIComponent(JSON.stringify({ path: dir + '/frame_' + i + '.png' })) } });
+  times.writePng.push(performance.now() - t);
+  draw(i);
+  t = performance.now(); const raw = new Uint8Array(ctx.getImageData(0, 0, W, H).data.buffer); times.pixels.push(performance.now() - t);
+  t = performance.now();
+  await host.invoke('write_frame', raw, { headers: { args: encodeURIComponent(JSON.stringify({ path: dir + '/raw_' + i }) ) } });
+  times.writeRaw.push(performance.now() - t);
+}
+one.terminate();
+// Four workers: frames per second of PNG encoding while the page draws.
+const pool = [worker(), worker(), worker(), worker()];
+const start = performance.now();
+let next = 0;
+await Promise.all(pool.map(async (w) => {
+  while (next < 2 * N) { const i = next++; draw(i); await encodeIn(w, canvas.transferToImageBitmap()); }
+}));
+const poolMs = (performance.now() - start) / (2 * N);
+pool.forEach((w) => w.terminate());
+await host.invoke('cleanup_temp_dir', { path: dir });
+const out = {};
+for (const [key, values] of Object.entries(times)) out[key] = median(values);
+return { ...out, poolMsPerFrame: poolMs, pngKiB: pngSize / 1024, cores: navigator.hardwareConcurrency };
+`
+
+// The probe takes longer than one WebDriver script may: it runs on its own and is polled.
+const START = `window.__stages = null; (async () => { ${PROBE} })().then((figures) => { window.__stages = figures }, (error) => { window.__stages = { error: String(error) } }); return null`
+
+it('prints where an export frame’s time goes', async () => {
+  const app = await AppSession.launch(await newProfile())
+  try {
+    await app.waitForShell()
+    await app.execute(START)
+    const figures = await waitUntil(() => app.execute<Record<string, number> | null>('return window.__stages').then((value) => value ?? undefined), 'the probe', 240_000, 500)
+    if ('error' in figures) throw new Error(String(figures.error))
+    const ms = (key: string) => `${figures[key].toFixed(1)} ms`
+    console.log(
+      [
+        '',
+        'Export frame stages (1920 x 1080, medians)',
+        `draw on the page: ${ms('draw')}`,
+        `PNG on the page (convertToBlob): ${ms('pagePng')}, ${figures.pngKiB.toFixed(0)} KiB`,
+        `picture off the canvas (transferToImageBitmap): ${ms('bitmap')}`,
+        `PNG in one worker: ${ms('workerPng')}; four workers while the page draws: ${ms('poolMsPerFrame')} a frame (${figures.cores} cores)`,
+        `PNG bytes from the blob: ${ms('bytes')}`,
+        `"write_frame" with the PNG (request and disk): ${ms('writePng')}`,
+        `raw RGBA instead: getImageData ${ms('pixels')}, "write_frame" with 8 MB ${ms('writeRaw')}`,
+      ].join('\n'),
+    )
+  } finally {
+    await app.close()
+  }
+}, 300_000)
