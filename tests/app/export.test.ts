@@ -148,19 +148,14 @@ describe('export in the desktop app', () => {
     copyFileSync(target, join(outDir, 'export-check.mp4'))
   })
 
-  /** A ten-second 1080p export of a fresh project into "long export.mp4", started. */
-  async function startLongExport() {
+  /** A ten-second 1080p export of a fresh project into "long export.mp4", once FFmpeg encodes it. */
+  async function startLongEncoding() {
     const profile = await newProfile()
     const project = join(profile.root, 'long-export.vln')
     writeProject(project, 5000, false)
     const app = await openProject(profile, project)
     const target = join(profile.root, 'long export.mp4')
     await startExport(app, '1080p Full HD', target)
-    return { profile, app, target }
-  }
-
-  it('cancels during encoding: FFmpeg ends and the job reads cancelled', async () => {
-    const { profile, app } = await startLongExport()
     await waitUntil(
       () => app.execute<boolean>('return document.querySelector(".render-job.encoding") !== null').then((encoding) => encoding || undefined),
       'the job to encode',
@@ -168,6 +163,11 @@ describe('export in the desktop app', () => {
       100,
     )
     const ffmpeg = await waitUntil(() => childrenOf(app.appPid).find((child) => child.name === 'ffmpeg'), 'FFmpeg to run', 30_000, 20)
+    return { profile, app, target, ffmpeg }
+  }
+
+  it('cancels during encoding: FFmpeg ends and the job reads cancelled', async () => {
+    const { profile, app, ffmpeg } = await startLongEncoding()
     await click(app, `document.querySelector('.render-job.encoding .render-job-cancel')`)
     await app.waitForText('[data-testid=status-line]', 'Export cancelled')
     await waitUntil(() => !childrenOf(app.appPid).some((child) => child.pid === ffmpeg.pid) || undefined, 'FFmpeg to end', 10_000)
@@ -180,10 +180,9 @@ describe('export in the desktop app', () => {
   }, 300_000)
 
   it('quitting during encoding ends FFmpeg and leaves no half-written video', async () => {
-    const { profile, app, target } = await startLongExport()
+    const { profile, app, target, ffmpeg } = await startLongEncoding()
     // A file already at the target (written once the dialog is answered, so it asks nothing).
     writeFileSync(target, 'an earlier video')
-    const ffmpeg = await waitUntil(() => childrenOf(app.appPid).find((child) => child.name === 'ffmpeg'), 'FFmpeg to run', 200_000, 50)
     await app.close()
     await waitUntil(() => !isAlive(ffmpeg.pid) || undefined, 'FFmpeg to end with the editor', 10_000)
     expect(readdirSync(profile.root).filter((name) => name.includes('long export'))).toEqual(['long export.mp4'])
