@@ -6,7 +6,7 @@
 #include "core/descriptor_limit.h"
 #include "core/setup.h"
 #include "render/commands/encoder_state.h"
-#include "render/encoder/encode.h"
+#include "render/commands/export_commands.h"
 #include "websocket/bridge_port.h"
 #include "websocket/ws_bridge.h"
 #include "websocket/ws_server.h"
@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
     // encoding, say) must not keep the process alive after its window is gone.
     // File writes are atomic, so cutting one short leaves the old file intact.
     // FFmpeg is a process of its own: it is ended here, and the video it was
-    // writing (still under its temporary name) removed.
-    render::encoder::abandon_encodings();
+    // writing (still under its temporary name) removed, with the frames.
+    render::commands::abandon_exports(render::commands::TempDirRegistry::instance());
     std::fflush(nullptr);
     std::_Exit(status);
 }

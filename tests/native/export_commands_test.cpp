@@ -340,7 +340,12 @@ TEST_F(ExportCommands, OneEncodingAtATimeAndCancel) {
     fs::remove(release);
     auto cancelled = export_test::start_call(table_, "encode_frames", encode_args(folder.path().string(), output), state_);
     ASSERT_TRUE(export_test::eventually([&] { return app_->named("render:encoder-progress").size() == 3; }));
-    EXPECT_EQ(run("cancel_encoding").value, true);
+    // A cancel that names another job leaves this one running.
+    EXPECT_EQ(run("cancel_encoding", {{"jobId", "job_other"}}).value, false);
+    EXPECT_FALSE(state_.encoder->cancel_requested());
+    EXPECT_EQ(run("cancel_encoding", {{"jobId", 7}}).error,
+              "invalid args `jobId` for command `cancel_encoding`: invalid type: integer `7`, expected a string");
+    EXPECT_EQ(run("cancel_encoding", {{"jobId", "job_1"}}).value, true);
     Answer stopped = cancelled.get();
     ASSERT_TRUE(stopped.ok) << stopped.error;
     EXPECT_EQ(stopped.value["success"], false);
@@ -419,4 +424,22 @@ TEST_F(ExportCommands, CheckFFmpegAnswersTheStatusRecord) {
     EXPECT_EQ(answer.value["error"], nullptr);
     EXPECT_TRUE(answer.value["version"].is_string());
     EXPECT_EQ(keys_of(answer.value), (std::vector<std::string>{"available", "version", "path", "error"}));
+}
+
+TEST_F(ExportCommands, QuittingRemovesTheScratchDirectoriesWithTheirFrames) {
+    TempFolder tmp;
+    ScopedEnv env("TMPDIR", tmp.path().c_str());
+    // In a process of its own: after the way out no encoding starts again.
+    // The command bodies are called directly: the forked process has none of the runtime's threads.
+    auto& registry = render::commands::TempDirRegistry::instance();
+    EXPECT_EXIT(
+        {
+            auto created = render::commands::create_temp_dir(registry);
+            if (!created.ok()) std::_Exit(2);
+            const std::string dir = created.value().get<std::string>();
+            if (!render::commands::write_frame(registry, dir + "/frame_0001.png", bytes("png")).ok()) std::_Exit(2);
+            render::commands::abandon_exports(registry);
+            std::_Exit(fs::exists(dir) || registry.contains(dir) ? 3 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -105,6 +105,13 @@ bool cancel_encoding(EncoderState& state, const std::optional<std::string>& job_
     return state.request_cancel(job_id);
 }
 
+void abandon_exports(TempDirRegistry& registry) {
+    encoder::abandon_encodings();
+    for (const auto& path : registry.all()) {
+        if (encoder::remove_dir_all(path).ok()) registry.remove(path);
+    }
+}
+
 std::string default_output_folder() {
     const char* home_env = std::getenv("HOME");
     std::string home = home_env && home_env[0] == '/' ? home_env : "";

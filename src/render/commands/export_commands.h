@@ -30,6 +30,10 @@ CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::
 // Whether an encoding (the job's, when a job id is given) was running; if so the request reaches it.
 bool cancel_encoding(EncoderState& state, const std::optional<std::string>& job_id = std::nullopt);
 
+// For the editor's way out: ends the encodings (their half-written videos are
+// removed) and removes the export's scratch directories with their frames.
+void abandon_exports(TempDirRegistry& registry);
+
 // The folder that "get_default_output_path" proposes: the user's videos folder,
 // then downloads, then ".".
 std::string default_output_folder();

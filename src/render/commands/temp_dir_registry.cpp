@@ -17,6 +17,11 @@ void TempDirRegistry::remove(const std::string& path) {
     paths_.erase(path);
 }
 
+std::vector<std::string> TempDirRegistry::all() const {
+    std::lock_guard lock(mutex_);
+    return {paths_.begin(), paths_.end()};
+}
+
 TempDirRegistry& TempDirRegistry::instance() {
     static TempDirRegistry registry;
     return registry;

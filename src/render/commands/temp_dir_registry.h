@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace vorlane::render::commands {
 
@@ -14,6 +15,8 @@ public:
     void add(const std::string& path);
     bool contains(const std::string& path) const;
     void remove(const std::string& path);
+    // Every registered directory, in no particular order.
+    std::vector<std::string> all() const;
 
     // The process's one registry.
     static TempDirRegistry& instance();
