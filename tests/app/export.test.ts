@@ -224,6 +224,7 @@ describe('export in the desktop app', () => {
     // A file already at the target, written once the dialog has gone (so it asks nothing).
     await waitUntil(() => app.execute<boolean>('return document.querySelector(".render-job") !== null').then((shown) => shown || undefined), 'the job')
     writeFileSync(target, 'an earlier video')
+    const ffmpeg = await waitUntil(() => childrenOf(app.appPid).find((child) => child.name === 'ffmpeg'), 'FFmpeg to run', 200_000, 50)
     await app.close()
     await waitUntil(() => !isAlive(ffmpeg.pid) || undefined, 'FFmpeg to end with the editor', 10_000)
     expect(readdirSync(profile.root).filter((name) => name.includes('long export'))).toEqual(['long export.mp4'])
