@@ -32,7 +32,7 @@ export function StageTextElement(props: StageElementProps) {
   const element = props.node.element as TextElement
   const font = element.font
   const { reveal, width, height } = props.node.transform
-  const fontsVersion = useSyncExternalStore(subscribeFontChanges, fontChangeCount)
+  const fontsVersion = useSyncExternalStore(subscribeFontChanges, fontChangeCount, fontChangeCount)
   const style: CSSProperties = {
     fontFamily: fontFamilyCss(font?.family ?? ''),
     fontSize: `${font?.size}px`,
