@@ -180,7 +180,6 @@ export function EditorShell() {
 
   // ---- handlers
   const handlers = useStableCallbacks(createEditingHandlers({
-    state: editorState,
     runner,
     currentTimeMs,
     isPlaying,
