@@ -216,6 +216,7 @@ export function EditorShell() {
     editorState,
     dispatch: runner.send,
     cachePayload: (hash, dataUrl) => addPayloads([[hash, dataUrl]]),
+    payloadCache,
     setStatusMessage,
     currentTimeMs,
     stagePointer,
