@@ -227,7 +227,7 @@ export function EditorShell() {
   // The trims of decoded tracks are the editor's own upkeep, not an edit.
   const sendUpkeep = useCallback((action: EditorAction) => runner.send(action, { isEdit: false }), [runner])
   const { audioDurations, audioWaveforms } = usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payloadCache, setIsPlaying, dispatch: sendUpkeep })
-  const clipboardState = useElementClipboard({ activeScene, selectedElements, activeElement, selectedAnimationId, setSelectedAnimationId, dispatch: runner.send })
+  const clipboardState = useElementClipboard({ activeScene, selectedElements, activeElement, selectedAnimationId, setSelectedAnimationId, dispatch: runner.send, currentState: runner.state })
   const clipboard = { ...clipboardState, ...useStableCallbacks(clipboardState) }
   useKeyboardShortcuts({
     activeScene,

@@ -20,7 +20,7 @@ import {
 import { createPresetAnimation } from '../model/presets'
 import type { Animation, AudioTrack, EditorState, Element, GroupElement, Marker, Scene, Timing } from '../model/types'
 import type { CommandRunner } from './commandRunner'
-import { getActiveScene, getSelectedElements } from './shellDerived'
+import { getActiveScene, getEditorView } from './shellDerived'
 
 export interface SelectModifiers {
   shift?: boolean
@@ -75,17 +75,9 @@ export function findParentGroup(elements: readonly Element[], elementId: string)
 
 const finiteOrZero = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) ? value : 0)
 
-/** What the handlers work on: the runner's newest state and what the shell derives from it. */
-function viewOf(state: EditorState) {
-  const document = state.document
-  const activeScene = getActiveScene(document, state.selection.sceneId)
-  const selectedElements = getSelectedElements(activeScene, state.selection.elementIds)
-  return { state, document, activeScene, selectedElements, activeElement: selectedElements[0] ?? null }
-}
-
 export function createEditingHandlers(ctx: EditingContext) {
   const { runner } = ctx
-  const latest = () => viewOf(runner.state())
+  const latest = () => getEditorView(runner.state())
   const defer = ctx.defer ?? ((task: () => void) => setTimeout(task, 0))
   const stop = () => ctx.setIsPlaying(false)
 
