@@ -134,6 +134,16 @@ describe('the edited flag', () => {
     expect(await h.flows.save()).toBe(true)
     expect(h.s.isEdited).toBe(false)
   })
+  it('stays set when an edit comes in while the save dialog is up', async () => {
+    const h = shell()
+    const answer = h.answerLater()
+    const saving = h.flows.save()
+    h.edit()
+    answer('/p/chosen.vln')
+    expect(await saving).toBe(true)
+    expect(JSON.parse(h.files.get('/p/chosen.vln')!).document.scenes).toHaveLength(1)
+    expect(h.s.isEdited).toBe(true)
+  })
 })
 
 describe('a save that ends after another project was opened', () => {

@@ -135,8 +135,10 @@ export function createProjectFlows(ctx: ProjectFlowContext) {
       // Another project opened while the dialog was up: the chosen file gets
       // the project the save was for, and the open one keeps its own name.
       if (isSameProject()) {
+        // The rename goes into the file; an edit made while the dialog was up does not.
+        const noEditMeanwhile = runner.edits() === editsWritten
         runner.run({ type: 'document.rename', name })
-        editsWritten = runner.edits()
+        if (noEditMeanwhile) editsWritten = runner.edits()
       }
       await saveProject(ctx.store, path, { ...state, document: { ...state.document, name } })
       remember(path, name)
