@@ -81,6 +81,7 @@ function shell() {
     flows,
     runner,
     files,
+    store: fileStore,
     heldWrites,
     edit,
     get document() {
@@ -188,6 +189,26 @@ describe('a save that ends after another project was opened', () => {
     await saving
     expect(h.s.path).toBe('/p/other.vln')
     expect(h.document.name).toBe('Other')
+  })
+})
+
+describe('two opens at once', () => {
+  it('keeps the project installed first when the other file is read later', async () => {
+    const h = shell()
+    h.files.set('/p/slow.vln', projectText('Slow'))
+    h.files.set('/p/fast.vln', projectText('Fast'))
+    const read = gate<void>()
+    const plainRead = h.store.read
+    h.store.read = async (path) => {
+      if (path === '/p/slow.vln') await read.promise
+      return plainRead(path)
+    }
+    const slow = h.flows.openPath('/p/slow.vln')
+    await h.flows.openPath('/p/fast.vln')
+    read.resolve()
+    await slow
+    expect(h.document.name).toBe('Fast')
+    expect(h.s.path).toBe('/p/fast.vln')
   })
 })
 

@@ -175,6 +175,7 @@ export function createProjectFlows(ctx: ProjectFlowContext) {
 
   /** Reads the file, then asks about unsaved work (a file that cannot be opened replaces nothing). */
   const openPath = async (path: string): Promise<void> => {
+    const generation = session.generation
     let state: EditorState
     try {
       state = await loadProject(ctx.store, path)
@@ -182,6 +183,8 @@ export function createProjectFlows(ctx: ProjectFlowContext) {
       ctx.setStatus(`Failed to open project: ${failureText(error)}`)
       return
     }
+    // Another project was installed while the file was read: that one stays.
+    if (session.generation !== generation) return
     askUnsaved('open', () => {
       install(state)
       ctx.setCurrentProjectPath(path)
