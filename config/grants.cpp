@@ -59,7 +59,7 @@ Table build_grants() {
           "core:window:default");
     // What the page's own title bar needs, granted by name.
     grant_each_by_name(t, "window", "core:window",
-                       {"close", "minimize", "toggle_maximize", "start_dragging", "set_focus", "is_maximized"});
+                       {"close", "destroy", "minimize", "toggle_maximize", "start_dragging", "set_focus", "is_maximized"});
 
     grant_each_by_name(t, "clipboard-manager", "clipboard-manager",
                        {"read_text", "write_text", "read_image", "write_image", "write_html"});

@@ -25,6 +25,10 @@ inline constexpr const char* kKeyHeader = "x-vorlane-invoke-key";
 inline constexpr const char* kMaximizedChangedEvent = "window:maximized-changed";
 // A change of the window's size, with {width, height} in logical pixels.
 inline constexpr const char* kResizedEvent = "window:resized";
+// A request to close the window (window manager, Alt+F4, the page's close
+// button), handed to a page that listens for it; payload null. The page closes
+// the window itself with "destroy" once it may go.
+inline constexpr const char* kCloseRequestedEvent = "window:close-requested";
 
 // The last primary-button press on the page: a window move started by the page
 // ("start_dragging") continues that press.

@@ -83,6 +83,16 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
     return FALSE;
 }
 
+// A page with unsaved work asks before the window goes, so a close request is
+// the page's to answer when it listens for one. A page that does not (still
+// loading, reloading after its process ended) cannot ask: the window closes.
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    Host& host = *static_cast<Host*>(data);
+    if (!host.view || !host.gate.is_listened(kCloseRequestedEvent)) return FALSE;
+    emit_to_page(host, kCloseRequestedEvent, nullptr);
+    return TRUE;
+}
+
 // Window commands act on the one window; a label other than "main" names none.
 using WindowBody = std::function<CommandResult(Host&, GtkWindow*)>;
 
@@ -119,6 +129,7 @@ void install_window_chrome(Host& host, GtkWidget* overlay) {
     }
     g_signal_connect(host.window, "window-state-event", G_CALLBACK(on_window_state), &host);
     g_signal_connect(host.window, "configure-event", G_CALLBACK(on_configure), &host);
+    g_signal_connect(host.window, "delete-event", G_CALLBACK(on_delete), &host);
 }
 
 HostService window_service(Host& host) {
@@ -141,6 +152,11 @@ HostService window_service(Host& host) {
     service.commands["internal_toggle_maximize"] = service.commands["toggle_maximize"];
     service.commands["close"] = window_command(host, [](Host&, GtkWindow* window) {
         gtk_window_close(window);
+        return CommandResult::success();
+    });
+    // The close that a close request leads to, once the page has asked.
+    service.commands["destroy"] = window_command(host, [](Host&, GtkWindow* window) {
+        gtk_widget_destroy(GTK_WIDGET(window));
         return CommandResult::success();
     });
     service.commands["is_maximized"] = window_command(host, [](Host&, GtkWindow* window) {

@@ -229,6 +229,20 @@ describe('clipboard paste import', () => {
     expect(await page.evaluate((h) => window.importProbe.storedPayload(h), hashText(video))).toBe(video)
   })
 
+  it('reads megabyte pastes built to make a search start over at every position, and goes on working', async () => {
+    const page = await openPage()
+    // Each is read in one pass; a search retried from every position would block
+    // the page for minutes and run into the test's time-out.
+    for (const unit of ['<svg ', 'data-', 'url(']) {
+      const text = unit.repeat(Math.ceil((1 << 20) / unit.length))
+      for (const data of [{ plain: text }, { html: text }, { html: `<div style="${text}">x</div>` }]) {
+        expect(await paste(page, data)).toBe(false)
+      }
+    }
+    await paste(page, { plain: 'M10 10 L90 90' })
+    await waitForElements(page, 3)
+  })
+
   it('imports pasted files like chosen ones and leaves text fields and plain words alone', async () => {
     const page = await openPage()
     const red = media.files['red.png']

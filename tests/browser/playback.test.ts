@@ -139,6 +139,34 @@ describe('preview audio', () => {
   })
 })
 
+describe('preview audio of what is gone', () => {
+  it.each([
+    ['its track is removed', { type: 'command', command: { type: 'audioTrack.remove', audioTrackId: 'track' } }],
+    ['its asset is removed', { type: 'command', command: { type: 'asset.remove', assetId: 'asset_wav' } }],
+    ['another project opens', 'load'],
+  ] as const)('stops at once when %s', async (_name, action) => {
+    const page = await open('?audio')
+    await page.waitForFunction(() => window.__playback.view().audioDurations.asset_wav !== undefined)
+    await page.evaluate(() => window.__playback.select('s3', []))
+    await set(page, { currentTimeMs: 100 })
+    await page.keyboard.press('Space')
+    await frames(page, 16)
+    expect(await page.evaluate(() => window.__playback.view().soundingTracks)).toEqual(['track'])
+
+    await page.evaluate((action) => {
+      if (action !== 'load') return window.__playback.send(action as never)
+      // Another project: the same scenes, no audio.
+      const { state } = window.__playback.view()
+      const document = { ...state.document, id: 'doc_other', assets: [], globalTimeline: { audioTracks: [], markers: [] } }
+      return window.__playback.send({ type: 'load', state: { ...state, document, history: [], future: [] } })
+    }, action)
+    // No further frame: the change alone stops the sound, while playback goes on.
+    expect(await page.evaluate(() => window.__playback.view().soundingTracks)).toEqual([])
+    expect((await view(page)).isPlaying).toBe(true)
+    await page.close()
+  })
+})
+
 describe('element clipboard from the keyboard', () => {
   it('pastes two copies into the same scene, each moved by the offset from the copied element', async () => {
     const page = await open()

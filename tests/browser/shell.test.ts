@@ -10,6 +10,8 @@ import { serializeProject } from '../../web/model/projectFile'
 import { getTemplates } from '../../web/model/templates'
 import { box, documentWith, group, scene } from '../../web/model/testing/fixtures'
 import { repoRoot, useCheckedPage, usePageFixture } from './harness'
+import { dataUrlOf, makeMedia } from './mediaFixtures'
+import { createAudioTrack } from '../../web/model/factories'
 
 // Nothing a test does may take the page down.
 const openPage = useCheckedPage(usePageFixture('testing/shell.html'))
@@ -154,8 +156,97 @@ describe('project files', () => {
   })
 })
 
+describe('unsaved work', () => {
+  const question = (p: Page) => p.getByRole('dialog').filter({ hasText: 'Unsaved Changes' })
+  const destroyed = (p: Page) => p.evaluate(() => window.fakeHost.calls.filter((call) => call.command === 'plugin:window|destroy').length)
+  const requestClose = (p: Page) => p.evaluate(() => window.fakeHost.emit('window:close-requested', null))
+
+  it('asks before a project named by the host replaces an edited one', async () => {
+    const p = await openShell()
+    await writeFile(p, '/x/demo.vln', projectText('Launch'))
+    await p.getByRole('button', { name: 'Add Scene' }).click()
+    await p.evaluate(() => window.fakeHost.emit('open-project-file', '/x/demo.vln'))
+    await question(p).waitFor()
+    expect(await question(p).innerText()).toContain('You have unsaved changes. Would you like to save them before opening another project?')
+    await question(p).getByRole('button', { name: 'Cancel' }).click()
+    expect(await projectName(p)).toBe('Untitled Project')
+    expect(await sceneButtons(p).count()).toBe(2)
+
+    await p.evaluate(() => window.fakeHost.emit('open-project-file', '/x/demo.vln'))
+    await question(p).getByRole('button', { name: 'Discard' }).click()
+    await expect.poll(() => status(p)).toBe('Opened demo')
+    expect(await projectName(p)).toBe('Launch')
+  })
+
+  it('does not count the trim of a decoded track as an edit, after an open or a save', async () => {
+    const media = await makeMedia(['tone.wav'])
+    try {
+      const p = await openShell()
+      // A 0.3 s tone starting 100 ms before the end of the 5 s document is cut to 100 ms once decoded.
+      await p.evaluate(
+        (url) =>
+          new Promise<void>((done, fail) => {
+            const request = indexedDB.open('vorlane-assets', 1)
+            request.onupgradeneeded = () => request.result.createObjectStore('assets')
+            request.onerror = () => fail(request.error)
+            request.onsuccess = () => {
+              const transaction = request.result.transaction('assets', 'readwrite')
+              transaction.objectStore('assets').put(url, 'asset:0a0b0c0d')
+              transaction.oncomplete = () => done()
+            }
+          }),
+        dataUrlOf(media.files['tone.wav']),
+      )
+      const document = createDefaultDocument('Tone')
+      document.assets = [{ id: 'asset_0a0b0c0d', name: 'tone.wav', kind: 'audio', source: 'asset://0a0b0c0d', hash: '0a0b0c0d', mimeType: 'audio/wav', size: 1 }]
+      document.globalTimeline.audioTracks = [{ ...createAudioTrack('asset_0a0b0c0d', 'tone.wav', 4900), id: 'track' }]
+      await writeFile(p, '/x/tone.vln', serializeProject(createEditorStateFromDocument(document)))
+      await p.evaluate(() => window.fakeHost.emit('open-project-file', '/x/tone.vln'))
+      await expect.poll(() => status(p)).toBe('Opened tone')
+      // The bridge's mirror shows the trim once the decode is done.
+      const pushedTrim = () =>
+        p.evaluate(() => {
+          const pushes = window.fakeHost.calls.filter((call) => call.command === 'ws_update_document')
+          const last = pushes.at(-1)?.args as { document?: { globalTimeline: { audioTracks: { trimEndMs: number }[] } } } | undefined
+          return last?.document?.globalTimeline.audioTracks[0]?.trimEndMs ?? null
+        })
+      await expect.poll(pushedTrim).toBe(100)
+      expect(await isEdited(p)).toBe(false)
+      await p.getByRole('button', { name: 'Save', exact: true }).click()
+      await expect.poll(() => status(p)).toMatch(/^Saved \d/)
+      expect(await isEdited(p)).toBe(false)
+    } finally {
+      await media.remove()
+    }
+  })
+
+  it('closes the window at once when nothing is unsaved, and asks first when something is', async () => {
+    const p = await openShell()
+    await requestClose(p)
+    await expect.poll(() => destroyed(p)).toBe(1)
+
+    // An agent's edit counts like the user's own.
+    await p.evaluate(() => window.fakeHost.emit('mcp:command', { type: 'document.rename', name: 'Agent' }))
+    await expect.poll(() => projectName(p)).toBe('Agent')
+    expect(await isEdited(p)).toBe(true)
+    await requestClose(p)
+    await question(p).waitFor()
+    expect(await question(p).innerText()).toContain('Would you like to save them before closing?')
+    await question(p).getByRole('button', { name: 'Cancel' }).click()
+    await answerDialogs(p, null)
+    await requestClose(p)
+    await question(p).getByRole('button', { name: 'Save' }).click()
+    await expect.poll(() => status(p)).toBe('Save cancelled')
+    expect(await destroyed(p)).toBe(1)
+
+    await requestClose(p)
+    await question(p).getByRole('button', { name: 'Discard' }).click()
+    await expect.poll(() => destroyed(p)).toBe(2)
+  })
+})
+
 describe('new projects', () => {
-  it('asks about unsaved changes first: Cancel keeps, Discard and Save go on to the dialog', async () => {
+  it('asks about unsaved changes first: Cancel keeps, Discard and a written save go on to the dialog', async () => {
     const p = await openShell()
     const newProject = () => p.getByRole('button', { name: 'New Project', exact: true }).click()
     const question = p.getByRole('dialog').filter({ hasText: 'Unsaved Changes' })
@@ -182,12 +273,36 @@ describe('new projects', () => {
     await p.keyboard.press('Escape')
     await dialog.waitFor({ state: 'detached' })
 
-    // Save, then a cancelled save dialog: the New Project dialog opens all the same.
+    // Save, then a cancelled save dialog: the project stays and nothing follows.
     await answerDialogs(p, null)
     await newProject()
     await question.getByRole('button', { name: 'Save' }).click()
+    await expect.poll(() => status(p)).toBe('Save cancelled')
+    expect(await dialog.count()).toBe(0)
+    expect(await isEdited(p)).toBe(true)
+
+    await answerDialogs(p, '/home/u/Kept')
+    await newProject()
+    await question.getByRole('button', { name: 'Save' }).click()
     await dialog.waitFor()
-    expect(await status(p)).toBe('Save cancelled')
+    expect(await status(p)).toBe('Saved to Kept')
+    expect(await readFile(p, '/home/u/Kept.vln')).not.toBeNull()
+  })
+
+  it('never overwrites a file in the chosen folder at the first save', async () => {
+    const p = await openShell()
+    await writeFile(p, '/home/u/Projects/untitled-project.vln', projectText('Earlier', 4))
+    await answerDialogs(p, '/home/u/Projects')
+    await p.getByRole('button', { name: 'New Project', exact: true }).click()
+    await p.getByRole('button', { name: 'Browse...' }).click()
+    await p.getByRole('button', { name: 'Create Project' }).click()
+    await expect.poll(() => status(p)).toBe('Created project: Untitled Project')
+    await p.getByRole('button', { name: 'Save', exact: true }).click()
+    await expect.poll(() => status(p)).toMatch(/^Saved \d/)
+    expect(JSON.parse((await readFile(p, '/home/u/Projects/untitled-project.vln'))!).document.scenes).toHaveLength(4)
+    expect(JSON.parse((await readFile(p, '/home/u/Projects/untitled-project-2.vln'))!).document.scenes).toHaveLength(1)
+    const stored = await p.evaluate(() => JSON.parse(localStorage.getItem('vorlane.recentProjects')!))
+    expect(stored.map((entry: { path: string }) => entry.path)).toEqual(['/home/u/Projects/untitled-project-2.vln'])
   })
 
   it.each(getTemplates().map((template) => [template.metadata.id, template.metadata] as const))(

@@ -118,8 +118,8 @@ TEST(Grants, TableAndChecks) {
         total += list.size();
         doubled += list.size() == 2;
     }
-    EXPECT_EQ(grants.size(), 126u);
-    EXPECT_EQ(total, 140u);
+    EXPECT_EQ(grants.size(), 127u);
+    EXPECT_EQ(total, 141u);
     EXPECT_EQ(doubled, 14u);
 
     struct Case {
@@ -129,6 +129,7 @@ TEST(Grants, TableAndChecks) {
     };
     const std::vector<Case> cases = {
         {"plugin:window|close", "main", true},
+        {"plugin:window|destroy", "main", true},
         {"plugin:window|minimize", "main", true},
         {"plugin:window|start_dragging", "main", true},
         {"plugin:fs|read_text_file", "main", true},

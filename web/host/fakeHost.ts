@@ -86,7 +86,7 @@ export function installFakeDesktop(host: FakeHost): FakeDesktop {
   const desktop: FakeDesktop = { files: new Map(), dialogAnswers: [], dialogs: [], failingPaths: new Map() }
   host.handle('ws_get_port', () => 9847)
   host.handle('ws_update_document', () => null)
-  for (const command of ['minimize', 'toggle_maximize', 'close', 'start_dragging']) host.handle(`plugin:window|${command}`, () => null)
+  for (const command of ['minimize', 'toggle_maximize', 'close', 'destroy', 'start_dragging']) host.handle(`plugin:window|${command}`, () => null)
   host.handle('plugin:window|is_maximized', () => false)
   const dialog = (command: string) => (args: InvokeArgs) => {
     desktop.dialogs.push({ command, options: ((args as { options?: Record<string, unknown> }).options ?? {}) })
@@ -104,6 +104,7 @@ export function installFakeDesktop(host: FakeHost): FakeDesktop {
     if (text === undefined) throw `failed to open file at path: ${path} with error: No such file or directory (os error 2)`
     return Array.from(new TextEncoder().encode(text))
   })
+  host.handle('plugin:fs|exists', (args) => desktop.files.has(String((args as { path?: unknown }).path)))
   host.handle('plugin:fs|write_text_file', (args, options) => {
     const path = decodeURIComponent(options?.headers?.path ?? '')
     const failure = desktop.failingPaths.get(path)

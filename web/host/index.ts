@@ -21,6 +21,11 @@ export type InvokeArgs = Record<string, unknown> | Uint8Array
  * a double click there toggles maximisation. Its descendants don't drag, so
  * give glyphs and text inside a region `pointer-events: none`.
  *
+ * "window:close-requested": the user asked to close the window (the window
+ * manager's close, Alt+F4, or "plugin:window|close"); payload null. While the
+ * page listens for it, the window stays open until the page closes it for
+ * good with "plugin:window|destroy"; a page that never listened is closed at once.
+ *
  * The desktop host holds every event until the page has listened for that event
  * name at least once in its current load, so an event emitted while the page is
  * still starting (the command line's "open-project-file") is delivered once the
@@ -28,6 +33,7 @@ export type InvokeArgs = Record<string, unknown> | Uint8Array
  */
 export const WINDOW_MAXIMIZED_CHANGED = 'window:maximized-changed'
 export const WINDOW_RESIZED = 'window:resized'
+export const WINDOW_CLOSE_REQUESTED = 'window:close-requested'
 export const DRAG_REGION_ATTRIBUTE = 'data-vorlane-drag-region'
 
 export interface InvokeOptions {

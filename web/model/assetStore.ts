@@ -35,8 +35,15 @@ export class AssetStore {
   }
 
   async read(key: string): Promise<string> {
+    const value = await this.find(key)
+    if (value === undefined) throw new Error(`Missing asset at ${key}`)
+    return value
+  }
+
+  /** The value stored under the key, or undefined when there is none. */
+  async find(key: string): Promise<string | undefined> {
     const db = await this.getDB()
-    return new Promise<string>((resolve, reject) => {
+    return new Promise<string | undefined>((resolve, reject) => {
       const fail = (message: string) => reject(new Error(`Failed to read from IndexedDB: ${message}`))
       let request: IDBRequest
       try {
@@ -45,10 +52,7 @@ export class AssetStore {
         fail(reason(error as Error, String(error)))
         return
       }
-      request.onsuccess = () => {
-        if (request.result === undefined) reject(new Error(`Missing asset at ${key}`))
-        else resolve(request.result as string)
-      }
+      request.onsuccess = () => resolve(request.result as string | undefined)
       request.onerror = () => fail(reason(request.error, 'unknown error'))
     })
   }

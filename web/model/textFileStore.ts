@@ -39,6 +39,14 @@ export class TextFileStore implements TextFileAccess {
     }
   }
 
+  async exists(path: string): Promise<boolean> {
+    try {
+      return (await invoke<boolean>('plugin:fs|exists', { path })) === true
+    } catch (error) {
+      throw new Error(`Failed to look for file at ${path}: ${reason(error)}`, { cause: error })
+    }
+  }
+
   async write(path: string, text: string): Promise<void> {
     try {
       await invoke('plugin:fs|write_text_file', new TextEncoder().encode(text), {

@@ -21,12 +21,12 @@ import { useEditorDispatch, useEditorState } from '../model/EditorProvider'
 import { useTheme } from '../model/ThemeProvider'
 import { getPreviewSize } from '../model/sceneEvaluation'
 import { TextFileStore } from '../model/textFileStore'
-import type { EditorAction, EditorState, VideoDocument } from '../model/types'
+import type { EditorAction, EditorState } from '../model/types'
 import { createCommandRunner, failureText } from './commandRunner'
 import { createEditingHandlers, type LoopRegion } from './editingHandlers'
 import { FloatingSceneStrip } from './FloatingSceneStrip'
 import { hostDialogs } from './projectFiles'
-import { createProjectFlows } from './projectFlows'
+import { createProjectFlows, createProjectSession, type UnsavedQuestion } from './projectFlows'
 import { getRecentProjects, type RecentProject } from './recentProjects'
 import {
   getActiveScene,
@@ -46,7 +46,8 @@ import { useImport } from './import/useImport'
 import { usePlaybackClock } from './playback/usePlaybackClock'
 import { usePreviewAudio } from './playback/usePreviewAudio'
 import { useKeyboardShortcuts } from './shortcuts/useKeyboardShortcuts'
-import { useProjectFileEvent, useReadyMark } from './useProjectFileEvent'
+import { useHostEvent, useProjectFileEvent, useReadyMark } from './useProjectFileEvent'
+import { WINDOW_CLOSE_REQUESTED, invoke } from '../host'
 import { useStableCallbacks } from '../editor/ui'
 
 /** The one text-file store of project files. */
@@ -113,7 +114,8 @@ export function EditorShell() {
   const [showExportDialog, setShowExportDialog] = useState(false)
   const [isPresenting, setIsPresenting] = useState(false)
   const [showNewProjectDialog, setShowNewProjectDialog] = useState(false)
-  const [showUnsavedDialog, setShowUnsavedDialog] = useState(false)
+  const [unsavedQuestion, setUnsavedQuestion] = useState<UnsavedQuestion | null>(null)
+  const [projectSession] = useState(createProjectSession)
   // Clipboards, preview audio and the export state plug in here.
   const mediaFileInput = useRef<HTMLInputElement>(null)
   void stagePointer
@@ -122,7 +124,6 @@ export function EditorShell() {
   const latestEditorState = useRef<EditorState>(editorState)
   const currentProjectPathRef = useRef<string | null>(currentProjectPath)
   const isEditedRef = useRef(isEdited)
-  const installedDocument = useRef<VideoDocument | null>(null)
   useEffect(() => {
     latestEditorState.current = editorState
     currentProjectPathRef.current = currentProjectPath
@@ -133,6 +134,13 @@ export function EditorShell() {
     setCurrentProjectPathState(path)
   }, [])
 
+  // ---- edited flag: set by every edit the runner counts (the user's and the
+  // agent's), never by installing a project or the editor's own upkeep
+  const markEdited = useCallback(() => {
+    isEditedRef.current = true
+    setIsEdited(true)
+  }, [])
+
   // ---- the command runner: every action is tried before it is dispatched
   const onRefused = useCallback((action: EditorAction, error: unknown) => {
     console.error('Editor command refused:', action.type === 'command' ? action.command.type : action.type, failureText(error))
@@ -140,7 +148,7 @@ export function EditorShell() {
   }, [])
   // One runner for the shell's life; it follows the state through sync() below.
   // eslint-disable-next-line react-hooks/exhaustive-deps
-  const runner = useMemo(() => createCommandRunner(editorState, dispatch, onRefused), [dispatch, onRefused])
+  const runner = useMemo(() => createCommandRunner(editorState, dispatch, onRefused, markEdited), [dispatch, onRefused, markEdited])
   runner.sync(editorState)
 
   // ---- derived values
@@ -170,18 +178,8 @@ export function EditorShell() {
   const activeElementId = activeElement?.id ?? null
   useEffect(() => setSelectedAnimationId(null), [activeElementId])
 
-  // ---- edited flag: every document change but the one an open or new project installs
-  const previousDocument = useRef(document)
-  useEffect(() => {
-    if (previousDocument.current === document) return
-    previousDocument.current = document
-    if (installedDocument.current === document) installedDocument.current = null
-    else setIsEdited(true)
-  }, [document])
-
   // ---- handlers
   const handlers = useStableCallbacks(createEditingHandlers({
-    state: editorState,
     runner,
     currentTimeMs,
     isPlaying,
@@ -194,29 +192,32 @@ export function EditorShell() {
     report: setStatusMessage,
   }))
   const flows = useStableCallbacks(createProjectFlows({
-    latestState: () => latestEditorState.current,
     currentPath: () => currentProjectPathRef.current,
     isEdited: () => isEditedRef.current,
     runner,
+    session: projectSession,
     store: projectFileStore,
     dialogs: hostDialogs,
     setStatus: setStatusMessage,
-    setIsEdited,
+    setIsEdited: (value) => {
+      isEditedRef.current = value
+      setIsEdited(value)
+    },
     setCurrentProjectPath,
     setRecentProjects,
-    setShowUnsavedDialog,
+    setUnsavedQuestion,
     setShowNewProjectDialog,
-    install: (state) => {
-      installedDocument.current = state.document
-      runner.send({ type: 'load', state })
-    },
+    install: (state) => runner.send({ type: 'load', state }),
+    closeWindow: () => invoke('plugin:window|destroy').catch((error: unknown) => console.error('Failed to close the window:', error)),
   }))
   const isListening = useProjectFileEvent(flows.onOpenProjectFileEvent)
+  useHostEvent(WINDOW_CLOSE_REQUESTED, flows.onCloseRequested)
   useReadyMark(isListening)
   const mediaImport = useImport({
     editorState,
     dispatch: runner.send,
     cachePayload: (hash, dataUrl) => addPayloads([[hash, dataUrl]]),
+    payloadCache,
     setStatusMessage,
     currentTimeMs,
     stagePointer,
@@ -224,8 +225,10 @@ export function EditorShell() {
 
   // ---- playback, preview audio, clipboards and keys
   usePlaybackClock({ scenes: document.scenes, activeScene, currentTimeMs, isPlaying, playbackSpeed, isLooping, loopRegion, timelineMode, setCurrentTimeMs, setIsPlaying, dispatch: runner.send })
-  const { audioDurations, audioWaveforms } = usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payloadCache, setIsPlaying, dispatch: runner.send })
-  const clipboardState = useElementClipboard({ activeScene, selectedElements, activeElement, selectedAnimationId, setSelectedAnimationId, dispatch: runner.send })
+  // The trims of decoded tracks are the editor's own upkeep, not an edit.
+  const sendUpkeep = useCallback((action: EditorAction) => runner.send(action, { isEdit: false }), [runner])
+  const { audioDurations, audioWaveforms } = usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payloadCache, setIsPlaying, dispatch: sendUpkeep })
+  const clipboardState = useElementClipboard({ activeScene, selectedElements, activeElement, selectedAnimationId, setSelectedAnimationId, dispatch: runner.send, currentState: runner.state })
   const clipboard = { ...clipboardState, ...useStableCallbacks(clipboardState) }
   useKeyboardShortcuts({
     activeScene,
@@ -410,8 +413,8 @@ export function EditorShell() {
       <MemoNewProjectDialog isOpen={showNewProjectDialog} onClose={shellCallbacks.closeNewProjectDialog} onCreate={flows.onCreate} />
       </RegionBoundary>
       <RegionBoundary name="Unsaved changes question" resetKey={editorState}>
-      {showUnsavedDialog && (
-        <UnsavedChangesModal onCancel={flows.onUnsavedCancel} onDiscard={flows.onUnsavedDiscard} onSave={shellCallbacks.saveFromUnsavedDialog} />
+      {unsavedQuestion && (
+        <UnsavedChangesModal question={unsavedQuestion} onCancel={flows.onUnsavedCancel} onDiscard={flows.onUnsavedDiscard} onSave={shellCallbacks.saveFromUnsavedDialog} />
       )}
       </RegionBoundary>
       <RegionBoundary name="Presentation" resetKey={editorState}>

@@ -1,14 +1,23 @@
-// The question before a new project replaces an edited one.
+// The question before a new or opened project replaces an edited one, or the
+// window closes over it.
 
 import { Button, Modal } from '../editor/ui'
+import type { UnsavedQuestion } from './projectFlows'
+
+const WHAT_FOLLOWS: Record<UnsavedQuestion, string> = {
+  new: 'creating a new project',
+  open: 'opening another project',
+  close: 'closing',
+}
 
 export interface UnsavedChangesModalProps {
+  question: UnsavedQuestion
   onCancel: () => void
   onDiscard: () => void
   onSave: () => void
 }
 
-export function UnsavedChangesModal({ onCancel, onDiscard, onSave }: UnsavedChangesModalProps) {
+export function UnsavedChangesModal({ question, onCancel, onDiscard, onSave }: UnsavedChangesModalProps) {
   return (
     <Modal
       isOpen
@@ -29,7 +38,7 @@ export function UnsavedChangesModal({ onCancel, onDiscard, onSave }: UnsavedChan
         </>
       }
     >
-      <p className="text-sm text-text-secondary">You have unsaved changes. Would you like to save them before creating a new project?</p>
+      <p className="text-sm text-text-secondary">{`You have unsaved changes. Would you like to save them before ${WHAT_FOLLOWS[question]}?`}</p>
     </Modal>
   )
 }

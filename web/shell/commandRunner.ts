@@ -3,6 +3,11 @@
 // sent since), so a command the editor core refuses — a stale panel callback,
 // a removed element, a malformed agent command — is never dispatched: the
 // caller hears the failure and the document stays as it was.
+//
+// The runner also counts the edits: actions that change the document on the
+// user's or the agent's behalf. Installing a project ("load") and the
+// editor's own upkeep (a decoded track's trim) change it without being edits,
+// so they never mark the project edited.
 
 import type { Dispatch } from 'react'
 import { editorReducer } from '../model/editorState'
@@ -14,11 +19,18 @@ export function failureText(error: unknown): string {
   return cutText(String(error))
 }
 
+export interface SendOptions {
+  /** False for a change the editor makes on its own: it is not counted as an edit. */
+  isEdit?: boolean
+}
+
 export interface CommandRunner {
   /** Tries the command and dispatches it when it applies; answers whether it did. */
-  run(command: EditorCommand): boolean
+  run(command: EditorCommand, options?: SendOptions): boolean
   /** Undo, redo or load, tried the same way. */
-  send(action: EditorAction): boolean
+  send(action: EditorAction, options?: SendOptions): boolean
+  /** How many edits were sent so far. */
+  edits(): number
   /** The state the store will hold once everything sent so far is applied. */
   state(): EditorState
   /** Called on every render with the drawn state. */
@@ -29,10 +41,12 @@ export function createCommandRunner(
   initial: EditorState,
   dispatch: Dispatch<EditorAction>,
   onRefused: (action: EditorAction, error: unknown) => void,
+  onEdited: () => void = () => {},
 ): CommandRunner {
   let expected = initial
   let drawn = initial
-  const send = (action: EditorAction): boolean => {
+  let edits = 0
+  const send = (action: EditorAction, options: SendOptions = {}): boolean => {
     let next: EditorState
     try {
       next = editorReducer(expected, action)
@@ -40,13 +54,19 @@ export function createCommandRunner(
       onRefused(action, error)
       return false
     }
+    const isEdit = action.type !== 'load' && options.isEdit !== false && next.document !== expected.document
     expected = next
     dispatch(action)
+    if (isEdit) {
+      edits += 1
+      onEdited()
+    }
     return true
   }
   return {
-    run: (command) => send({ type: 'command', command }),
+    run: (command, options) => send({ type: 'command', command }, options),
     send,
+    edits: () => edits,
     state: () => expected,
     sync(state) {
       // A newly drawn state holds every action sent before the render.

@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from 'vitest'
 import { editorReducer } from '../model/editorState'
 import { box, documentWith, group, layout, scene, stateOf } from '../model/testing/fixtures'
-import { createAudioTrack } from '../model/factories'
+import { createAudioTrack, createMarker } from '../model/factories'
 import { createPresetAnimation } from '../model/presets'
-import type { EditorAction, EditorState, Element, GroupElement, Scene } from '../model/types'
+import type { EditorAction, EditorCommand, EditorState, Element, GroupElement, Scene } from '../model/types'
 import { createCommandRunner } from './commandRunner'
 import { GROUP_NEEDS_TOP_LEVEL, createEditingHandlers, globalToSceneTime } from './editingHandlers'
 
@@ -27,7 +27,6 @@ function harness(initial: EditorState, shell: { currentTimeMs?: number; isPlayin
   }
   const handlers = () =>
     createEditingHandlers({
-      state: store,
       runner,
       currentTimeMs: shell.currentTimeMs ?? 0,
       isPlaying: shell.isPlaying ?? false,
@@ -37,6 +36,7 @@ function harness(initial: EditorState, shell: { currentTimeMs?: number; isPlayin
     })
   return {
     handlers,
+    runner,
     get state() {
       return store
     },
@@ -292,5 +292,71 @@ describe('element, animation, marker and audio edits', () => {
     expect(muted()).toBe(false)
     h.handlers().onToggleAudioTrackMute('audio_missing')
     expect(h.dispatched).toHaveLength(2)
+  })
+})
+
+describe('an agent command that lands between a drawing and an edit', () => {
+  // The panels were drawn, then the agent's command went through the runner,
+  // then the user's edit came from a callback of that drawing.
+  const track = { ...createAudioTrack('asset_1', 'Music'), id: 'track' }
+  const marker = { ...createMarker(500, 'Intro'), id: 'm1' }
+  const base = (() => {
+    const doc = documentWith([scene('s1', [box('a'), box('b')])])
+    return selected(stateOf({ ...doc, globalTimeline: { audioTracks: [track], markers: [marker] } }), 's1', ['a'])
+  })()
+  const sceneOf = (state: EditorState) => firstScene(state)
+  const elementA = (state: EditorState) => sceneOf(state).elements.find((e) => e.id === 'a')!
+  const renameA: EditorCommand = { type: 'element.replace', sceneId: 's1', element: { ...elementA(base), name: 'Agent name' } }
+
+  it.each<[string, (state: EditorState) => EditorCommand, (drawn: ReturnType<ReturnType<typeof harness>['handlers']>, state: EditorState) => void, (state: EditorState) => unknown[]]>([
+    [
+      'scene duration',
+      (state) => ({ type: 'scene.replace', scene: { ...sceneOf(state), name: 'Agent scene' } }),
+      (drawn) => drawn.onUpdateSceneDuration('s1', 9000),
+      (state) => [sceneOf(state).name, sceneOf(state).durationMs],
+    ],
+    [
+      'adding a marker',
+      () => ({ type: 'document.rename', name: 'Agent doc' }),
+      (drawn) => drawn.onAddMarker(100, 'Outro'),
+      (state) => [state.document.name, state.document.globalTimeline.markers.map((m) => m.name)],
+    ],
+    [
+      'deleting a marker',
+      (state) => ({ type: 'audioTrack.update', audioTrack: { ...state.document.globalTimeline.audioTracks[0], volume: 0.25 } }),
+      (drawn) => drawn.onDeleteMarker('m1'),
+      (state) => [state.document.globalTimeline.audioTracks[0].volume, state.document.globalTimeline.markers.length],
+    ],
+    ['visibility', () => renameA, (drawn) => drawn.onToggleVisibility('a'), (state) => [elementA(state).name, elementA(state).visible]],
+    [
+      'renaming',
+      (state) => ({ type: 'element.replace', sceneId: 's1', element: { ...elementA(state), transform: { ...elementA(state).transform, x: 77 } } }),
+      (drawn) => drawn.onRenameElement('a', 'User name'),
+      (state) => [elementA(state).transform.x, elementA(state).name],
+    ],
+    ['an animation', () => renameA, (drawn) => drawn.onAddAnimation('fade'), (state) => [elementA(state).name, elementA(state).animations.length > elementA(base).animations.length]],
+    [
+      'element timing',
+      () => renameA,
+      (drawn, state) => drawn.onUpdateElementTiming(elementA(state), { startMs: 100, durationMs: 200 }),
+      (state) => [elementA(state).name, elementA(state).timing],
+    ],
+    [
+      'muting a track',
+      (state) => ({ type: 'audioTrack.update', audioTrack: { ...state.document.globalTimeline.audioTracks[0], volume: 0.25 } }),
+      (drawn) => drawn.onToggleAudioTrackMute('track'),
+      (state) => [state.document.globalTimeline.audioTracks[0].volume, state.document.globalTimeline.audioTracks[0].muted],
+    ],
+  ])('%s keeps it', (_name, agent, edit, outcome) => {
+    const h = harness(base)
+    const drawnState = h.state
+    const drawn = h.handlers()
+    expect(h.runner.run(agent(drawnState))).toBe(true)
+    const agentOutcome = outcome(h.state)
+    edit(drawn, drawnState)
+    const after = outcome(h.state)
+    // The agent's part (first) survives; the user's part (second) is applied.
+    expect(after[0]).toEqual(agentOutcome[0])
+    expect(after[1]).not.toEqual(agentOutcome[1])
   })
 })

@@ -1,7 +1,9 @@
 // The callbacks the panels get: each turns a panel's report into editor
 // commands (through the command runner, which refuses what the editor core
-// would refuse) or into a change of the shell's playback state. Rebuilt on
-// every render from the state the panels were drawn with.
+// would refuse) or into a change of the shell's playback state. Every handler
+// reads the runner's newest state when it is called, not the state the panels
+// were drawn with: an agent's command can land between a drawing and the
+// user's edit, and a record built from the drawing would silently undo it.
 
 import { findElementPath, getElementsBounds } from '../model/commands'
 import {
@@ -16,9 +18,9 @@ import {
   createScene,
 } from '../model/factories'
 import { createPresetAnimation } from '../model/presets'
-import type { Animation, EditorState, Element, GroupElement, Scene, Timing } from '../model/types'
+import type { Animation, AudioTrack, EditorState, Element, GroupElement, Marker, Scene, Timing } from '../model/types'
 import type { CommandRunner } from './commandRunner'
-import { getActiveScene, getSelectedElements } from './shellDerived'
+import { getActiveScene, getEditorView } from './shellDerived'
 
 export interface SelectModifiers {
   shift?: boolean
@@ -32,8 +34,6 @@ export interface LoopRegion {
 
 /** What the handlers read and set of the shell. */
 export interface EditingContext {
-  /** The editor state the panels were last drawn with. */
-  state: EditorState
   runner: CommandRunner
   currentTimeMs: number
   isPlaying: boolean
@@ -76,25 +76,33 @@ export function findParentGroup(elements: readonly Element[], elementId: string)
 const finiteOrZero = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) ? value : 0)
 
 export function createEditingHandlers(ctx: EditingContext) {
-  const { state, runner } = ctx
-  const document = state.document
-  const activeScene = getActiveScene(document, state.selection.sceneId)
-  const selectedElements = getSelectedElements(activeScene, state.selection.elementIds)
-  const activeElement = selectedElements[0] ?? null
+  const { runner } = ctx
+  const latest = () => getEditorView(runner.state())
   const defer = ctx.defer ?? ((task: () => void) => setTimeout(task, 0))
   const stop = () => ctx.setIsPlaying(false)
 
   const addElement = (element: Element) => {
+    const { activeScene } = latest()
     if (!activeScene) return
     runner.run({ type: 'element.add', sceneId: activeScene.id, element })
   }
   const replaceElement = (element: Element) => {
+    const { activeScene } = latest()
     if (!activeScene) return
     runner.run({ type: 'element.replace', sceneId: activeScene.id, element })
   }
-  const findInScene = (elementId: string) => (activeScene ? findElementPath(activeScene.elements, elementId) : null)
-  const withAnimations = (animations: Animation[]) => {
-    if (activeElement) replaceElement({ ...activeElement, animations })
+  const findInScene = (elementId: string) => {
+    const { activeScene } = latest()
+    return activeScene ? findElementPath(activeScene.elements, elementId) : null
+  }
+  const withAnimations = (change: (animations: Animation[]) => Animation[]) => {
+    const { activeElement } = latest()
+    if (activeElement) replaceElement({ ...activeElement, animations: change(activeElement.animations) })
+  }
+  const replaceMarkers = (change: (markers: Marker[]) => Marker[]) => {
+    const { document } = latest()
+    const globalTimeline = { ...document.globalTimeline, markers: change(document.globalTimeline.markers) }
+    runner.run({ type: 'document.replace', document: { ...document, globalTimeline } })
   }
 
   /** Refits a group to its children, then each enclosing group, one per turn. */
@@ -123,6 +131,7 @@ export function createEditingHandlers(ctx: EditingContext) {
   return {
     // ---- scenes
     onAddScene: () => {
+      const { document } = latest()
       runner.run({ type: 'scene.add', scene: createScene(`Scene ${document.scenes.length + 1}`) })
     },
     onSelectScene: (sceneId: string) => {
@@ -134,12 +143,13 @@ export function createEditingHandlers(ctx: EditingContext) {
       runner.run({ type: 'scene.replace', scene })
     },
     onUpdateSceneDuration: (sceneId: string, durationMs: number) => {
-      const scene = document.scenes.find((candidate) => candidate.id === sceneId)
+      const scene = latest().document.scenes.find((candidate) => candidate.id === sceneId)
       if (scene) runner.run({ type: 'scene.replace', scene: { ...scene, durationMs } })
     },
 
     // ---- elements
     onSelectElement: (elementId: string | null, modifiers: SelectModifiers = {}) => {
+      const { state, activeScene } = latest()
       if (!activeScene) return
       stop()
       let elementIds: string[]
@@ -157,6 +167,7 @@ export function createEditingHandlers(ctx: EditingContext) {
     onAddArrow: () => addElement(createArrowElement('Arrow')),
     onAddPolygon: () => addElement(createPolygonElement('Polygon', 6)),
     onRemoveElement: (elementId: string) => {
+      const { activeScene } = latest()
       if (!activeScene) return
       runner.run({ type: 'element.remove', sceneId: activeScene.id, elementId })
     },
@@ -169,14 +180,16 @@ export function createEditingHandlers(ctx: EditingContext) {
       if (element) replaceElement({ ...element, name })
     },
     onReorderElement: (elementId: string, toIndex: number, parentId?: string | null) => {
+      const { activeScene } = latest()
       if (!activeScene) return
       runner.run({ type: 'element.reorder', sceneId: activeScene.id, elementId, toIndex, toParentId: parentId ?? null })
     },
     onUpdateElement: (element: Element) => replaceElement(element),
     onReflowGroup: (groupId: string) => {
-      if (activeScene) refitGroup(runner.state(), groupId)
+      if (latest().activeScene) refitGroup(runner.state(), groupId)
     },
     onGroup: () => {
+      const { activeScene, selectedElements } = latest()
       if (!activeScene || selectedElements.length < 2) return
       // A child of a group would end up both in the new group and where it was.
       const topLevel = new Set(activeScene.elements.map((element) => element.id))
@@ -202,6 +215,7 @@ export function createEditingHandlers(ctx: EditingContext) {
       runner.run({ type: 'element.group', sceneId: activeScene.id, elementIds: selectedElements.map((e) => e.id), group })
     },
     onUngroup: () => {
+      const { activeScene, selectedElements } = latest()
       if (!activeScene || selectedElements.length !== 1) return
       const group = selectedElements[0]
       if (group.type !== 'group') return
@@ -213,10 +227,13 @@ export function createEditingHandlers(ctx: EditingContext) {
       runner.run({ type: 'element.ungroup', sceneId: activeScene.id, groupId: group.id, elements, insertIndex })
     },
     onUpdateElementTiming: (element: Element, timing: Timing) => {
+      const { activeScene } = latest()
       if (!activeScene) return
       const startMs = Math.max(0, finiteOrZero(timing.startMs))
       const durationMs = Math.max(0, finiteOrZero(timing.durationMs))
-      if (!runner.run({ type: 'element.replace', sceneId: activeScene.id, element: { ...element, timing: { ...timing, startMs, durationMs } } })) return
+      // Only the timing is the bar's to change; the rest is the element as it now stands.
+      const current = findElementPath(activeScene.elements, element.id) ?? element
+      if (!runner.run({ type: 'element.replace', sceneId: activeScene.id, element: { ...current, timing: { ...timing, startMs, durationMs } } })) return
       const end = startMs + durationMs
       if (end > activeScene.durationMs) {
         // The scene as the element change left it, lengthened to hold the element.
@@ -227,50 +244,48 @@ export function createEditingHandlers(ctx: EditingContext) {
 
     // ---- animations
     onAddAnimation: (preset: string) => {
-      if (activeElement) withAnimations([...activeElement.animations, createPresetAnimation(preset)])
+      withAnimations((animations) => [...animations, createPresetAnimation(preset)])
     },
     onRemoveAnimation: (animationId: string) => {
-      if (!activeElement) return
+      if (!latest().activeElement) return
       if (ctx.selectedAnimationId === animationId) ctx.setSelectedAnimationId(null)
-      withAnimations(activeElement.animations.filter((animation) => animation.id !== animationId))
+      withAnimations((animations) => animations.filter((animation) => animation.id !== animationId))
     },
     onUpdateAnimation: (animationId: string, changes: Partial<Animation>) => {
-      if (!activeElement) return
-      withAnimations(activeElement.animations.map((animation) => (animation.id === animationId ? { ...animation, ...changes } : animation)))
+      withAnimations((animations) => animations.map((animation) => (animation.id === animationId ? { ...animation, ...changes } : animation)))
     },
     onSelectAnimation: (animationId: string | null) => ctx.setSelectedAnimationId(animationId),
 
     // ---- markers
     onAddMarker: (globalTimeMs: number, name: string, color?: string) => {
       const marker = createMarker(globalTimeMs, name, color ?? '#FBBF24')
-      const globalTimeline = { ...document.globalTimeline, markers: [...document.globalTimeline.markers, marker] }
-      runner.run({ type: 'document.replace', document: { ...document, globalTimeline } })
+      replaceMarkers((markers) => [...markers, marker])
     },
     onDeleteMarker: (markerId: string) => {
-      const markers = document.globalTimeline.markers.filter((marker) => marker.id !== markerId)
-      runner.run({ type: 'document.replace', document: { ...document, globalTimeline: { ...document.globalTimeline, markers } } })
+      replaceMarkers((markers) => markers.filter((marker) => marker.id !== markerId))
     },
     onNavigateToMarker: (globalTimeMs: number) => {
-      const target = globalToSceneTime(document.scenes, globalTimeMs)
+      const target = globalToSceneTime(latest().document.scenes, globalTimeMs)
       if (!target) return
       runner.run({ type: 'selection.set', selection: { sceneId: target.scene.id, elementIds: [] } })
       ctx.setCurrentTimeMs(target.timeMs)
     },
 
     // ---- audio tracks
-    onUpdateAudioTrack: (audioTrack: import('../model/types').AudioTrack) => {
+    onUpdateAudioTrack: (audioTrack: AudioTrack) => {
       runner.run({ type: 'audioTrack.update', audioTrack })
     },
     onRemoveAudioTrack: (audioTrackId: string) => {
       runner.run({ type: 'audioTrack.remove', audioTrackId })
     },
     onToggleAudioTrackMute: (audioTrackId: string) => {
-      const track = document.globalTimeline.audioTracks.find((candidate) => candidate.id === audioTrackId)
+      const track = latest().document.globalTimeline.audioTracks.find((candidate) => candidate.id === audioTrackId)
       if (track) runner.run({ type: 'audioTrack.update', audioTrack: { ...track, muted: !track.muted } })
     },
 
     // ---- playhead
     onTogglePlay: () => {
+      const { document, activeScene } = latest()
       if (!activeScene) return
       if (!ctx.isPlaying && ctx.currentTimeMs >= activeScene.durationMs) {
         const scenes = document.scenes
@@ -283,11 +298,13 @@ export function createEditingHandlers(ctx: EditingContext) {
     },
     onScrub: (sceneTimeMs: number) => {
       stop()
+      const { activeScene } = latest()
       if (!activeScene) return
       ctx.setCurrentTimeMs(Math.min(Math.max(sceneTimeMs, 0), activeScene.durationMs))
     },
     onGlobalScrub: (globalTimeMs: number) => {
       stop()
+      const { document, activeScene } = latest()
       const target = globalToSceneTime(document.scenes, globalTimeMs)
       if (!target) return
       if (target.scene.id !== activeScene?.id) {

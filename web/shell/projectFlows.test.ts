@@ -1,92 +1,370 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { beforeEach, describe, expect, it } from 'vitest'
 import { createEditorStateFromDocument, editorReducer } from '../model/editorState'
 import { createDefaultDocument } from '../model/factories'
 import { serializeProject } from '../model/projectFile'
 import type { EditorState } from '../model/types'
 import { createCommandRunner } from './commandRunner'
-import { createProjectFlows } from './projectFlows'
+import { createProjectFlows, createProjectSession, freeProjectPath, type ProjectFileStore, type UnsavedQuestion } from './projectFlows'
 
-/** The flows over an in-memory store and scripted dialogs, with the shell's setters recorded. */
-function harness({ edited = true, path = null as string | null, failWrites = false } = {}) {
-  let state: EditorState = createEditorStateFromDocument(createDefaultDocument('Draft'))
+/** A promise the test settles when it wants to. */
+function gate<T>() {
+  let resolve!: (value: T) => void
+  const promise = new Promise<T>((done) => (resolve = done))
+  return { promise, resolve }
+}
+
+const settle = () => new Promise((done) => setTimeout(done, 0))
+
+const projectText = (name: string) => serializeProject(createEditorStateFromDocument(createDefaultDocument(name)))
+
+/**
+ * The shell around the flows: a store applying what the runner sends, the
+ * edited flag the runner's edits set, files in memory whose writes can be held,
+ * and dialogs answered by the test.
+ */
+function shell() {
+  let store: EditorState = createEditorStateFromDocument(createDefaultDocument('First'))
   const files = new Map<string, string>()
-  const reads: string[] = []
-  const runner = createCommandRunner(state, (action) => {
-    state = editorReducer(state, action)
-  }, () => {})
-  const shell = {
-    setStatus: vi.fn(),
-    setIsEdited: vi.fn(),
-    setCurrentProjectPath: vi.fn(),
-    setRecentProjects: vi.fn(),
-    setShowUnsavedDialog: vi.fn(),
-    setShowNewProjectDialog: vi.fn(),
+  const heldWrites: { path: string; release: () => void }[] = []
+  const dialogAnswers: Promise<string | null>[] = []
+  const s = {
+    isEdited: false,
+    path: null as string | null,
+    status: '',
+    question: null as UnsavedQuestion | null,
+    newProjectDialog: false,
+    closed: 0,
+    holdWrites: false,
   }
+  const runner = createCommandRunner(store, (action) => (store = editorReducer(store, action)), (_action, error) => {
+    throw error
+  }, () => (s.isEdited = true))
+  const fileStore: ProjectFileStore = {
+    read: async (path) => {
+      const text = files.get(path)
+      if (text === undefined) throw new Error(`Failed to read file at ${path}: missing`)
+      return text
+    },
+    write: async (path, text) => {
+      if (s.holdWrites) {
+        const held = gate<void>()
+        heldWrites.push({ path, release: () => held.resolve() })
+        await held.promise
+      }
+      files.set(path, text)
+    },
+    exists: async (path) => files.has(path),
+  }
+  const session = createProjectSession()
   const flows = createProjectFlows({
-    latestState: () => state,
-    currentPath: () => path,
-    isEdited: () => edited,
+    currentPath: () => s.path,
+    isEdited: () => s.isEdited,
     runner,
-    store: {
-      read: async (file) => {
-        reads.push(file)
-        const text = files.get(file)
-        if (text === undefined) throw new Error(`Failed to read file at ${file}: not found`)
-        return text
-      },
-      write: async (file, text) => {
-        if (failWrites) throw new Error(`Failed to write file at ${file}: disk full`)
-        files.set(file, text)
-      },
+    session,
+    store: fileStore,
+    dialogs: {
+      save: () => dialogAnswers.shift() ?? Promise.resolve(null),
+      open: () => dialogAnswers.shift() ?? Promise.resolve(null),
     },
-    dialogs: { save: async () => '/home/u/Chosen', open: async () => null },
-    ...shell,
-    install: (next) => {
-      state = next
-    },
+    setStatus: (message) => (s.status = message),
+    setIsEdited: (value) => (s.isEdited = value),
+    setCurrentProjectPath: (path) => (s.path = path),
+    setRecentProjects: () => {},
+    setUnsavedQuestion: (question) => (s.question = question),
+    setShowNewProjectDialog: (value) => (s.newProjectDialog = value),
+    install: (state) => runner.send({ type: 'load', state }),
+    closeWindow: () => (s.closed += 1),
   })
-  return { flows, files, reads, shell, get state() { return state } }
+  const edit = () => runner.run({ type: 'scene.add', scene: { ...store.document.scenes[0], id: `scene_${store.document.scenes.length}`, elements: [] } })
+  return {
+    s,
+    flows,
+    runner,
+    files,
+    store: fileStore,
+    heldWrites,
+    edit,
+    get document() {
+      return store.document
+    },
+    answer: (path: string | null) => dialogAnswers.push(Promise.resolve(path)),
+    answerLater: () => {
+      const answer = gate<string | null>()
+      dialogAnswers.push(answer.promise)
+      return answer.resolve
+    },
+  }
 }
 
 beforeEach(() => localStorage.clear())
 
-describe('project file flows', () => {
-  it.each([
-    ['opens a project file', '/x/Demo.vln', ['/x/Demo.vln'], 'Other'],
-    ['ignores a PDF', '/x/report.pdf', [], 'Draft'],
-    ['ignores an upper-case extension', '/x/Demo.VLN', [], 'Draft'],
-    ['ignores a number', 42, [], 'Draft'],
-    ['ignores nothing', null, [], 'Draft'],
-  ])('"open-project-file" %s', async (_name, payload, reads, name) => {
-    const h = harness()
-    const text = serializeProject(createEditorStateFromDocument(createDefaultDocument('Other')))
-    for (const file of ['/x/Demo.vln', '/x/Demo.VLN', '/x/report.pdf']) h.files.set(file, text)
-    h.flows.onOpenProjectFileEvent(payload)
-    await new Promise((settled) => setTimeout(settled, 0))
-    expect(h.reads).toEqual(reads)
-    expect(h.state.document.name).toBe(name)
+describe('the edited flag', () => {
+  it('is set by edits only: not by installing a project or by upkeep the editor sends itself', async () => {
+    const h = shell()
+    h.files.set('/p/a.vln', projectText('A'))
+    await h.flows.openPath('/p/a.vln')
+    expect(h.document.name).toBe('A')
+    expect(h.s.isEdited).toBe(false)
+    const sceneNow = h.document.scenes[0]
+    h.runner.run({ type: 'scene.replace', scene: { ...sceneNow, durationMs: 1234 } }, { isEdit: false })
+    expect(h.s.isEdited).toBe(false)
+    h.runner.run({ type: 'selection.set', selection: { sceneId: sceneNow.id, elementIds: [] } })
+    expect(h.s.isEdited).toBe(false)
+    h.edit()
+    expect(h.s.isEdited).toBe(true)
   })
 
   it.each([
-    ['in place', '/home/u/Draft.vln'],
+    ['in place', '/p/doc.vln'],
+    ['under a chosen name', null],
+  ])('stays set when an edit comes in while the file is written (%s)', async (_name, path) => {
+    const h = shell()
+    h.s.path = path
+    h.answer('/p/chosen')
+    h.edit()
+    h.s.holdWrites = true
+    const saving = h.flows.save()
+    await settle()
+    expect(h.heldWrites).toHaveLength(1)
+    h.edit()
+    h.heldWrites[0].release()
+    expect(await saving).toBe(true)
+    expect(h.s.isEdited).toBe(true)
+    // A save with no edit during the write clears it.
+    h.s.holdWrites = false
+    expect(await h.flows.save()).toBe(true)
+    expect(h.s.isEdited).toBe(false)
+  })
+  it('stays set when an edit comes in while the save dialog is up', async () => {
+    const h = shell()
+    const answer = h.answerLater()
+    const saving = h.flows.save()
+    h.edit()
+    answer('/p/chosen.vln')
+    expect(await saving).toBe(true)
+    expect(JSON.parse(h.files.get('/p/chosen.vln')!).document.scenes).toHaveLength(1)
+    expect(h.s.isEdited).toBe(true)
+  })
+})
+
+describe('a save that ends after another project was opened', () => {
+  it('writes the project it started with and leaves the opened one alone', async () => {
+    const h = shell()
+    h.edit()
+    h.files.set('/p/other.vln', projectText('Other'))
+    const answer = h.answerLater()
+    const saving = h.flows.save()
+    // The user discards the edit and opens another project while the save dialog is up.
+    await h.flows.openPath('/p/other.vln')
+    expect(h.s.question).toBe('open')
+    h.flows.onUnsavedDiscard()
+    await settle()
+    expect(h.document.name).toBe('Other')
+    answer('/p/saved')
+    expect(await saving).toBe(true)
+
+    expect(JSON.parse(h.files.get('/p/saved.vln')!).document.name).toBe('saved')
+    expect(JSON.parse(h.files.get('/p/saved.vln')!).document.scenes).toHaveLength(2)
+    expect(h.document.name).toBe('Other')
+    expect(h.s.path).toBe('/p/other.vln')
+    // The next save of the opened project goes to its own file.
+    h.edit()
+    await h.flows.save()
+    expect(JSON.parse(h.files.get('/p/other.vln')!).document.scenes).toHaveLength(2)
+    expect(JSON.parse(h.files.get('/p/saved.vln')!).document.name).toBe('saved')
+  })
+
+  it('does not tie the opened project to the path when the write ends after the open', async () => {
+    const h = shell()
+    h.files.set('/p/other.vln', projectText('Other'))
+    h.answer('/p/saved.vln')
+    h.s.holdWrites = true
+    const saving = h.flows.save()
+    await settle()
+    // The rename to the chosen name is an edit: the open asks first.
+    await h.flows.openPath('/p/other.vln')
+    h.flows.onUnsavedDiscard()
+    await settle()
+    h.heldWrites[0].release()
+    await saving
+    expect(h.s.path).toBe('/p/other.vln')
+    expect(h.document.name).toBe('Other')
+  })
+})
+
+describe('two opens at once', () => {
+  it('keeps the project installed first when the other file is read later', async () => {
+    const h = shell()
+    h.files.set('/p/slow.vln', projectText('Slow'))
+    h.files.set('/p/fast.vln', projectText('Fast'))
+    const read = gate<void>()
+    const plainRead = h.store.read
+    h.store.read = async (path) => {
+      if (path === '/p/slow.vln') await read.promise
+      return plainRead(path)
+    }
+    const slow = h.flows.openPath('/p/slow.vln')
+    await h.flows.openPath('/p/fast.vln')
+    read.resolve()
+    await slow
+    expect(h.document.name).toBe('Fast')
+    expect(h.s.path).toBe('/p/fast.vln')
+  })
+})
+
+describe('a new project created with a folder', () => {
+  it('never overwrites a file there at its first save, and saves in place afterwards', async () => {
+    const h = shell()
+    h.files.set('/p/untitled-project.vln', projectText('Four scenes'))
+    h.files.set('/p/untitled-project-2.vln', projectText('Another'))
+    h.flows.onCreate({ name: 'Untitled Project', savePath: '/p', canvas: { width: 1920, height: 1080 }, templateId: null })
+    expect(h.s.path).toBe('/p/untitled-project.vln')
+    expect(await h.flows.save()).toBe(true)
+    expect(JSON.parse(h.files.get('/p/untitled-project.vln')!).document.name).toBe('Four scenes')
+    expect(JSON.parse(h.files.get('/p/untitled-project-2.vln')!).document.name).toBe('Another')
+    expect(JSON.parse(h.files.get('/p/untitled-project-3.vln')!).document.name).toBe('Untitled Project')
+    expect(h.s.path).toBe('/p/untitled-project-3.vln')
+    // Now the file is the project's own: the next save writes it again.
+    h.edit()
+    await h.flows.save()
+    expect(JSON.parse(h.files.get('/p/untitled-project-3.vln')!).document.scenes).toHaveLength(2)
+    expect([...h.files.keys()]).toHaveLength(3)
+  })
+
+  it('takes the proposed name when it is free', async () => {
+    const store = { exists: async (path: string) => path === '/p/a.vln' } as ProjectFileStore
+    expect(await freeProjectPath(store, '/p/b.vln')).toBe('/p/b.vln')
+    expect(await freeProjectPath(store, '/p/a.vln')).toBe('/p/a-2.vln')
+  })
+})
+
+describe('the unsaved-changes question', () => {
+  type Start = (h: ReturnType<typeof shell>) => void
+  const starts: [string, UnsavedQuestion, Start, (h: ReturnType<typeof shell>) => boolean][] = [
+    ['New Project', 'new', (h) => h.flows.onNewProject(), (h) => h.s.newProjectDialog],
+    ['an open from the recent list', 'open', (h) => h.flows.onOpenRecent('/p/other.vln'), (h) => h.document.name === 'Other'],
+    ['the host naming a file', 'open', (h) => h.flows.onOpenProjectFileEvent('/p/other.vln'), (h) => h.document.name === 'Other'],
+    ['the open dialog', 'open', (h) => {
+      h.answer('/p/other.vln')
+      h.flows.onOpenProject()
+    }, (h) => h.document.name === 'Other'],
+    ['closing the window', 'close', (h) => h.flows.onCloseRequested(), (h) => h.s.closed === 1],
+  ]
+
+  const edited = () => {
+    const h = shell()
+    h.files.set('/p/other.vln', projectText('Other'))
+    h.edit()
+    return h
+  }
+
+  it('opens no question for a file that cannot be opened', async () => {
+    const h = edited()
+    await h.flows.openPath('/p/missing.vln')
+    expect(h.s.question).toBeNull()
+    expect(h.s.status).toMatch(/^Failed to open project: /)
+  })
+
+  it.each(starts)('%s goes straight on without edits', async (_name, _question, start, wentOn) => {
+    const h = shell()
+    h.files.set('/p/other.vln', projectText('Other'))
+    start(h)
+    await settle()
+    expect(h.s.question).toBeNull()
+    expect(wentOn(h)).toBe(true)
+  })
+
+  it.each(starts)('%s asks over an edited project; Cancel keeps it, Discard goes on', async (_name, question, start, wentOn) => {
+    const h = edited()
+    start(h)
+    await settle()
+    expect(h.s.question).toBe(question)
+    h.flows.onUnsavedCancel()
+    await settle()
+    expect(h.s.question).toBeNull()
+    expect(wentOn(h)).toBe(false)
+    expect(h.document.name).toBe('First')
+
+    start(h)
+    await settle()
+    h.flows.onUnsavedDiscard()
+    await settle()
+    expect(wentOn(h)).toBe(true)
+  })
+
+  it.each(starts)('%s: Save followed by a cancelled or failed save goes no further, a written one goes on', async (_name, _question, start, wentOn) => {
+    const h = edited()
+    start(h)
+    await settle()
+    h.answer(null)
+    await h.flows.onUnsavedSave()
+    expect(h.s.status).toBe('Save cancelled')
+    expect(wentOn(h)).toBe(false)
+
+    start(h)
+    await settle()
+    h.answer('/ro/x.vln')
+    const write = h.files.set.bind(h.files)
+    h.files.set = (path: string, text: string) => {
+      if (path.startsWith('/ro/')) throw new Error('forbidden path')
+      return write(path, text)
+    }
+    await h.flows.onUnsavedSave()
+    expect(h.s.status).toMatch(/^Save failed: /)
+    expect(wentOn(h)).toBe(false)
+
+    start(h)
+    await settle()
+    h.answer('/p/kept.vln')
+    await h.flows.onUnsavedSave()
+    await settle()
+    expect(h.s.status).not.toMatch(/^Save failed: /)
+    expect(JSON.parse(h.files.get('/p/kept.vln')!).document.scenes).toHaveLength(2)
+    expect(wentOn(h)).toBe(true)
+  })
+})
+
+describe('project file flows', () => {
+  it.each([
+    ['opens a project file', '/x/Demo.vln', 'Other'],
+    ['ignores a PDF', '/x/report.pdf', 'First'],
+    ['ignores an upper-case extension', '/x/Demo.VLN', 'First'],
+    ['ignores a number', 42, 'First'],
+    ['ignores nothing', null, 'First'],
+  ])('"open-project-file" %s', async (_name, payload, name) => {
+    const h = shell()
+    for (const file of ['/x/Demo.vln', '/x/Demo.VLN', '/x/report.pdf']) h.files.set(file, projectText('Other'))
+    h.flows.onOpenProjectFileEvent(payload)
+    await settle()
+    await settle()
+    expect(h.document.name).toBe(name)
+  })
+
+  it.each([
+    ['in place', '/home/u/First.vln'],
     ['through the dialog', null],
   ])('a failed save %s keeps the edited mark and says why', async (_name, path) => {
-    const h = harness({ path, failWrites: true })
+    const h = shell()
+    h.s.path = path
+    h.edit()
+    h.answer('/home/u/Chosen')
+    h.store.write = async (file) => {
+      throw new Error(`Failed to write file at ${file}: disk full`)
+    }
     await h.flows.save()
-    expect(h.shell.setIsEdited).not.toHaveBeenCalled()
-    expect(h.shell.setStatus).toHaveBeenCalledTimes(1)
-    expect(h.shell.setStatus.mock.calls[0][0]).toMatch(/^Save failed: Error: Failed to write file at .*: disk full$/)
-    expect(h.shell.setCurrentProjectPath).not.toHaveBeenCalled()
+    expect(h.s.isEdited).toBe(true)
+    expect(h.s.status).toMatch(/^Save failed: Error: Failed to write file at .*: disk full$/)
+    expect(h.s.path).toBe(path)
   })
 
   it('creates the default document with the requested name and canvas from a template id no template has', () => {
-    const h = harness()
+    const h = shell()
     h.flows.onCreate({ name: 'Launch', savePath: null, canvas: { width: 1080, height: 1350 }, templateId: 'no-such-template' })
     const expected = createDefaultDocument('Launch', { width: 1080, height: 1350 })
-    expect(h.state.document).toMatchObject({ name: 'Launch', canvas: { width: 1080, height: 1350 } })
-    expect(h.state.document.scenes.map((scene) => [scene.name, scene.elements.map((element) => element.name)])).toEqual(
+    expect(h.document).toMatchObject({ name: 'Launch', canvas: { width: 1080, height: 1350 } })
+    expect(h.document.scenes.map((scene) => [scene.name, scene.elements.map((element) => element.name)])).toEqual(
       expected.scenes.map((scene) => [scene.name, scene.elements.map((element) => element.name)]),
     )
-    expect(h.shell.setStatus).toHaveBeenCalledWith('Created project: Launch')
+    expect(h.s.status).toBe('Created project: Launch')
   })
 })

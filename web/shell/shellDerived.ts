@@ -25,6 +25,13 @@ export function getActiveSceneOf(state: EditorState): Scene | null {
   return getActiveScene(state.document, state.selection.sceneId)
 }
 
+/** The active scene, the selected elements and the active element of an editor state. */
+export function getEditorView(state: EditorState) {
+  const activeScene = getActiveSceneOf(state)
+  const selectedElements = getSelectedElements(activeScene, state.selection.elementIds)
+  return { state, document: state.document, activeScene, selectedElements, activeElement: selectedElements[0] ?? null }
+}
+
 /** The key an asset's content is stored under: its hash, else the hash of an "asset://" source. */
 export function assetContentKey(asset: Asset): string | null {
   if (asset.hash) return asset.hash

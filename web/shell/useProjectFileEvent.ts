@@ -1,6 +1,7 @@
 // Listens for the host's "open-project-file" from the shell's mount to its
 // unmount. Answers whether the subscription is in place (or there is no host),
-// which is when the shell counts as ready.
+// which is when the shell counts as ready. Other host events the shell follows
+// use the same subscription.
 
 import { useEffect, useRef, useState } from 'react'
 import { hasHost, listen } from '../host'
@@ -8,6 +9,14 @@ import { hasHost, listen } from '../host'
 export const OPEN_PROJECT_FILE_EVENT = 'open-project-file'
 
 export function useProjectFileEvent(onPayload: (payload: unknown) => void): boolean {
+  return useHostEvent(OPEN_PROJECT_FILE_EVENT, onPayload)
+}
+
+/**
+ * Listens for a host event from the mount to the unmount, with the latest
+ * handler; answers whether the subscription is in place (or there is no host).
+ */
+export function useHostEvent(event: string, onPayload: (payload: unknown) => void): boolean {
   const handler = useRef(onPayload)
   handler.current = onPayload
   const [isListening, setIsListening] = useState(false)
@@ -18,13 +27,13 @@ export function useProjectFileEvent(onPayload: (payload: unknown) => void): bool
       return
     }
     let active = true
-    const subscription = listen(OPEN_PROJECT_FILE_EVENT, (payload) => {
+    const subscription = listen(event, (payload) => {
       if (active) handler.current(payload)
     })
     subscription.then(
       () => active && setIsListening(true),
       (error: unknown) => {
-        console.error('Failed to listen for open-project-file:', error)
+        console.error(`Failed to listen for ${event}:`, error)
         if (active) setIsListening(true)
       },
     )
@@ -32,7 +41,7 @@ export function useProjectFileEvent(onPayload: (payload: unknown) => void): bool
       active = false
       subscription.then((unlisten) => unlisten(), () => {})
     }
-  }, [])
+  }, [event])
 
   return isListening
 }

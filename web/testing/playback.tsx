@@ -8,7 +8,7 @@ import { EditorProvider, useEditorDispatch, useEditorState } from '../model/Edit
 import { findElementPath } from '../model/commands'
 import { createEditorStateFromDocument } from '../model/editorState'
 import { createAudioTrack, createDefaultDocument } from '../model/factories'
-import type { EditorState, Element } from '../model/types'
+import type { EditorAction, EditorState, Element } from '../model/types'
 import { useElementClipboard } from '../shell/clipboard/useElementClipboard'
 import { type LoopRegion, type TimelineMode } from '../shell/playback/playbackClock'
 import { getGlobalTimeMs } from '../shell/shellDerived'
@@ -35,6 +35,8 @@ export interface PlaybackProbe {
   view(): PlaybackView
   set(changes: Partial<{ isPlaying: boolean; currentTimeMs: number; playbackSpeed: number; isLooping: boolean; loopRegion: LoopRegion | null; timelineMode: TimelineMode }>): Promise<void>
   select(sceneId: string, elementIds: string[]): Promise<void>
+  /** Sends the store an action as the shell would (a removal, another project's load). */
+  send(action: EditorAction): Promise<void>
   find(id: string): Element | null
 }
 
@@ -173,6 +175,10 @@ function Harness() {
     },
     async select(sceneId, elementIds) {
       flushSync(() => dispatch({ type: 'command', command: { type: 'selection.set', selection: { sceneId, elementIds } } }))
+      await settle()
+    },
+    async send(action) {
+      flushSync(() => dispatch(action))
       await settle()
     },
     find: (id) => {

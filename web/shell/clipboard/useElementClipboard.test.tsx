@@ -6,6 +6,8 @@ import { guardedEditorReducer } from '../../model/editorState'
 import { createHeadlineElement } from '../../model/factories'
 import { box, documentWith, scene, stateOf } from '../../model/testing/fixtures'
 import type { Element } from '../../model/types'
+import { createPresetAnimation } from '../../model/presets'
+import { createCommandRunner } from '../commandRunner'
 import { useElementClipboard } from './useElementClipboard'
 
 afterEach(() => {
@@ -96,5 +98,43 @@ describe('useElementClipboard', () => {
     act(() => result.current.select('s1', ['a']))
     act(() => result.current.clipboard.pasteAnimationsOrOne())
     expect(elements()[0].animations.slice(before + 1).map((a) => a.property)).toEqual(elements()[1].animations.map((a) => a.property))
+  })
+})
+
+describe('an agent command that lands between a drawing and a paste', () => {
+  it('is kept: the handlers build from the newest state', () => {
+    const withAnimation = { ...box('a', 10, 10), animations: [createPresetAnimation('fade')] }
+    const initial = { ...stateOf(documentWith([scene('s1', [withAnimation, box('b')])])), selection: { sceneId: 's1', elementIds: ['a'] } }
+    const { result } = renderHook(() => {
+      const [state, dispatch] = useReducer(guardedEditorReducer, initial)
+      const [runner] = useState(() => createCommandRunner(initial, dispatch, () => {}))
+      runner.sync(state)
+      const activeScene = state.document.scenes[0]
+      const selectedElements = state.selection.elementIds.map((id) => findElementPath(activeScene.elements, id)).filter((e): e is Element => e !== null)
+      const clipboard = useElementClipboard({
+        activeScene,
+        selectedElements,
+        activeElement: selectedElements[0] ?? null,
+        selectedAnimationId: null,
+        setSelectedAnimationId: () => {},
+        dispatch: runner.send,
+        currentState: runner.state,
+      })
+      return { state, clipboard, runner }
+    })
+    act(() => result.current.clipboard.onCopyAnimations())
+    act(() => result.current.runner.run({ type: 'selection.set', selection: { sceneId: 's1', elementIds: ['b'] } }))
+    const b = () => findElementPath(result.current.state.document.scenes[0].elements, 'b')!
+    act(() => {
+      // The agent renames "b"; the paste comes from the drawing before it.
+      const drawn = result.current
+      drawn.runner.run({ type: 'element.replace', sceneId: 's1', element: { ...b(), name: 'Agent name' } })
+      drawn.clipboard.onPasteAnimations()
+      drawn.clipboard.onDuplicate()
+    })
+    expect(b().name).toBe('Agent name')
+    expect(b().animations).toHaveLength(1)
+    const copies = result.current.state.document.scenes[0].elements.filter((e) => e.name.startsWith('Agent name'))
+    expect(copies).toHaveLength(2)
   })
 })

@@ -1,7 +1,8 @@
 // The shell's element and animation clipboards: their state for the run and
 // the handlers behind the layers panel's menu and the keyboard.
 import { useCallback, useState, type Dispatch } from 'react'
-import type { Animation, EditorAction, EditorCommand, Element, Scene } from '../../model/types'
+import type { Animation, EditorAction, EditorCommand, EditorState, Element, Scene } from '../../model/types'
+import { getEditorView } from '../shellDerived'
 import {
   copyElements,
   cutCommand,
@@ -19,6 +20,13 @@ export interface ElementClipboardOptions {
   selectedAnimationId: string | null
   setSelectedAnimationId: (id: string | null) => void
   dispatch: Dispatch<EditorAction>
+  /**
+   * The newest editor state (what was drawn plus what was sent since). The
+   * handlers build their commands from it, so that a command that landed after
+   * the drawing (an agent's) is not written back over; without it they use the
+   * values above.
+   */
+  currentState?: () => EditorState
 }
 
 export interface ElementClipboardApi {
@@ -48,14 +56,17 @@ export function useElementClipboard(options: ElementClipboardOptions): ElementCl
   const [copiedAnimations, setCopiedAnimations] = useState<Animation[] | null>(null)
 
   const run = useCallback((command: EditorCommand) => dispatch({ type: 'command', command }), [dispatch])
+  const current = () => (options.currentState ? getEditorView(options.currentState()) : { activeScene, selectedElements, activeElement })
 
   const copyOrCut = (isCut: boolean) => {
+    const { activeScene, selectedElements } = current()
     if (!activeScene || selectedElements.length === 0) return
     setElementClipboard(copyElements(selectedElements, activeScene.id, isCut))
     if (isCut) run(cutCommand(selectedElements, activeScene.id))
   }
 
   const onPaste = () => {
+    const { activeScene, selectedElements } = current()
     if (!activeScene || !elementClipboard) return
     const plan = planPaste(elementClipboard, activeScene, selectedElements)
     plan.commands.forEach(run)
@@ -63,6 +74,7 @@ export function useElementClipboard(options: ElementClipboardOptions): ElementCl
   }
 
   const onDuplicate = () => {
+    const { activeScene, selectedElements } = current()
     if (!activeScene || selectedElements.length === 0) return
     run(duplicateCommand(selectedElements, activeScene.id))
   }
@@ -72,6 +84,7 @@ export function useElementClipboard(options: ElementClipboardOptions): ElementCl
   }
 
   const pasteList = (list: readonly Animation[]) => {
+    const { activeScene, activeElement } = current()
     if (!activeElement || !activeScene || list.length === 0) return
     const { warnings, result } = pasteAnimationList(list, activeElement, activeScene.id)
     warnings.forEach((warning) => console.warn(warning))
@@ -81,6 +94,7 @@ export function useElementClipboard(options: ElementClipboardOptions): ElementCl
   }
 
   const pasteOne = (animation: Animation) => {
+    const { activeScene, activeElement } = current()
     if (!activeElement || !activeScene) return
     const result = pasteOneAnimation(animation, activeElement, activeScene.id)
     if ('warning' in result) {

@@ -132,3 +132,34 @@ describe('isTextEditingTarget', () => {
     editable.remove()
   })
 })
+
+describe('pastes built to make a search start over at every position', () => {
+  // A megabyte of one pattern with nothing to close it. Each search must run in
+  // time linear in the text; a quadratic one takes minutes here and runs into
+  // the test's time-out.
+  const MEGABYTE = 1 << 20
+  const repeated = (unit: string) => unit.repeat(Math.ceil(MEGABYTE / unit.length))
+  const flavours = (text: string) => [
+    ['plain text', clipboard({ plain: text })],
+    ['HTML', clipboard({ html: text })],
+    ['a style attribute', clipboard({ html: `<div style="${text}">x</div>` })],
+    ['an attribute name', clipboard({ html: `<div ${text}="x">x</div>` })],
+  ] as const
+
+  it.each(['<svg ', 'data-', 'url(', '<SVG ', 'URL(', 'data-x="'])('%j repeated: nothing found, each source read once', { timeout: 60_000 }, (unit) => {
+    for (const [, data] of flavours(repeated(unit))) {
+      expect(extractSvgFromClipboard(data)).toEqual([])
+      expect(extractDataUrlsFromClipboard(data)).toEqual([])
+      expect(sniffEmbeddedImage(data.getData('text/html'))).toBeNull()
+    }
+  })
+
+  it('still finds what follows such a run', () => {
+    const svg = '<svg viewBox="0 0 1 1"></svg>'
+    expect(extractSvgFromClipboard(clipboard({ plain: repeated('<svg ') + svg }))).toEqual([repeated('<svg ') + svg])
+    const styled = `<div style="${repeated('url(')}) ; background: url('data:image/png;base64,AAAA')">x</div>`
+    expect(extractDataUrlsFromClipboard(clipboard({ html: styled }))).toContain('data:image/png;base64,AAAA')
+    expect(sniffEmbeddedImage(`<p ${repeated('data-')}x="${PNG_BASE64}">`)).toBe(`data:image/png;base64,${PNG_BASE64}`)
+    expect(sniffEmbeddedImage(`<p data-a="short" data-b="${PNG_BASE64}">`)).toBe(`data:image/png;base64,${PNG_BASE64}`)
+  })
+})

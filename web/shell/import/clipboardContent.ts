@@ -1,14 +1,15 @@
 // What a paste offers the import: SVG texts and data URLs found in the clipboard's
 // HTML and plain text. Clipboard HTML is only ever parsed into an inert document
 // (DOMParser: no scripts run, nothing loads) and read back as attribute texts.
-import { decodeBase64, extractSvgFromHtml, isDesignToolClipboard } from './svgMarkup'
+// A paste can be megabytes of anything, so every search here runs in time
+// linear in the text: no pattern is retried from each position of a long run.
+import { decodeBase64, extractSvgFromHtml, isDesignToolClipboard, svgStretches } from './svgMarkup'
 
 /** The part of a clipboard (a DataTransfer) the text readers need. */
 export interface ClipboardText {
   getData(format: string): string
 }
 
-const SVG_STRETCHES = /<svg[\s\S]*?<\/svg>/gi
 const PATH_COMMAND = /[MmZzLlHhVvCcSsQqTtAa]/
 const PATH_DATA = /^[MmZzLlHhVvCcSsQqTtAa0-9,.+\-\s]+$/
 // "data:", a media family, "/", then at least two characters up to a quotation
@@ -47,11 +48,11 @@ export function extractSvgFromClipboard(clipboard: ClipboardText): string[] {
       const svg = extractSvgFromHtml(html)
       if (svg) found.push(svg)
     }
-    found.push(...(html.match(SVG_STRETCHES) ?? []))
+    found.push(...svgStretches(html))
   }
   const plain = clipboard.getData('text/plain')
   if (plain) {
-    if (plain.includes('<svg')) found.push(...(plain.match(SVG_STRETCHES) ?? []))
+    if (plain.includes('<svg')) found.push(...svgStretches(plain))
     else if (looksLikeSvgPathData(plain)) found.push(plain)
   }
   return distinct(found)
@@ -60,8 +61,14 @@ export function extractSvgFromClipboard(clipboard: ClipboardText): string[] {
 /** The data URLs that url(...) arguments of one style attribute name. */
 function styleDataUrls(style: string): string[] {
   const out: string[] = []
-  for (const match of style.matchAll(/url\(([^)]*)\)/gi)) {
-    let argument = match[1].trim()
+  const opening = /url\(/gi
+  for (let match = opening.exec(style); match; match = opening.exec(style)) {
+    const start = match.index + match[0].length
+    const end = style.indexOf(')', start)
+    // No ")" after this "url(": none after a later one either.
+    if (end === -1) break
+    opening.lastIndex = end + 1
+    let argument = style.slice(start, end).trim()
     const quote = argument[0]
     if (quote === '"' || quote === "'") {
       argument = argument.slice(1)
@@ -103,11 +110,31 @@ export function sniffEmbeddedImage(html: string): string | null {
   if (background) return background[1]
   // Some applications carry the picture only as base64 in a data attribute; the
   // file signature says what it is. Only the first such attribute counts.
-  const attribute = /data-[A-Za-z0-9_-]+="([A-Za-z0-9+/=]{100,})"/.exec(html)
-  if (!attribute) return null
-  const bytes = decodeBase64(attribute[1])
+  const value = firstBase64DataAttribute(html)
+  if (value === null) return null
+  const bytes = decodeBase64(value)
   if (!bytes) return null
-  if (bytes[0] === 0x89 && bytes[1] === 0x50 && bytes[2] === 0x4e && bytes[3] === 0x47) return `data:image/png;base64,${attribute[1]}`
-  if (bytes[0] === 0xff && bytes[1] === 0xd8) return `data:image/jpeg;base64,${attribute[1]}`
+  if (bytes[0] === 0x89 && bytes[1] === 0x50 && bytes[2] === 0x4e && bytes[3] === 0x47) return `data:image/png;base64,${value}`
+  if (bytes[0] === 0xff && bytes[1] === 0xd8) return `data:image/jpeg;base64,${value}`
+  return null
+}
+
+/**
+ * The value of the first attribute named "data-" and more whose double-quoted
+ * value is at least 100 base64 characters. An attribute name is read as a
+ * whole run of name characters (the look-behind), so a run such as
+ * "data-data-data-..." is examined once rather than from each of its positions.
+ */
+function firstBase64DataAttribute(html: string): string | null {
+  const name = /(?<![A-Za-z0-9_-])[A-Za-z0-9_-]+="/g
+  const value = /([A-Za-z0-9+/=]{100,})"/y
+  for (let match = name.exec(html); match; match = name.exec(html)) {
+    const at = match[0].indexOf('data-')
+    // "data-" and at least one more name character before the '="'.
+    if (at === -1 || at + 'data-'.length >= match[0].length - '="'.length) continue
+    value.lastIndex = name.lastIndex
+    const found = value.exec(html)
+    if (found) return found[1]
+  }
   return null
 }

@@ -6,7 +6,7 @@ import { AssetStore } from '../../model/assetStore'
 import { applyCommandToState } from '../../model/editorState'
 import { documentWith, scene, stateOf } from '../../model/testing/fixtures'
 import type { EditorCommand, EditorState } from '../../model/types'
-import { handlePasteEvent, importMediaFiles, type ImportEnvironment } from './importFlows'
+import { claimContentKey, handlePasteEvent, importMediaFiles, type ImportEnvironment } from './importFlows'
 
 function recorder(initial: EditorState) {
   let state = initial
@@ -61,13 +61,51 @@ describe('import failures', () => {
     expect(console.error).toHaveBeenCalledWith('Failed to import asset:', expect.objectContaining({ message: 'gone' }))
   })
 
-  it('adds nothing for a file the store refuses, also when its asset exists', async () => {
+  it('adds nothing for a file the store refuses; a content it holds already needs no write', async () => {
     const { env, commands, statuses, cached } = recorder(stateOf(documentWith([scene('s1', [])])))
     await importMediaFiles(env, [wav('first.wav')], null)
     const refusing = Object.assign(new AssetStore(), { write: () => Promise.reject(new Error('Failed to write to IndexedDB: QuotaExceededError')) })
-    await importMediaFiles({ ...env, assetStore: refusing }, [wav('first.wav'), wav('other.wav')], null)
-    expect(statuses).toEqual(['Added audio track: first.wav', 'Error: File too large to store locally', 'Error: File too large to store locally'])
-    expect(commands.map((command) => command.type)).toEqual(['asset.add', 'audioTrack.add'])
-    expect(cached).toHaveLength(1)
+    // The fixture's bytes differ by the name's length.
+    await importMediaFiles({ ...env, assetStore: refusing }, [wav('first.wav'), wav('another.wav')], null)
+    expect(statuses).toEqual(['Added audio track: first.wav', 'Added audio track: first.wav', 'Error: File too large to store locally'])
+    expect(commands.map((command) => command.type)).toEqual(['asset.add', 'audioTrack.add', 'audioTrack.add'])
+    expect(cached).toHaveLength(2)
+  })
+
+  it('gives contents that share a hash keys of their own, in the store and the cache alike', async () => {
+    // Two different texts with one FNV-1a hash, 7f2d8d67.
+    const colliding = ['tone-6yzx', 'tone-d6ad'].map((text) => new File([text], `${text}.wav`, { type: 'audio/wav' }))
+    const { env, commands } = recorder(stateOf(documentWith([scene('s1', [])])))
+    const cache = new Map<string, string>()
+    const shell = { ...env, cachePayload: (key: string, url: string) => cache.set(key, url), getCachedPayload: (key: string) => cache.get(key) }
+    await importMediaFiles(shell, [...colliding, colliding[1], colliding[0]], null)
+    const assets = commands.flatMap((command) => (command.type === 'asset.add' ? [command.asset] : []))
+    expect(assets.map((asset) => [asset.id, asset.hash, asset.source, asset.name])).toEqual([
+      ['asset_7f2d8d67', '7f2d8d67', 'asset://7f2d8d67', 'tone-6yzx.wav'],
+      ['asset_7f2d8d67-2', '7f2d8d67-2', 'asset://7f2d8d67-2', 'tone-d6ad.wav'],
+    ])
+    // The same contents again reuse their assets.
+    expect(commands.filter((command) => command.type === 'audioTrack.add').map((command) => command.type === 'audioTrack.add' && command.audioTrack.assetId)).toEqual([
+      'asset_7f2d8d67',
+      'asset_7f2d8d67-2',
+      'asset_7f2d8d67-2',
+      'asset_7f2d8d67',
+    ])
+    const store = env.assetStore!
+    for (const [key, text] of [['7f2d8d67', 'tone-6yzx'], ['7f2d8d67-2', 'tone-d6ad']]) {
+      const stored = await store.read(`asset:${key}`)
+      expect(atob(stored.slice(stored.indexOf(',') + 1))).toBe(text)
+      expect(cache.get(key)).toBe(stored)
+    }
+  })
+
+  it('keeps a content the cache holds when the store lost it, and files a colliding one elsewhere', async () => {
+    const { env } = recorder(stateOf(documentWith([scene('s1', [])])))
+    const first = 'data:audio/wav;base64,' + btoa('tone-6yzx')
+    const cache = new Map([['7f2d8d67', first]])
+    const key = await claimContentKey(env.assetStore!, (k) => cache.get(k), '7f2d8d67', 'data:audio/wav;base64,' + btoa('tone-d6ad'))
+    expect(key).toBe('7f2d8d67-2')
+    expect(await claimContentKey(env.assetStore!, (k) => cache.get(k), '7f2d8d67', first)).toBe('7f2d8d67')
+    expect(await env.assetStore!.read('asset:7f2d8d67')).toBe(first)
   })
 })

@@ -2,7 +2,7 @@
 // import (SVG markup, path data, data URLs). The flows take what they need from
 // the editor shell through an ImportEnvironment, so they run the same in the
 // shell and in a test page.
-import { assetStore as sharedAssetStore, storeAssetPayload, type AssetStore } from '../../model/assetStore'
+import { assetStorageKey, assetStore as sharedAssetStore, storeAssetPayload, type AssetStore } from '../../model/assetStore'
 import { createAudioTrack, createImageElement } from '../../model/factories'
 import { getPreviewSize } from '../../model/sceneEvaluation'
 import type { Asset, EditorAction, EditorState, Element } from '../../model/types'
@@ -29,8 +29,10 @@ export interface ImportEnvironment {
   /** The editor state as the panels were last drawn with it. */
   getEditorState(): EditorState
   dispatch(action: EditorAction): void
-  /** Keeps a content in the shell's payload cache under its hash. */
+  /** Keeps a content in the shell's payload cache under its content key. */
   cachePayload(hash: string, dataUrl: string): void
+  /** The content the shell's payload cache holds under a key, if any. */
+  getCachedPayload?(key: string): string | undefined
   setStatus(message: string): void
   /** The playhead: time in the active scene. */
   getCurrentTimeMs(): number
@@ -57,6 +59,13 @@ export class ImportRun {
     return this.env.assetStore ?? sharedAssetStore
   }
 
+  /** Stores a content under its own key (see claimContentKey) and keeps it in the cache; answers the key. */
+  async keep(hash: string, payload: string): Promise<string> {
+    const key = await claimContentKey(this.store, (candidate) => this.env.getCachedPayload?.(candidate), hash, payload)
+    this.env.cachePayload(key, payload)
+    return key
+  }
+
   findAsset(state: EditorState, hash: string): Asset | undefined {
     return state.document.assets.find((asset) => asset.hash === hash) ?? this.added.get(hash)
   }
@@ -69,6 +78,47 @@ export class ImportRun {
   addElement(sceneId: string, element: Element): void {
     this.env.dispatch({ type: 'command', command: { type: 'element.add', sceneId, element } })
   }
+}
+
+/** Whether two payloads hold the same content: equal texts, or base64 data URLs of equal bytes. */
+function isSameContent(a: string, b: string): boolean {
+  if (a === b) return true
+  const base64 = (url: string) => {
+    const comma = url.indexOf(',')
+    return url.startsWith('data:') && url.slice(0, comma).endsWith(';base64') ? url.slice(comma + 1) : null
+  }
+  const bytesA = base64(a)
+  return bytesA !== null && bytesA === base64(b)
+}
+
+/** Highest suffix tried for contents that share one hash. */
+const MAX_CONTENT_KEY = 999
+
+// Claims run one at a time, so that two imports never take the same free key.
+let claiming: Promise<unknown> = Promise.resolve()
+
+/**
+ * The key a content is kept under, with the content stored there. A 32-bit
+ * hash can be shared by different contents: the first keeps the bare hash, the
+ * next ones get "-2", "-3", ... behind it. A key is taken when the session
+ * cache or the store holds another content under it, so a content never
+ * replaces another one, and the cache and the store agree on every key.
+ */
+export function claimContentKey(store: AssetStore, cached: (key: string) => string | undefined, hash: string, payload: string): Promise<string> {
+  const claim = claiming.then(async () => {
+    for (let number = 1; number <= MAX_CONTENT_KEY; number += 1) {
+      const key = number === 1 ? hash : `${hash}-${number}`
+      const inCache = cached(key)
+      if (inCache !== undefined && !isSameContent(inCache, payload)) continue
+      const stored = await store.find(assetStorageKey(key))
+      if (stored !== undefined && !isSameContent(stored, payload)) continue
+      if (stored === undefined) await storeAssetPayload(store, key, inCache ?? payload)
+      return key
+    }
+    throw new Error(`Too many contents share the hash ${hash}`)
+  })
+  claiming = claim.catch(() => {})
+  return claim
 }
 
 function fileBytes(file: Blob): Promise<Uint8Array> {
@@ -87,20 +137,18 @@ export async function importMediaFile(run: ImportRun, file: File, point: Point |
   if (!scene) return
   try {
     const [bytes, dataUrl] = await Promise.all([fileBytes(file), readFileAsDataUrl(file)])
-    const hash = fnv1aHash(bytes)
     const kind = assetKindFromMime(file.type)
-    const existing = run.findAsset(state, hash)
-    const asset =
-      existing ?? createAssetRecord({ name: file.name, kind, hash, mimeType: file.type || defaultMimeForKind(kind), size: file.size })
-
+    let key: string
     try {
-      await storeAssetPayload(run.store, hash, dataUrl)
+      key = await run.keep(fnv1aHash(bytes), dataUrl)
     } catch (error) {
       console.error('Failed to store asset (file may be too large for localStorage):', error)
       env.setStatus(STORE_FAILED_STATUS)
       return
     }
-    env.cachePayload(hash, dataUrl)
+    const existing = run.findAsset(state, key)
+    const asset =
+      existing ?? createAssetRecord({ name: file.name, kind, hash: key, mimeType: file.type || defaultMimeForKind(kind), size: file.size })
     if (!existing) run.addAsset(asset)
 
     if (kind === 'audio') {
@@ -134,15 +182,13 @@ export async function pasteSvg(run: ImportRun, text: string, point: Point | null
   if (!scene) return
   const markup = toSvgMarkup(text)
   if (!markup) return
-  const hash = hashText(markup)
-  const existing = run.findAsset(state, hash)
   // The markup is kept exactly as normalised (never rewritten to strip anything,
   // which would change its hash); it is only ever drawn as an image, where SVG
   // runs no script and loads nothing.
   const url = svgToDataUrl(markup)
-  const asset = existing ?? createAssetRecord({ name: 'SVG Layer', kind: 'image', hash, mimeType: 'image/svg+xml', size: markup.length })
-  await storeAssetPayload(run.store, hash, url)
-  env.cachePayload(hash, url)
+  const key = await run.keep(hashText(markup), url)
+  const existing = run.findAsset(state, key)
+  const asset = existing ?? createAssetRecord({ name: 'SVG Layer', kind: 'image', hash: key, mimeType: 'image/svg+xml', size: markup.length })
   if (!existing) run.addAsset(asset)
 
   const size = getSvgSize(markup)
@@ -161,11 +207,9 @@ export async function pasteDataUrl(run: ImportRun, url: string, point: Point | n
   const parsed = parseDataUrl(url)
   if (!parsed) return
   const kind = assetKindFromMime(parsed.mimeType)
-  const hash = hashText(url)
-  const existing = run.findAsset(state, hash)
-  const asset = existing ?? createAssetRecord({ name: `Clipboard ${kind}`, kind, hash, mimeType: parsed.mimeType, size: url.length })
-  await storeAssetPayload(run.store, hash, url)
-  env.cachePayload(hash, url)
+  const key = await run.keep(hashText(url), url)
+  const existing = run.findAsset(state, key)
+  const asset = existing ?? createAssetRecord({ name: `Clipboard ${kind}`, kind, hash: key, mimeType: parsed.mimeType, size: url.length })
   if (!existing) run.addAsset(asset)
 
   let size: MediaSize | null

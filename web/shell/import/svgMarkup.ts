@@ -11,8 +11,6 @@ export interface SvgSize {
   height: number
 }
 
-/** The first "<svg" ... "</svg>" stretch in any letter case, across lines. */
-const SVG_STRETCH = /<svg[\s\S]*?<\/svg>/i
 const DESIGN_TOOL_COMMENT = /<!--\(figma\)([A-Za-z0-9+/=]+)\(\/figma\)-->/
 
 /** Puts ` name="value"` directly behind the first "<svg", before anything inserted earlier. */
@@ -87,6 +85,29 @@ export function getSvgSize(markup: string): SvgSize | null {
   return { width: boxWidth, height: boxHeight }
 }
 
+/**
+ * Every stretch from "<svg" to the nearest "</svg>" after it (any letter case,
+ * across lines), in order, at most `limit` of them. One pass over the text: a
+ * pasted text full of "<svg" with no closing tag must not make a search from
+ * every opening.
+ */
+export function svgStretches(text: string, limit = Infinity): string[] {
+  const stretches: string[] = []
+  const opening = /<svg/gi
+  const closing = /<\/svg>/gi
+  while (stretches.length < limit) {
+    const start = opening.exec(text)
+    if (!start) break
+    closing.lastIndex = start.index + start[0].length
+    const end = closing.exec(text)
+    // No closing tag after this opening: none after a later one either.
+    if (!end) break
+    opening.lastIndex = end.index + end[0].length
+    stretches.push(text.slice(start.index, opening.lastIndex))
+  }
+  return stretches
+}
+
 /** Whether clipboard HTML carries a design tool's clipboard markers. */
 export function isDesignToolClipboard(html: string): boolean {
   return html.includes('<!--(figma)') || html.includes('<!--(figmeta)') || html.includes('data-figma')
@@ -94,14 +115,14 @@ export function isDesignToolClipboard(html: string): boolean {
 
 /** The first SVG in clipboard HTML, also inside a design tool's base64 clipboard comment. */
 export function extractSvgFromHtml(html: string): string | null {
-  const plain = SVG_STRETCH.exec(html)
-  if (plain) return plain[0]
+  const [plain] = svgStretches(html, 1)
+  if (plain) return plain
   const comment = DESIGN_TOOL_COMMENT.exec(html)
   if (!comment) return null
   const bytes = decodeBase64(comment[1])
   if (!bytes) return null
-  const decoded = SVG_STRETCH.exec(new TextDecoder().decode(bytes))
-  return decoded ? decoded[0] : null
+  const [decoded] = svgStretches(new TextDecoder().decode(bytes), 1)
+  return decoded ?? null
 }
 
 /** Standard base64 to bytes; null when the text is not base64. */

@@ -11,6 +11,8 @@ export interface ImportOptions {
   dispatch: (action: EditorAction) => void
   /** Puts one content into the shell's payload cache (hash -> data URL). */
   cachePayload: (hash: string, dataUrl: string) => void
+  /** The shell's payload cache. */
+  payloadCache?: ReadonlyMap<string, string>
   setStatusMessage: (message: string) => void
   /** The playhead in the active scene. */
   currentTimeMs: number
@@ -37,6 +39,7 @@ export function useImport(options: ImportOptions): ImportHandlers {
       getEditorState: () => latest.current.editorState,
       dispatch: (action) => latest.current.dispatch(action),
       cachePayload: (hash, dataUrl) => latest.current.cachePayload(hash, dataUrl),
+      getCachedPayload: (key) => latest.current.payloadCache?.get(key),
       setStatus: (message) => latest.current.setStatusMessage(message),
       getCurrentTimeMs: () => latest.current.currentTimeMs,
       getStagePointer: () => latest.current.stagePointer,

@@ -48,7 +48,7 @@ describe('tracksToTrim', () => {
 })
 
 describe('planAudioDrive', () => {
-  it('starts audible loaded tracks without a source, stops inaudible ones, and leaves playing ones alone', () => {
+  it('starts audible loaded tracks without a source, stops inaudible ones and gone ones, and leaves playing ones alone', () => {
     const tracks = [
       track('playing', 'a1'),
       track('new', 'a1'),
@@ -57,11 +57,15 @@ describe('planAudioDrive', () => {
       track('later', 'a1', { startTimeMs: 5000 }),
       track('orphan', 'gone'),
     ]
-    const steps = planAudioDrive(tracks, [asset('a1'), asset('a2')], { a1: 8000 }, 1000, (a) => a.id === 'a1', (id) => id === 'playing')
+    // "orphan" plays an asset that was removed; "removed" is a track no longer in the document.
+    const sounding = new Set(['playing', 'orphan', 'removed'])
+    const steps = planAudioDrive(tracks, [asset('a1'), asset('a2')], { a1: 8000 }, 1000, (a) => a.id === 'a1', sounding)
     expect(steps.map((step) => (step.kind === 'play' ? `play ${step.track.id}` : `stop ${step.trackId}`))).toEqual([
       'play new',
       'stop muted',
       'stop later',
+      'stop orphan',
+      'stop removed',
     ])
   })
 })

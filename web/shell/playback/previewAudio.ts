@@ -5,10 +5,18 @@ import type { Asset, AudioTrack, Scene } from '../../model/types'
 
 export type AudioDriveStep = { kind: 'play'; track: AudioTrack; assetId: string } | { kind: 'stop'; trackId: string }
 
+/** The tracks that have a playing source. */
+export interface SoundingTracks {
+  has(trackId: string): boolean
+  keys(): Iterable<string>
+}
+
 /**
  * For each track with an asset: start it when it is audible, its content is
  * loaded and it has no playing source; stop it when it is not audible. A
  * playing track is left alone (it is never restarted by a jump of the playhead).
+ * A playing track that is gone from the document, or whose asset is, stops at
+ * once (also when another project replaced the document).
  */
 export function planAudioDrive(
   tracks: readonly AudioTrack[],
@@ -16,17 +24,22 @@ export function planAudioDrive(
   durations: Readonly<Record<string, number>>,
   globalTimeMs: number,
   hasContent: (asset: Asset) => boolean,
-  isSounding: (trackId: string) => boolean,
+  sounding: SoundingTracks,
 ): AudioDriveStep[] {
   const steps: AudioDriveStep[] = []
+  const playable = new Set<string>()
   for (const track of tracks) {
     const asset = assets.find((candidate) => candidate.id === track.assetId)
     if (!asset) continue
+    playable.add(track.id)
     if (isAudioTrackAudibleAt(track, globalTimeMs, durations[asset.id] ?? 0)) {
-      if (hasContent(asset) && !isSounding(track.id)) steps.push({ kind: 'play', track, assetId: asset.id })
+      if (hasContent(asset) && !sounding.has(track.id)) steps.push({ kind: 'play', track, assetId: asset.id })
     } else {
       steps.push({ kind: 'stop', trackId: track.id })
     }
+  }
+  for (const trackId of sounding.keys()) {
+    if (!playable.has(trackId)) steps.push({ kind: 'stop', trackId })
   }
   return steps
 }

@@ -27,6 +27,7 @@ export interface PreviewAudioOptions {
   /** Loaded asset contents (data URLs) by content key. */
   payloadCache: ReadonlyMap<string, string>
   setIsPlaying: (playing: boolean) => void
+  /** Sends the trims: the editor's own upkeep, which does not mark the project edited. */
   dispatch: Dispatch<EditorAction>
 }
 
@@ -78,10 +79,11 @@ export function usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payl
 
   // The drive: once per playback frame, start what became audible, stop what stopped being.
   useEffect(() => {
+    if (!isPlaying) return
     // A document without audio tracks never needs the audio output: making (or
     // failing to make) a context on every frame would only cost frame time.
-    if (!isPlaying || tracks.length === 0) return
-    resumeAudioContext(audioPlayback).catch(() => {})
+    if (tracks.length > 0) resumeAudioContext(audioPlayback).catch(() => {})
+    else if (audioPlayback.activeSources.size === 0) return
     const steps = planAudioDrive(
       tracks,
       assets,
@@ -91,7 +93,7 @@ export function usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payl
         const key = assetContentKey(asset)
         return key !== null && payloadCache.has(key)
       },
-      (trackId) => audioPlayback.activeSources.has(trackId),
+      audioPlayback.activeSources,
     )
     for (const step of steps) {
       if (step.kind === 'stop') {

@@ -1,0 +1,54 @@
+// Closing the real app's window through the toolkit's close request (what the
+// title bar's close button, the window manager and Alt+F4 raise): with nothing
+// unsaved the window goes at once; after an agent's edit the page asks first and
+// the process ends only on the answer.
+import { describe, expect, it } from 'vitest'
+import { isAlive, newProfile, sleep, useAppFixture, waitUntil, type AppSession } from './harness'
+
+const apps = useAppFixture()
+
+const closeButton = '[data-vorlane-drag-region] button[aria-label="Close"]'
+// Clicks run after the script has answered: a window that closes on one takes
+// the page, and may take the driver's reply, along. Where the window is to go,
+// the exit is what the test checks.
+const click = (app: AppSession, selector: string) =>
+  app.execute('const target = document.querySelector(arguments[0]); setTimeout(() => target.click(), 100); return null', selector)
+const questionText = (app: AppSession) =>
+  app.execute<string | null>('const dialog = [...document.querySelectorAll("[role=dialog]")].find((d) => d.innerText.includes("Unsaved Changes")); return dialog ? dialog.innerText : null')
+const answer = (app: AppSession, label: string) =>
+  app.execute(
+    'const dialog = [...document.querySelectorAll("[role=dialog]")].find((d) => d.innerText.includes("Unsaved Changes")); const button = [...dialog.querySelectorAll("button")].find((b) => b.innerText.trim() === arguments[0]); setTimeout(() => button.click(), 100); return null',
+    label,
+  )
+const exited = (app: AppSession) => waitUntil(() => !isAlive(app.appPid) || undefined, 'the app to exit', 15_000)
+
+describe('closing the window', () => {
+  it('goes at once when nothing is unsaved', async () => {
+    const app = await apps.launch(await newProfile())
+    await app.waitForShell()
+    await click(app, closeButton).catch(() => {})
+    await exited(app)
+  })
+
+  it('asks after an agent edit: Cancel keeps the window and the work, Discard closes it', async () => {
+    const app = await apps.launch(await newProfile())
+    await app.waitForShell()
+    const agent = await apps.connectBridge()
+    agent.send(JSON.stringify({ type: 'execute_command', command: { type: 'document.rename', name: 'Agent Draft' } }))
+    await app.waitForText('[data-testid=project-name]', 'Agent Draft')
+    expect(await app.execute('return document.querySelector("[data-testid=edited-mark]") !== null')).toBe(true)
+
+    await click(app, closeButton)
+    const text = await waitUntil(() => questionText(app).then((t) => t ?? undefined), 'the unsaved-changes question')
+    expect(text).toContain('You have unsaved changes. Would you like to save them before closing?')
+    await answer(app, 'Cancel')
+    await sleep(500)
+    expect(isAlive(app.appPid)).toBe(true)
+    expect(await app.text('[data-testid=project-name]')).toBe('Agent Draft')
+
+    await click(app, closeButton)
+    await waitUntil(() => questionText(app).then((t) => t ?? undefined), 'the question again')
+    await answer(app, 'Discard').catch(() => {})
+    await exited(app)
+  })
+})
