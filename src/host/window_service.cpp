@@ -88,7 +88,7 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
 // loading, reloading after its process ended) cannot ask: the window closes.
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     Host& host = *static_cast<Host*>(data);
-    if (!host.view || !host.gate.is_listened(kCloseRequestedEvent)) return FALSE;
+    if (!host.view || !host.gate->is_listened(kCloseRequestedEvent)) return FALSE;
     emit_to_page(host, kCloseRequestedEvent, nullptr);
     return TRUE;
 }
