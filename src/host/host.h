@@ -86,6 +86,8 @@ void create_main_window(Host& host);
 std::string event_payload_text(const nlohmann::ordered_json& payload);
 // Delivers the event now when the page listens for it, else holds it in the gate.
 void emit_to_page(Host& host, const std::string& event, std::string payload_text);
+// A null payload is the JSON text "null" (event_payload_text(nullptr)), never a null string.
+void emit_to_page(Host& host, const std::string& event, std::nullptr_t) = delete;
 
 // The page's script: window.__vorlaneHost with invoke and listen, bound to the key.
 std::string bridge_script(const std::string& invoke_key);

@@ -89,7 +89,7 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     Host& host = *static_cast<Host*>(data);
     if (!host.view || !host.gate->is_listened(kCloseRequestedEvent)) return FALSE;
-    emit_to_page(host, kCloseRequestedEvent, nullptr);
+    emit_to_page(host, kCloseRequestedEvent, event_payload_text(nullptr));
     return TRUE;
 }
 
