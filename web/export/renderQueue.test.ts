@@ -162,6 +162,44 @@ describe('RenderQueue', () => {
     expect(queue.cancelJob(a.id)).toBe(false)
   })
 
+  const never = new Promise<never>(() => {})
+  const cancel = (queue: RenderQueue, jobId: string) => void queue.cancelJob(jobId)
+  it.each([
+    ['a frame that never finishes, on cancel', () => new FakeRenderer(true), cancel, 'cancelled'],
+    ['a set-up that never finishes, on cancel', () => Object.assign(new FakeRenderer(), { initialize: () => never }), cancel, 'cancelled'],
+    ['a frame that never finishes beside one that fails', () => new FakeRenderer(true, 1), () => {}, 'failed'],
+    ['a frame that never finishes, when its encoding failed', () => new FakeRenderer(true), (queue: RenderQueue, jobId: string) => queue.failJob(jobId, 'FFmpeg exited with status: exit status: 1'), 'failed'],
+  ] as const)('ends a job held up by %s, and renders the next one', async (_, make, stop, status) => {
+    const stuck = make()
+    const sink: FrameSink = { write: async () => {}, discard: vi.fn(async () => {}) }
+    const { queue, events } = setup([stuck])
+    const first = queue.addJob(documentWith([timed('a', 2000)]), settings, new Map(), { frameSink: sink })
+    const second = queue.addJob(documentWith([timed('b', 200)]), settings, new Map())
+    await settle()
+    stop(queue, first.id)
+    await until(() => queue.getJob(second.id)?.status === 'encoding')
+    expect(queue.getJob(first.id)?.status).toBe(status)
+    expect(types(events, first.id).filter((t) => t === 'job:failed' || t === 'job:cancelled')).toHaveLength(1)
+    expect(stuck.disposed).toBe(true)
+    expect(sink.discard).toHaveBeenCalled()
+  })
+
+  it('fails a waiting job from outside: it leaves the queue and is never rendered', async () => {
+    const { queue, events, made } = setup([new FakeRenderer(true)])
+    const first = queue.addJob(documentWith([timed('a', 200)]), settings, new Map())
+    const second = queue.addJob(documentWith([timed('b', 200)]), settings, new Map())
+    queue.failJob(second.id, 'Failed to create temp directory: No space left on device')
+    expect(queue.getJob(second.id)).toMatchObject({ status: 'failed', error: 'Failed to create temp directory: No space left on device' })
+    // A finished job stays as it ended.
+    queue.failJob(second.id, 'again')
+    expect(types(events, second.id)).toEqual(['job:failed'])
+    await settle()
+    made[0].pending.splice(0).forEach((finish) => finish())
+    await until(() => queue.getJob(first.id)?.status === 'encoding')
+    await settle()
+    expect(made).toHaveLength(1)
+  })
+
   it('refuses to cancel a completed job and emits nothing', async () => {
     const { queue, events } = setup()
     const job = queue.addJob(documentWith([timed('a', 100)]), settings, new Map())

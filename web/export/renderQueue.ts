@@ -54,6 +54,23 @@ function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error)
 }
 
+function isFinished(status: RenderJob['status']): boolean {
+  return status === 'completed' || status === 'failed' || status === 'cancelled'
+}
+
+/**
+ * Waits for `promise`, or only until `signal` aborts: a frame or a set-up that
+ * never finishes must not hold a cancelled or failed job, nor the jobs after it.
+ */
+function untilAborted<T>(promise: Promise<T>, signal: AbortSignal): Promise<T | undefined> {
+  if (signal.aborted) return Promise.resolve(undefined)
+  return new Promise<T | undefined>((resolve, reject) => {
+    const onAbort = () => resolve(undefined)
+    signal.addEventListener('abort', onAbort, { once: true })
+    promise.then(resolve, reject).finally(() => signal.removeEventListener('abort', onAbort))
+  })
+}
+
 export class RenderQueue {
   private jobs = new Map<string, RenderJob>()
   private data = new Map<string, JobData>()
@@ -118,7 +135,7 @@ export class RenderQueue {
 
   cancelJob(jobId: string): boolean {
     const job = this.jobs.get(jobId)
-    if (!job || job.status === 'completed' || job.status === 'failed' || job.status === 'cancelled') return false
+    if (!job || isFinished(job.status)) return false
     if (this.currentJobId === jobId) this.abortController?.abort()
     const wasWaiting = this.queue.includes(jobId)
     this.update(jobId, { status: 'cancelled' })
@@ -144,8 +161,21 @@ export class RenderQueue {
     this.emit({ type: 'job:completed', jobId, outputPath })
   }
 
-  private failJob(jobId: string, error: string) {
-    if (this.jobs.has(jobId)) this.update(jobId, { status: 'failed', error, completedAt: Date.now() })
+  /**
+   * Fails a job that has not finished. The editor shell calls it when the job's
+   * encoding failed while its frames were still to be drawn: the rendering job
+   * stops at once without waiting for frames in flight, a waiting one leaves
+   * the queue, and the next job goes on.
+   */
+  failJob(jobId: string, error: string) {
+    const job = this.jobs.get(jobId)
+    if (job && isFinished(job.status)) return
+    if (this.currentJobId === jobId) this.abortController?.abort()
+    if (this.queue.includes(jobId)) {
+      this.queue = this.queue.filter((id) => id !== jobId)
+      void this.data.get(jobId)?.sink?.discard()
+    }
+    if (job) this.update(jobId, { status: 'failed', error, completedAt: Date.now() })
     this.frameBlobs.delete(jobId)
     this.emit({ type: 'job:failed', jobId, error })
   }
@@ -167,7 +197,8 @@ export class RenderQueue {
       while (this.queue.length > 0) {
         const jobId = this.queue.shift()!
         const job = this.jobs.get(jobId)
-        if (!job || job.status === 'cancelled') continue
+        // A job cancelled or failed while it waited is not taken up.
+        if (!job || job.status !== 'queued') continue
         await this.processJob(jobId)
       }
     } finally {
@@ -199,7 +230,7 @@ export class RenderQueue {
       if (plan.totalFrames === 0) throw new Error(NO_FRAMES_ERROR)
       const size = getExportDimensions(plan.document.canvas, plan.settings.resolution)
       renderer = this.createRenderer()
-      await renderer.initialize({ document: plan.document, assets: data.assets, resolution: size })
+      await untilAborted(renderer.initialize({ document: plan.document, assets: data.assets, resolution: size }), abort.signal)
       if (abort.signal.aborted) return
       this.updateProgress(jobId, { ...this.jobs.get(jobId)!.progress, phase: 'rendering' })
       const blobs = await this.renderAllFrames(jobId, plan, renderer, abort.signal, data.sink)
@@ -211,7 +242,7 @@ export class RenderQueue {
       this.updateProgress(jobId, { ...progress, phase: 'finalizing' })
     } catch (error) {
       failed = true
-      // A cancelled job's own stop is not reported again: "job:cancelled" went out already.
+      // A cancelled (or failed from outside) job's own stop is not reported again: its event went out already.
       if (!abort.signal.aborted) this.failJob(jobId, errorText(error))
     } finally {
       if ((failed || abort.signal.aborted) && data?.sink) await data.sink.discard().catch(() => {})
@@ -237,22 +268,32 @@ export class RenderQueue {
     const inFlight = new Set<Promise<void>>()
     let failure: { error: unknown } | null = null
     const limit = Math.max(1, Math.min(MAX_FRAMES_IN_FLIGHT, renderer.parallelism * 2))
+    // Raised by a cancel or by the first failed frame: from then on nothing waits for the frames in flight.
+    const halt = new AbortController()
+    const onAbort = () => halt.abort()
+    signal.addEventListener('abort', onAbort, { once: true })
+    if (signal.aborted) halt.abort()
 
     try {
-      await this.drawFrames(jobId, plan, renderer, signal, inFlight, limit, (index, png) =>
+      await this.drawFrames(jobId, plan, renderer, halt.signal, inFlight, limit, (index, png) =>
         png
           .then((blob) => {
+            if (halt.signal.aborted) return
             if (sink) return sink.write(index, blob)
             blobs[index] = blob
           })
           .catch((error) => {
             failure ??= { error }
+            halt.abort()
           }),
         () => failure,
       )
     } finally {
-      // Nothing is left writing once the job's loop has ended, whatever ended it.
-      await Promise.all(inFlight)
+      // A finished job has every frame stored before it ends. A stopped one
+      // does not wait: a frame that never finishes would hold it for ever, and
+      // a frame that finishes late is dropped (its sink refuses it once discarded).
+      await untilAborted(Promise.all(inFlight), halt.signal)
+      signal.removeEventListener('abort', onAbort)
     }
     if (failure) throw (failure as { error: unknown }).error
     if (signal.aborted) throw new Error('Render cancelled')
@@ -274,9 +315,10 @@ export class RenderQueue {
     let lastReport = -Infinity
     const fps = plan.settings.framerate
     for (let index = 0; index < plan.totalFrames; index++) {
-      if (signal.aborted) throw new Error('Render cancelled')
+      // A failed frame stops the loop too (through the signal); its error is the one to report.
       const failure = failed()
       if (failure) throw failure.error
+      if (signal.aborted) throw new Error('Render cancelled')
       const t = frameTimeMs(index, fps)
       const range = findSceneAtTime(plan.scenes, t)
       if (!range) continue
@@ -296,7 +338,7 @@ export class RenderQueue {
       const task = store(index, png)
       inFlight.add(task)
       void task.finally(() => inFlight.delete(task))
-      if (inFlight.size >= limit) await Promise.race(inFlight)
+      if (inFlight.size >= limit) await untilAborted(Promise.race(inFlight), signal)
 
       const now = performance.now()
       if (now - lastReport > 100 || index === plan.totalFrames - 1) {

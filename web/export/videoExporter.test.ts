@@ -169,21 +169,28 @@ describe('VideoExporter', () => {
     expect(removed).toEqual([])
   })
 
-  it('lets a second export wait for the first instead of refusing it', async () => {
+  it('lets later exports wait for the first instead of refusing them; one cancelled while it waits ends at once', async () => {
     let finish!: (value: unknown) => void
     host.handle('encode_frames', () => new Promise((resolve) => (finish = resolve)))
     const exporter = new VideoExporter()
+    const abort = new AbortController()
+    const directory = new FrameDirectory()
     const first = exporter.export(request({ jobId: 'job_1' }))
-    const second = exporter.export(request({ jobId: 'job_2' }))
+    const cancelled = exporter.export(request({ jobId: 'job_2', frames: directory, signal: abort.signal }))
+    const last = exporter.export(request({ jobId: 'job_3' }))
     await vi.waitFor(() => expect(calls('encode_frames')).toHaveLength(1))
+    abort.abort()
+    expect(await cancelled).toEqual({ success: false, error: 'Export cancelled' })
+    // Its directory refuses the frames still being rendered for it.
+    await expect(directory.write(0, new Blob(['x']))).rejects.toThrow('Export cancelled')
     await new Promise((resolve) => setTimeout(resolve, 10))
     expect(calls('encode_frames')).toHaveLength(1)
     finish(OK)
     expect(await first).toEqual(OK)
     await vi.waitFor(() => expect(calls('encode_frames')).toHaveLength(2))
     finish(OK)
-    expect((await second).success).toBe(true)
-    expect((calls('encode_frames')[1].args as { jobId: string }).jobId).toBe('job_2')
+    expect(await last).toEqual(OK)
+    expect(calls('encode_frames').map((call) => (call.args as { jobId: string }).jobId)).toEqual(['job_1', 'job_3'])
   })
 
   it('forwards only its own job’s progress, and subscribes only when asked', async () => {

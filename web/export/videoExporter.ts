@@ -177,9 +177,17 @@ export class VideoExporter {
    * the next job is often ready while the previous one still encodes.
    */
   export(request: ExportRequest): Promise<ExportResult> {
-    const run = this.turn.then(() => this.run(request))
-    this.turn = run.catch(() => {})
+    const previous = this.turn
+    const run = waitForTurn(previous, request.signal).then((turn) => (turn ? this.run(request) : this.skip(request)))
+    // The next export waits for every one before it, also when this one was cancelled while it waited.
+    this.turn = Promise.all([previous, run]).catch(() => {})
     return run
+  }
+
+  /** An export cancelled while it waited for its turn ends at once: it never reaches FFmpeg. */
+  private async skip(request: ExportRequest): Promise<ExportResult> {
+    if (request.frames instanceof FrameDirectory) await request.frames.discard(EXPORT_CANCELLED)
+    return { success: false, error: EXPORT_CANCELLED }
   }
 
   private async run(request: ExportRequest): Promise<ExportResult> {
@@ -273,6 +281,20 @@ export class VideoExporter {
     }
     this.tempDir = null
   }
+}
+
+/** Resolves true when `previous` has ended, or false as soon as `signal` aborts. */
+function waitForTurn(previous: Promise<unknown>, signal?: AbortSignal): Promise<boolean> {
+  if (!signal) return previous.then(() => true)
+  if (signal.aborted) return Promise.resolve(false)
+  return new Promise<boolean>((resolve) => {
+    const onAbort = () => resolve(false)
+    signal.addEventListener('abort', onAbort, { once: true })
+    void previous.then(() => {
+      signal.removeEventListener('abort', onAbort)
+      resolve(true)
+    })
+  })
 }
 
 async function writeAll(directory: FrameDirectory, frames: Blob[]) {

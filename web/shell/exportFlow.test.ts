@@ -71,6 +71,13 @@ function framesSentTo(dir: string): number {
   ).length
 }
 
+/** Like the native side, an encoding ends once every frame of its folder has been sent. */
+async function encodeOnceAllSent(args: unknown) {
+  const { inputDir, totalFrames, outputPath } = args as { inputDir: string; totalFrames: number; outputPath: string }
+  while (framesSentTo(inputDir) < totalFrames) await new Promise((resolve) => setTimeout(resolve, 1))
+  return OK(outputPath)
+}
+
 const settings = { resolution: 'preview' as const, framerate: 10, codec: 'h264' }
 const short = (): Scene => ({ ...scene('s', []), durationMs: 300 })
 
@@ -86,12 +93,7 @@ beforeEach(() => {
   host.handle('cleanup_temp_dir', () => null)
   host.handle('cancel_encoding', () => true)
   host.handle('plugin:dialog|save', () => '/videos/Chosen Name.mp4')
-  // Like the native side, an encoding ends once every frame of its folder has been sent.
-  host.handle('encode_frames', async (args) => {
-    const { inputDir, totalFrames, outputPath } = args as { inputDir: string; totalFrames: number; outputPath: string }
-    while (framesSentTo(inputDir) < totalFrames) await new Promise((resolve) => setTimeout(resolve, 1))
-    return OK(outputPath)
-  })
+  host.handle('encode_frames', encodeOnceAllSent)
 })
 
 describe('export flow', () => {
@@ -243,6 +245,45 @@ describe('export flow', () => {
     await drive(() => host.calls.filter((call) => call.command === 'encode_frames').length === 2)
     finish(null)
     await drive(() => state.jobs.every((job) => job.status === 'completed'))
+  })
+
+  it('never starts FFmpeg for a job cancelled before it starts, and runs the job after it', async () => {
+    let finish!: () => void
+    host.handle('encode_frames', async (args) => {
+      const { outputPath } = args as { outputPath: string }
+      await new Promise<void>((resolve) => (finish = resolve))
+      return OK(outputPath)
+    })
+    const release = holdFrames()
+    const { flow, queue } = makeFlow()
+    for (let i = 0; i < 3; i++) await flow.onExport(settings)
+    const [first, second, third] = state.jobs.map((job) => job.id)
+    await drive(() => encodeCalls().length === 1)
+    expect(queue.getJob(second)?.status).toBe('queued')
+    flow.onCancelJob(second)
+    release()
+    await drive(() => queue.getJob(third)?.status === 'encoding')
+    finish()
+    await drive(() => encodeCalls().length === 2)
+    finish()
+    await drive(() => state.jobs[2]?.status === 'completed')
+    expect(state.jobs.map((job) => job.status)).toEqual(['completed', 'cancelled', 'completed'])
+    expect(encodeCalls().map((call) => (call.args as { jobId: string }).jobId)).toEqual([first, third])
+    expect(host.calls.filter((call) => call.command === 'cancel_encoding')).toEqual([])
+  })
+
+  it('ends a job whose encoding failed while a frame never finishes, and runs the next job', async () => {
+    let made = 0
+    const stuck = new InstantRenderer()
+    stuck.gate = new Promise(() => {})
+    const { flow, queue } = makeFlow({}, () => (made++ === 0 ? stuck : renderer))
+    const failure = { success: false, output_path: null, error: 'FFmpeg exited with status: exit status: 1: Unknown encoder', duration_ms: 1, file_size_bytes: null }
+    host.handle('encode_frames', (args) => (encodeCalls().length === 1 ? failure : encodeOnceAllSent(args)))
+    await flow.onExport(settings)
+    await flow.onExport(settings)
+    await drive(() => state.jobs[1]?.status === 'completed')
+    expect(state.jobs[0]).toMatchObject({ status: 'failed', error: failure.error })
+    expect(queue.getJob(state.jobs[0].id)?.status).toBe('failed')
   })
 
   it('leaves out muted tracks, tracks of removed assets and contents not loaded', () => {

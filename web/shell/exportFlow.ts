@@ -199,6 +199,12 @@ export class ExportFlow {
         })
       },
     })
+    // An encoding that failed while frames were still to be drawn ends the job now:
+    // the drawing may be held up by a frame that never finishes.
+    if (!result.success) {
+      const status = this.queue.getJob(jobId)?.status
+      if (status === 'queued' || status === 'rendering') this.queue.failJob(jobId, result.error ?? 'Export failed')
+    }
     // The queue may still be finishing the job's last frame; its outcome (or a failure or cancel) comes first.
     await this.rendered(jobId)
     this.jobs.delete(jobId)
