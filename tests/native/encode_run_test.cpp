@@ -9,7 +9,12 @@
 #include "export_test_support.h"
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <charconv>
 #include <cmath>
@@ -203,6 +208,112 @@ TEST_F(RealFFmpeg, AFailureCarriesFFmpegsOwnReason) {
     EXPECT_EQ(result.duration_ms, std::nullopt);
 }
 
+namespace {
+
+// A file system a few pages small, mounted on `dir` for the object's life.
+// Mounting needs root (as in CI); elsewhere `error` says why it could not be.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& dir, const std::string& size) : dir_(dir) {
+        if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0) {
+            mounted_ = true;
+        } else {
+            error_ = std::strerror(errno);
+        }
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+// The names in `dir` other than `keep`: what a run left beside the target.
+std::vector<std::string> other_files(const std::string& dir, const std::string& keep) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename() != keep) names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+}  // namespace
+
+// The disk fills while FFmpeg writes the file's ending: FFmpeg exits 0 all the
+// same. The run fails with FFmpeg's reason and the earlier video stays.
+TEST_F(RealFFmpeg, AFullDiskFailsTheRunAndKeepsTheEarlierVideo) {
+    const std::string disk = folder_ / "disk";
+    std::filesystem::create_directory(disk);
+    // Two pages: one for the earlier video, one for the new one, which needs two.
+    SmallDisk small(disk, "8k");
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs (needs root): " << small.error();
+    const std::string target = disk + "/out.mp4";
+    export_test::write_text(target, "the user's earlier video");
+    EncoderResult result = encode_frames({frames_dir_, target, kRate, "h264", kFrames, {}}, {});
+    ASSERT_FALSE(result.success);
+    EXPECT_NE(result.error.value_or("").find("No space left on device"), std::string::npos) << *result.error;
+    EXPECT_EQ(result.output_path, std::nullopt);
+    EXPECT_EQ(export_test::read_file(target), "the user's earlier video");
+    EXPECT_EQ(other_files(disk, "out.mp4"), std::vector<std::string>{});
+}
+
+// A frame file cut short (a failed write): FFmpeg exits 0 with fewer frames.
+TEST_F(RealFFmpeg, ATruncatedFrameFailsTheRunAndKeepsTheEarlierVideo) {
+    const std::string dir = folder_ / "cut", out_dir = folder_ / "out";
+    std::filesystem::create_directory(dir);
+    std::filesystem::create_directory(out_dir);
+    constexpr int kCount = 10;
+    for (int number = 1; number <= kCount; ++number) {
+        const std::string name = frame_file("", static_cast<std::uint32_t>(number));
+        std::filesystem::copy_file(frames_dir_ + "/" + name, dir + "/" + name);
+    }
+    const std::string middle = frame_file(dir, 5);
+    std::filesystem::resize_file(middle, std::filesystem::file_size(middle) / 2);
+    const std::string target = out_dir + "/out.mp4";
+    export_test::write_text(target, "the user's earlier video");
+    EncoderResult result = encode_frames({dir, target, kRate, "h264", kCount, {}}, {});
+    ASSERT_FALSE(result.success);
+    EXPECT_FALSE(result.error.value_or("").empty());
+    EXPECT_EQ(result.output_path, std::nullopt);
+    EXPECT_EQ(export_test::read_file(target), "the user's earlier video");
+    EXPECT_EQ(other_files(out_dir, "out.mp4"), std::vector<std::string>{});
+}
+
+// With FFmpeg found through the search path, ffprobe is found there too (not in
+// the working folder), so a fade-out is placed against the clip's real end; a
+// candidate folder that holds an ffprobe comes first, as it does for FFmpeg.
+TEST_F(RealFFmpeg, FFprobeIsFoundAsFFmpegIs) {
+    const std::string tone = folder_ / "tone.wav";
+    make_tone(tone, 2);
+    const std::string bin = folder_ / "bin";
+    std::filesystem::create_directory(bin);
+    export_test::write_text(bin + "/ffprobe", "#!/bin/sh\necho 1.25\n");
+    std::filesystem::permissions(bin + "/ffprobe", std::filesystem::perms::owner_all);
+    struct Case {
+        std::vector<std::string> candidates;
+        std::string fade;
+    };
+    const std::vector<Case> cases = {
+        // The 2 s tone ends 0.5 s before the 2.5 s video: its 0.5 s fade-out starts at 1.5 s.
+        {{folder_ / "nowhere/ffmpeg"}, "afade=t=out:st=1.500:d=0.500"},
+        {{folder_ / "nowhere/ffmpeg", bin + "/ffmpeg"}, "afade=t=out:st=0.750:d=0.500"},
+    };
+    for (const auto& c : cases) {
+        set_ffmpeg_candidates(c.candidates);
+        auto words = ffmpeg_arguments({frames_dir_, folder_ / "out.mp4", kRate, "h264", kFrames, {{tone, 0, 0, 0, 1, 0, 500}}});
+        set_ffmpeg_candidates({});
+        ASSERT_TRUE(words.ok());
+        auto graph = std::find(words.value().begin(), words.value().end(), "-filter_complex");
+        ASSERT_NE(graph, words.value().end());
+        EXPECT_NE((graph + 1)->find(c.fade), std::string::npos) << *(graph + 1);
+    }
+}
+
 TEST(ErrorLines, EveryMeaningfulLineOnceTrimmedAndBounded) {
     EXPECT_EQ(error_lines(""), "");
     EXPECT_EQ(error_lines("\n\r\n  \n"), "");
@@ -334,6 +445,9 @@ TEST(FrameArrivals, AFileIsReadyOnlyOnceItsWriterHasFinished) {
 }
 
 // Stand-in FFmpeg programs for the shapes the real one cannot be made to take on demand.
+// A stand-in that is to succeed reports every frame of the request, as FFmpeg does.
+const std::string kAllFrames = "printf 'frame=300\\nprogress=end\\n'";
+
 class FakeFFmpeg : public ::testing::Test {
 protected:
     // An empty frame folder: the stand-ins read no frames, and the run waits for none they did not ask for.
@@ -366,11 +480,18 @@ TEST_F(FakeFFmpeg, ExitStatusesAndProgressLines) {
          "FFmpeg exited with status: exit status: 1: No space left on device; Unknown encoder 'libx264'", 1},
         {progress + "kill -9 $$", false, "FFmpeg exited with status: signal: 9 (SIGKILL)", 1},
         {progress + "kill -15 $$", false, "FFmpeg exited with status: signal: 15 (SIGTERM)", 1},
-        // Status 0 without writing anything: the (empty) file is moved into place.
+        // Status 0 with every frame encoded, without writing anything: the (empty) file is moved into place.
         {progress + "printf 'frame=300\\nprogress=end'", true, "", 2},
-        {"exit 0", true, "", 0},
-        // A line that is not UTF-8 ends the reading; the exit status still decides.
-        {"printf 'progress=continue\\n\\377\\nprogress=end\\n'; exit 0", true, "", 1},
+        // Status 0 is not enough: fewer (or more) frames than asked, or an error line, fail the run.
+        {progress + "exit 0", false, "FFmpeg encoded 30 of 300 frames", 1},
+        {"exit 0", false, "FFmpeg encoded 0 of 300 frames", 0},
+        {"printf 'frame=330\\nprogress=end\\n'", false, "FFmpeg encoded 330 of 300 frames", 1},
+        {"printf 'frame=300\\nprogress=end\\n'; echo 'Error writing trailer of x.mp4: No space left on device' >&2", false,
+         "FFmpeg reported an error: Error writing trailer of x.mp4: No space left on device", 1},
+        {progress + "echo 'Error while decoding stream #0:0: Invalid data found when processing input' >&2", false,
+         "FFmpeg encoded 30 of 300 frames: Error while decoding stream #0:0: Invalid data found when processing input", 1},
+        // A line that is not UTF-8 ends the reading; the frames reported before it and the exit status decide.
+        {"printf 'frame=300\\nprogress=continue\\n\\377\\nprogress=end\\n'; exit 0", true, "", 1},
     };
     for (const auto& c : cases) {
         use(c.body);
@@ -382,7 +503,7 @@ TEST_F(FakeFFmpeg, ExitStatusesAndProgressLines) {
         EXPECT_EQ(result.file_size_bytes, c.success ? std::optional<std::uint64_t>(0) : std::nullopt) << c.body;
         EXPECT_EQ(result.output_path, c.success ? std::optional<std::string>(folder_ / "my output.mp4") : std::nullopt);
         ASSERT_EQ(recorded.reports.size(), c.reports) << c.body;
-        if (c.reports > 0 && c.body.rfind("printf 'frame=30", 0) == 0) {
+        if (c.reports > 0 && c.body.rfind(progress, 0) == 0) {
             EXPECT_EQ(recorded.reports[0].frames_encoded, 30u);
             EXPECT_FLOAT_EQ(recorded.reports[0].fps, 29.5f);
             EXPECT_EQ(recorded.reports[0].time_encoded, "00:00:01.000000");
@@ -395,7 +516,7 @@ TEST_F(FakeFFmpeg, ArgumentsArriveAsSeparateWordsWithoutAShell) {
     const std::string tone = folder_ / "a track; rm -rf $HOME.wav";
     export_test::write_text(tone, "x");
     use("for word in \"$@\"; do printf '%s\\n' \"$word\"; last=$word; done > '" + (folder_ / "args.txt") +
-        "'; printf 'x' > \"$last\"");
+        "'; printf 'x' > \"$last\"; " + kAllFrames);
     EncoderResult result = encode_frames(request({{tone, 0, 0, 0, 1, 0, 0}}), {});
     ASSERT_TRUE(result.success) << result.error.value_or("");
     EXPECT_EQ(result.file_size_bytes, 1u);
@@ -505,7 +626,7 @@ TEST_F(FakeFFmpeg, TheVideoReachesItsPathOnlyWhenFFmpegSucceeds) {
     }
 
     // Success: the new video replaces the old one, and nothing else is left.
-    use("for w; do out=$w; done; printf 'the new video' > \"$out\"");
+    use("for w; do out=$w; done; printf 'the new video' > \"$out\"; " + kAllFrames);
     EncoderResult result = encode_frames(request(), {});
     ASSERT_TRUE(result.success) << result.error.value_or("");
     EXPECT_EQ(export_test::read_file(target), "the new video");
@@ -514,7 +635,7 @@ TEST_F(FakeFFmpeg, TheVideoReachesItsPathOnlyWhenFFmpegSucceeds) {
 }
 
 TEST_F(FakeFFmpeg, TheFormatIsNamedBecauseTheTemporaryNameHasNoExtension) {
-    use("for w; do printf '%s\\n' \"$w\"; done > '" + (folder_ / "args.txt") + "'");
+    use("for w; do printf '%s\\n' \"$w\"; done > '" + (folder_ / "args.txt") + "'; " + kAllFrames);
     for (const std::string codec : {"h264", "vp9"}) {
         EncodeRequest r = request();
         r.codec = codec;

@@ -363,6 +363,36 @@ TEST_F(ExportCommands, OneEncodingAtATimeAndCancel) {
     EXPECT_FALSE(state_.encoder->cancel_requested());
 }
 
+// The page may cancel a job whose "encode_frames" is still on its way: that job
+// never starts FFmpeg nor makes a file beside its target, and the next job runs.
+TEST_F(ExportCommands, AJobCancelledBeforeItStartsNeverStartsFFmpeg) {
+    TempFolder folder;
+    const std::string started = folder / "started";
+    const std::string script = export_test::write_script(
+        folder, "ffmpeg",
+        "for w; do out=$w; done; echo \"$out\" >> '" + started + "'; printf 'video' > \"$out\"; "
+        "printf 'frame=90\\nprogress=end\\n'");
+    render::encoder::set_ffmpeg_candidates({script});
+    const std::string target = folder / "out.mp4";
+
+    EXPECT_EQ(run("cancel_encoding", {{"jobId", "job_1"}}).value, false);
+    Answer cancelled = run("encode_frames", encode_args(folder.path().string(), target));
+    ASSERT_TRUE(cancelled.ok) << cancelled.error;
+    EXPECT_EQ(cancelled.value["success"], false);
+    EXPECT_EQ(cancelled.value["error"], "Encoding cancelled");
+    EXPECT_FALSE(fs::exists(started));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1) << "only the script";
+    EXPECT_EQ(app_->named("render:encoder-complete").size(), 1u);
+
+    json next = encode_args(folder.path().string(), target);
+    next["jobId"] = "job_2";
+    Answer done = run("encode_frames", next);
+    ASSERT_TRUE(done.ok) << done.error;
+    EXPECT_EQ(done.value["success"], true) << done.value.dump();
+    EXPECT_EQ(export_test::read_file(target), "video");
+    EXPECT_TRUE(fs::exists(started));
+}
+
 TEST_F(ExportCommands, AWholeExportThroughTheCommandsWithTheRealFFmpeg) {
     TempFolder source;
     ASSERT_EQ(std::system(("ffmpeg -v error -f lavfi -i testsrc=size=32x24:rate=30 -frames:v 30 '" + (source / "f_%04d.png") +

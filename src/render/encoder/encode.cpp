@@ -152,14 +152,9 @@ private:
     bool committed_ = false;
 };
 
-// The file's length from its container (ffprobe beside FFmpeg), or nullopt.
+// The file's length from its container (ffprobe, found as FFmpeg is), or nullopt.
 std::optional<double> probe_duration_ms(const std::string& file) {
-    std::string program = find_ffmpeg_path();
-    const auto slash = program.rfind('/');
-    const std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
-    if (name != "ffmpeg") return std::nullopt;
-    program.replace(program.size() - name.size(), name.size(), "ffprobe");
-    if (!exists(program)) return std::nullopt;
+    const std::string program = find_ffprobe_path();
     auto started = ChildProcess::start(program,
                                        {"-v", "error", "-show_entries", "format=duration", "-of",
                                         "default=noprint_wrappers=1:nokey=1", file},
@@ -367,6 +362,8 @@ std::optional<EncoderProgress> ProgressParser::feed(std::string_view line) {
 EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback& on_progress,
                             const CancelCheck& cancelled) {
     if (request.codec != "h264" && request.codec != "vp9") return EncoderResult::failure("Unsupported codec: " + request.codec);
+    // A job cancelled before its encoding began touches nothing: no FFmpeg, no file beside the target.
+    if (cancelled && cancelled()) return EncoderResult::failure(kEncodingCancelled);
     auto output = PartialOutput::create(request.output_path);
     if (!output.ok()) return EncoderResult::failure(output.error());
     auto arguments = ffmpeg_arguments(request, output.value()->path(), probe_duration_ms);
@@ -409,12 +406,20 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
         return EncoderResult::failure(by_cancel ? std::string(kEncodingCancelled) : *failure, elapsed);
     }
     const ExitStatus status = waited.value();
-    if (!status.success()) {
-        // The exit status alone does not tell the user why; FFmpeg's error lines do.
-        std::string text = "FFmpeg exited with status: " + status.describe();
-        if (std::string reason = errors.lines(); !reason.empty()) text += ": " + reason;
-        return EncoderResult::failure(text, elapsed);
+    // The exit status alone does not tell the user why; FFmpeg's error lines do.
+    const std::string reason = errors.lines();
+    const std::string because = reason.empty() ? "" : ": " + reason;
+    if (!status.success()) return EncoderResult::failure("FFmpeg exited with status: " + status.describe() + because, elapsed);
+    // Status 0 is no proof of a whole file: FFmpeg exits with it when the disk
+    // filled while it wrote the file's ending ("Error writing trailer ...: No
+    // space left on device"), and when a damaged frame cost it frames. Such a
+    // file stays beside the target and is removed; the target keeps what it had.
+    if (parser.frames() != request.total_frames) {
+        return EncoderResult::failure("FFmpeg encoded " + std::to_string(parser.frames()) + " of " +
+                                          std::to_string(request.total_frames) + " frames" + because,
+                                      elapsed);
     }
+    if (!reason.empty()) return EncoderResult::failure("FFmpeg reported an error" + because, elapsed);
     if (auto placed = output.value()->commit(); !placed.ok()) return EncoderResult::failure(placed.error(), elapsed);
 
     EncoderResult result;

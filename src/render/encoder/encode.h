@@ -69,6 +69,8 @@ class ProgressParser {
 public:
     explicit ProgressParser(std::uint32_t total_frames) : total_frames_(total_frames) {}
     std::optional<EncoderProgress> feed(std::string_view line);
+    // The last frame count FFmpeg reported (0 before the first).
+    std::uint32_t frames() const { return frames_; }
 
 private:
     std::uint32_t total_frames_;
@@ -86,7 +88,8 @@ std::string error_lines(std::string_view output);
 
 // Runs FFmpeg for the request. Every failure is a result with success false.
 // The video is written to a temporary file beside the output path and moved
-// there only when FFmpeg succeeds.
+// there only when the file is whole: FFmpeg exited with status 0, wrote no
+// error line, and encoded exactly the frames asked for.
 EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback& on_progress,
                             const CancelCheck& cancelled = {});
 

@@ -69,14 +69,30 @@ std::string find_ffmpeg_path(const std::vector<std::string>& candidates) {
     return "ffmpeg";
 }
 
-std::string find_ffmpeg_path() {
-    std::vector<std::string> candidates;
-    {
-        std::lock_guard lock(candidates_mutex);
-        candidates = candidates_override;
-    }
-    return find_ffmpeg_path(candidates.empty() ? default_ffmpeg_candidates() : candidates);
+namespace {
+
+std::vector<std::string> current_candidates() {
+    std::lock_guard lock(candidates_mutex);
+    return candidates_override.empty() ? default_ffmpeg_candidates() : candidates_override;
 }
+
+}  // namespace
+
+std::string find_ffmpeg_path() { return find_ffmpeg_path(current_candidates()); }
+
+std::string find_ffprobe_path(const std::vector<std::string>& ffmpeg_candidates) {
+    for (const auto& candidate : ffmpeg_candidates) {
+        const auto slash = candidate.rfind('/');
+        if (slash == std::string::npos) continue;
+        const std::string probe = candidate.substr(0, slash + 1) + "ffprobe";
+        struct stat info;
+        if (::stat(probe.c_str(), &info) == 0) return probe;
+    }
+    // Looked up in the search path when started, as a bare "ffmpeg" is.
+    return "ffprobe";
+}
+
+std::string find_ffprobe_path() { return find_ffprobe_path(current_candidates()); }
 
 std::string version_word(const std::string& output) {
     std::string text = utf8_lossy(output);

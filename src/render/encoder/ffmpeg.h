@@ -15,6 +15,11 @@ const std::vector<std::string>& default_ffmpeg_candidates();
 std::string find_ffmpeg_path();
 std::string find_ffmpeg_path(const std::vector<std::string>& candidates);
 
+// ffprobe, found the way FFmpeg is: the first candidate folder that holds an
+// "ffprobe", else the bare name "ffprobe" for the executable search path.
+std::string find_ffprobe_path();
+std::string find_ffprobe_path(const std::vector<std::string>& ffmpeg_candidates);
+
 // Lets tests point discovery at stand-in programs; an empty list restores the defaults.
 void set_ffmpeg_candidates(std::vector<std::string> candidates);
 
