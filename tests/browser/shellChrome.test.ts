@@ -37,6 +37,26 @@ describe('Escape', () => {
     ['the Open menu', (p: Page) => p.getByRole('button', { name: 'Open', exact: true }).click(), (p: Page) => p.getByTestId('recent-projects-menu')],
     ['the New Project dialog', (p: Page) => p.getByRole('button', { name: 'New Project', exact: true }).click(), newProjectDialog],
     ['the presentation', (p: Page) => p.getByRole('button', { name: 'Present', exact: true }).click(), (p: Page) => p.locator('.presentation-mode')],
+    ['the layers context menu', (p: Page) => p.locator('[data-testid=layer-tree] [role=treeitem]').first().click({ button: 'right' }), (p: Page) => p.getByTestId('layer-menu')],
+    ['the Add Effect menu', (p: Page) => p.getByRole('button', { name: 'Add Effect' }).click(), (p: Page) => p.locator('[role=menu]').filter({ hasText: 'Drop Shadow' })],
+    ['the add-animation menu', (p: Page) => p.getByRole('button', { name: 'Add animation' }).click(), (p: Page) => p.getByTestId('add-animation-menu')],
+    [
+      'the font picker',
+      async (p: Page) => {
+        await p.locator('[data-testid=layer-tree] [role=treeitem]', { hasText: 'Headline' }).click()
+        await p.getByLabel('Font family').click()
+      },
+      (p: Page) => p.getByTestId('font-picker'),
+    ],
+    [
+      'the marker form, with the focus out of its field',
+      async (p: Page) => {
+        await p.getByRole('button', { name: 'Global', exact: true }).click()
+        await p.getByRole('button', { name: '+ Marker' }).click()
+        await p.getByTestId('marker-form').getByText('Time:').click()
+      },
+      (p: Page) => p.getByTestId('marker-form'),
+    ],
   ] as const)('closes %s and leaves the selection, which the next Escape clears', async (_name, open, shown) => {
     const p = await openShell()
     await selectFirstRow(p)
