@@ -702,6 +702,39 @@ describe('audio track row', () => {
     await page.close()
   })
 
+  it.each([
+    ['at the document’s end', 599_000],
+    ['at its start', 0],
+    ['in its middle', 300_000],
+  ])('keeps the Mute and Remove of a 1 s clip in 600 s %s inside the row and clickable; the clip keeps its width', async (_name, startTimeMs) => {
+    const page = await openTimeline()
+    await page.evaluate(() => {
+      const { document } = window.__timeline.state()
+      window.__timeline.set({ document: { ...document, scenes: [{ ...document.scenes[0], durationMs: 597_000 }, document.scenes[1]] } })
+    })
+    await setTrack(page, { startTimeMs, trimStartMs: 0, trimEndMs: 1000 })
+    const { rowBox } = await row(page)
+    await expect.poll(async () => (await box(page, '[data-testid=audio-clip]')).width).toBeLessThan(4)
+    for (const [label, call] of [
+      ['Mute', 'toggleMute'],
+      ['Remove track', 'removeAudioTrack'],
+    ]) {
+      const button = page.getByTestId('audio-track-row').getByRole('button', { name: label, exact: true })
+      const place = (await button.boundingBox())!
+      expect(place.width).toBeGreaterThanOrEqual(16)
+      expect(place.x >= rowBox.x && place.x + place.width <= rowBox.x + rowBox.width).toBe(true)
+      // Nothing (a handle of the clip, the row's edge) lies over its middle.
+      const onTop = await button.evaluate((node) => {
+        const { left, top, width, height } = node.getBoundingClientRect()
+        return node.contains(document.elementFromPoint(left + width / 2, top + height / 2))
+      })
+      expect(onTop).toBe(true)
+      await button.click()
+      expect((await calls(page, call)).map((made) => made.args)).toEqual([['track-1']])
+    }
+    await page.close()
+  })
+
   it('spreads the waveform across the clip: twenty bars a second, never more than fit', async () => {
     const page = await openTimeline()
     const barCount = () => page.locator('[data-testid=audio-waveform] > div').count()
