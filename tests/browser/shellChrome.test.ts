@@ -106,6 +106,38 @@ describe('dialogs', () => {
   })
 })
 
+describe('status line', () => {
+  type Box = { x: number; y: number; width: number; height: number }
+  const overlaps = (a: Box, b: Box) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+
+  it.each([
+    ['the inspector open', []],
+    ['the inspector closed', ['inspector']],
+    ['the timeline collapsed', ['timeline']],
+    ['every panel closed', ['inspector', 'layers', 'timeline']],
+  ] as const)('keeps a long message clear of the zoom control and the panels with %s, cut, in full on hover', async (_name, closed) => {
+    const p = await openShell()
+    if (closed.includes('inspector' as never)) await p.getByTestId('inspector-panel').getByRole('button', { name: 'Close' }).click()
+    if (closed.includes('layers' as never)) await p.getByTestId('layers-panel').getByRole('button', { name: 'Close' }).click()
+    if (closed.includes('timeline' as never)) await p.getByRole('button', { name: 'Collapse timeline' }).click()
+    const type = 'a-command-name-that-goes-on-'.repeat(8)
+    await p.evaluate((name) => window.fakeHost.emit('mcp:command', { type: name }), type)
+    const status = p.getByTestId('status-line')
+    await expect.poll(() => status.getAttribute('title')).toMatch(/^MCP command rejected: /)
+    expect(await status.innerText()).toBe(await status.getAttribute('title'))
+    expect(await status.evaluate((node) => node.scrollWidth > node.clientWidth && getComputedStyle(node).textOverflow === 'ellipsis')).toBe(true)
+    // Once the panels have finished sliding.
+    await p.waitForTimeout(300)
+    const line = (await status.boundingBox())!
+    expect(line.x >= 0 && line.x + line.width <= 1400).toBe(true)
+    for (const neighbour of ['zoom-control', 'timeline-pill', 'layers-panel', 'inspector-panel']) {
+      const other = p.getByTestId(neighbour)
+      if ((await other.count()) === 0) continue
+      expect([neighbour, overlaps(line, (await other.boundingBox())!)]).toEqual([neighbour, false])
+    }
+  })
+})
+
 describe('menus', () => {
   it('draw the Open menu in one text colour and name the keys of this platform', async () => {
     const p = await openShell()
