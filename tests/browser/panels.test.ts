@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { join } from 'node:path'
-import type { Page } from 'playwright-core'
+import type { Locator, Page } from 'playwright-core'
 import { hexToHsl } from '../../web/editor/color/colorConversions'
 import { repoRoot, usePageFixture } from './harness'
 
@@ -509,6 +509,209 @@ describe('colour fields', () => {
     await page.mouse.click(wheel.x + 90 + 78, wheel.y + 90)
     await picker.getByLabel('Hex color').fill('123456')
     expect(await fills(page)).toEqual(['#ef444480', '#9AEF4480', '#12345680'])
+    await page.close()
+  })
+})
+
+describe('inspector fields write their own field', () => {
+  /** Types into the number box with that label inside a section ("" is the font Size box). */
+  async function typeIn(page: Page, section: string, label: string, text: string) {
+    await page.locator(`[data-testid=inspector-panel] [data-section="${section}"] [data-number-field="${label}"]`).dblclick()
+    const input = page.locator('.draggable-input-field')
+    await input.fill(text)
+    await input.press('Enter')
+  }
+  const lastScene = async (page: Page) => (await calls(page, 'updateScene')).at(-1)?.args[0]
+
+  it.each<[string, string | null, (page: Page) => Promise<unknown>, (page: Page) => Promise<unknown>, unknown]>([
+    ['"Align center" sets the horizontal alignment', 'T', (p) => p.getByTitle('Align center').click(), async (p) => (await lastUpdate(p)).font.align, 'center'],
+    ['"Align bottom" sets the vertical alignment', 'T', (p) => p.getByTitle('Align bottom').click(), async (p) => (await lastUpdate(p)).font.verticalAlign, 'bottom'],
+    ['"Align middle" leaves the horizontal one', 'T', (p) => p.getByTitle('Align middle').click(), async (p) => [(await lastUpdate(p)).font.align, (await lastUpdate(p)).font.verticalAlign], ['left', 'middle']],
+    ['the font Size, limited to 500', 'T', (p) => typeIn(p, 'Text', '', '640'), async (p) => (await lastUpdate(p)).font.size, 500],
+    ['the Stroke "Type"', 'B', (p) => p.locator('[data-section="Stroke"]').getByLabel('Type').selectOption('inside'), async (p) => (await lastUpdate(p)).strokeAlignment, 'inside'],
+    ['the Stroke "W", limited to 100', 'B', (p) => typeIn(p, 'Stroke', 'W', '150'), async (p) => [(await lastUpdate(p)).strokeWidth, (await lastUpdate(p)).transform.width], [100, 100]],
+    ['the image "Corner" as borderRadius', 'I', (p) => typeIn(p, 'Corner', 'Radius', '24'), async (p) => [(await lastUpdate(p)).borderRadius, (await lastUpdate(p)).cornerRadius], [24, undefined]],
+    [
+      'the scene name',
+      null,
+      async (p) => {
+        await p.getByText('Intro', { exact: true }).dblclick()
+        await p.keyboard.press('ControlOrMeta+A')
+        await p.keyboard.type('  Opening  ')
+        await p.keyboard.press('Enter')
+      },
+      async (p) => (await lastScene(p)).name,
+      'Opening',
+    ],
+    ['the scene "Background" colour', null, (p) => p.locator('[data-section="Background"]').getByLabel('Color hex').fill('112233'), async (p) => (await lastScene(p)).background, { color: '#112233' }],
+    [
+      'a slide "Direction", keeping the easing and duration',
+      null,
+      (p) => p.getByLabel('Direction').selectOption('right'),
+      async (p) => (await lastScene(p)).transition,
+      { type: 'slide', durationMs: 500, easing: { type: 'preset', preset: 'ease-in-out' }, direction: 'right' },
+    ],
+  ])('%s', async (_name, rowId, act, read, expected) => {
+    const page = await openPanels()
+    if (rowId) await row(page, rowId).click()
+    else await expect.poll(() => page.getByTestId('inspector-panel').textContent()).toContain('Scene Properties')
+    await act(page)
+    expect(await read(page)).toEqual(expected)
+    await page.close()
+  })
+
+  it('shows the alignment the text has, and "top" for a text without a vertical one', async () => {
+    const page = await openPanels()
+    await row(page, 'T').click()
+    const pressed = () => page.locator('[data-section="Text"] button[aria-pressed=true]').evaluateAll((buttons) => buttons.map((button) => button.getAttribute('title')))
+    expect(await element(page, 'T').then((t) => t.font.verticalAlign)).toBeUndefined()
+    expect(await pressed()).toEqual(['Align left', 'Align top'])
+    await page.getByTitle('Align right').click()
+    await expect.poll(pressed).toEqual(['Align right', 'Align top'])
+    await page.close()
+  })
+})
+
+describe('colour field, picker and number box', () => {
+  const setFill = (page: Page, fill: string) =>
+    page.evaluate((value) => {
+      const shape = window.__panels.state().document.scenes[0].elements.find((item) => item.id === 'B')!
+      window.__panels.dispatch({ type: 'element.replace', sceneId: 'scene1', element: { ...shape, fill: value } as never })
+    }, fill)
+  async function openPicker(fill: string) {
+    const page = await openPanels()
+    await row(page, 'B').click()
+    await setFill(page, fill)
+    await page.locator('[data-section="Fill"]').getByLabel('Open color picker').click()
+    const picker = page.getByTestId('color-picker')
+    await picker.waitFor()
+    return { page, picker }
+  }
+  const slide = (picker: Locator, percent: number) =>
+    picker.getByLabel('Opacity').evaluate((input: HTMLInputElement, value) => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, String(value))
+      input.dispatchEvent(new Event('input', { bubbles: true }))
+    }, percent)
+
+  it('writes the opacity slider into the colour’s alpha pair, and drops it at 100 %', async () => {
+    const { page, picker } = await openPicker('#3B82F6')
+    for (const [percent, fill] of [
+      [50, '#3B82F680'],
+      [100, '#3B82F6'],
+      [0, '#3B82F600'],
+    ] as const) {
+      await slide(picker, percent)
+      await expect.poll(async () => (await lastUpdate(page))?.fill).toBe(fill)
+      await expect.poll(() => picker.innerText()).toContain(`${percent}%`)
+    }
+    await page.close()
+  })
+
+  it.each(['#EF4444', '#ef4444'])('marks the current swatch whatever the case of %s', async (fill) => {
+    const { page, picker } = await openPicker(fill)
+    expect(await picker.locator('[aria-pressed=true]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-swatch')))).toEqual(['#ef4444'])
+    await page.close()
+  })
+
+  it('closes the picker on Escape in its hex entry, restoring the digits, and leaves the selection', async () => {
+    const { page, picker } = await openPicker('#3B82F6')
+    const hex = picker.getByLabel('Hex color')
+    await hex.fill('12')
+    await hex.press('Escape')
+    await expect.poll(() => picker.count()).toBe(0)
+    expect(await selection(page)).toEqual(['B'])
+    expect(await page.locator('[data-section="Fill"]').getByLabel('Color hex').inputValue()).toBe('3B82F6')
+    await page.close()
+  })
+
+  async function pressAndMove(page: Page, label: string, dx: number) {
+    const field = (await page.locator(`[data-testid=inspector-panel] [data-number-field="${label}"]`).first().boundingBox())!
+    const at = { x: field.x + field.width / 2, y: field.y + field.height / 2 }
+    await page.mouse.move(at.x, at.y)
+    await page.mouse.down()
+    await page.mouse.move(at.x + dx, at.y)
+    await page.mouse.up()
+  }
+
+  it.each([
+    [2, []],
+    [3, [13]],
+  ])('a %i px drag from 10 emits %j', async (dx, emitted) => {
+    const page = await openPanels()
+    await row(page, 'B').click()
+    await page.evaluate(() => {
+      const shape = window.__panels.state().document.scenes[0].elements.find((item) => item.id === 'B')!
+      window.__panels.dispatch({ type: 'element.replace', sceneId: 'scene1', element: { ...shape, transform: { ...shape.transform, x: 10 } } })
+    })
+    await pressAndMove(page, 'X', dx)
+    expect((await calls(page, 'updateElement')).map((call) => call.args[0].transform.x)).toEqual(emitted)
+    await page.close()
+  })
+
+  it('does not scrub on a press while typing, and then commits the typed value', async () => {
+    const page = await openPanels()
+    await row(page, 'B').click()
+    await page.locator('[data-testid=inspector-panel] [data-number-field="X"]').dblclick()
+    const input = page.locator('.draggable-input-field')
+    await input.fill('42')
+    await pressAndMove(page, 'X', 40)
+    expect(await calls(page, 'updateElement')).toEqual([])
+    expect(await input.inputValue()).toBe('42')
+    await input.press('Enter')
+    expect((await calls(page, 'updateElement')).map((call) => call.args[0].transform.x)).toEqual([42])
+    await page.close()
+  })
+})
+
+describe('layers panel header, rename and menu', () => {
+  it('"Deselect" empties the selection', async () => {
+    const page = await openPanels()
+    await row(page, 'B').click()
+    await page.getByRole('button', { name: 'Deselect' }).click()
+    expect((await calls(page, 'select')).at(-1)!.args[0]).toBeNull()
+    expect(await selection(page)).toEqual([])
+    expect(await page.getByRole('button', { name: 'Deselect' }).count()).toBe(0)
+    await page.close()
+  })
+
+  it('commits a rename when the field is left', async () => {
+    const page = await openPanels()
+    await row(page, 'C').locator('[data-layer-name]').dblclick()
+    await page.getByLabel('Layer name').fill('Caption')
+    await page.getByLabel('Layer name').blur()
+    expect((await calls(page, 'rename')).map((call) => call.args)).toEqual([['C', 'Caption']])
+    await expect.poll(() => row(page, 'C').locator('[data-layer-name]').innerText()).toBe('Caption')
+    await page.close()
+  })
+
+  it('closes the menu on a secondary click on its backdrop, without the page’s own menu', async () => {
+    const page = await openPanels()
+    await row(page, 'B').click({ button: 'right' })
+    await page.getByTestId('layer-menu').waitFor()
+    const prevented = page.evaluate(
+      () => new Promise<boolean>((done) => window.addEventListener('contextmenu', (event) => done(event.defaultPrevented), { once: true })),
+    )
+    await page.getByTestId('layer-menu-backdrop').click({ button: 'right', position: { x: 700, y: 600 } })
+    expect(await prevented).toBe(true)
+    expect(await page.getByTestId('layer-menu').count()).toBe(0)
+    await page.close()
+  })
+
+  it.each([
+    ['a top-level group', 'false', 'G'],
+    ['a group inside a group', 'true', 'N'],
+  ])('offers Ungroup for %s, disabled %s', async (_name, disabled, id) => {
+    const page = await openPanels()
+    // G holds G1, G2 and a nested group N.
+    await page.evaluate(() => {
+      const outer = window.__panels.state().document.scenes[0].elements.find((item) => item.id === 'G') as any
+      const nested = { ...outer, id: 'N', name: 'N', children: [{ ...outer.children[0], id: 'N1', name: 'N1' }] }
+      window.__panels.dispatch({ type: 'element.replace', sceneId: 'scene1', element: { ...outer, children: [...outer.children, nested] } })
+    })
+    await row(page, 'G').getByLabel('Expand group').click()
+    await row(page, id).click()
+    await row(page, id).click({ button: 'right' })
+    expect(await page.getByRole('menuitem', { name: /Ungroup/ }).getAttribute('aria-disabled')).toBe(disabled)
     await page.close()
   })
 })

@@ -37,6 +37,26 @@ describe('Escape', () => {
     ['the Open menu', (p: Page) => p.getByRole('button', { name: 'Open', exact: true }).click(), (p: Page) => p.getByTestId('recent-projects-menu')],
     ['the New Project dialog', (p: Page) => p.getByRole('button', { name: 'New Project', exact: true }).click(), newProjectDialog],
     ['the presentation', (p: Page) => p.getByRole('button', { name: 'Present', exact: true }).click(), (p: Page) => p.locator('.presentation-mode')],
+    ['the layers context menu', (p: Page) => p.locator('[data-testid=layer-tree] [role=treeitem]').first().click({ button: 'right' }), (p: Page) => p.getByTestId('layer-menu')],
+    ['the Add Effect menu', (p: Page) => p.getByRole('button', { name: 'Add Effect' }).click(), (p: Page) => p.locator('[role=menu]').filter({ hasText: 'Drop Shadow' })],
+    ['the add-animation menu', (p: Page) => p.getByRole('button', { name: 'Add animation' }).click(), (p: Page) => p.getByTestId('add-animation-menu')],
+    [
+      'the font picker',
+      async (p: Page) => {
+        await p.locator('[data-testid=layer-tree] [role=treeitem]', { hasText: 'Headline' }).click()
+        await p.getByLabel('Font family').click()
+      },
+      (p: Page) => p.getByTestId('font-picker'),
+    ],
+    [
+      'the marker form, with the focus out of its field',
+      async (p: Page) => {
+        await p.getByRole('button', { name: 'Global', exact: true }).click()
+        await p.getByRole('button', { name: '+ Marker' }).click()
+        await p.getByTestId('marker-form').getByText('Time:').click()
+      },
+      (p: Page) => p.getByTestId('marker-form'),
+    ],
   ] as const)('closes %s and leaves the selection, which the next Escape clears', async (_name, open, shown) => {
     const p = await openShell()
     await selectFirstRow(p)
@@ -83,6 +103,38 @@ describe('dialogs', () => {
       return { status: onTop(status), save: onTop(document.querySelector('button[title="Save"]')!) }
     })
     expect(covered).toEqual({ status: true, save: true })
+  })
+})
+
+describe('status line', () => {
+  type Box = { x: number; y: number; width: number; height: number }
+  const overlaps = (a: Box, b: Box) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+
+  it.each([
+    ['the inspector open', []],
+    ['the inspector closed', ['inspector']],
+    ['the timeline collapsed', ['timeline']],
+    ['every panel closed', ['inspector', 'layers', 'timeline']],
+  ] as const)('keeps a long message clear of the zoom control and the panels with %s, cut, in full on hover', async (_name, closed) => {
+    const p = await openShell()
+    if (closed.includes('inspector' as never)) await p.getByTestId('inspector-panel').getByRole('button', { name: 'Close' }).click()
+    if (closed.includes('layers' as never)) await p.getByTestId('layers-panel').getByRole('button', { name: 'Close' }).click()
+    if (closed.includes('timeline' as never)) await p.getByRole('button', { name: 'Collapse timeline' }).click()
+    const type = 'a-command-name-that-goes-on-'.repeat(8)
+    await p.evaluate((name) => window.fakeHost.emit('mcp:command', { type: name }), type)
+    const status = p.getByTestId('status-line')
+    await expect.poll(() => status.getAttribute('title')).toMatch(/^MCP command rejected: /)
+    expect(await status.innerText()).toBe(await status.getAttribute('title'))
+    expect(await status.evaluate((node) => node.scrollWidth > node.clientWidth && getComputedStyle(node).textOverflow === 'ellipsis')).toBe(true)
+    // Once the panels have finished sliding.
+    await p.waitForTimeout(300)
+    const line = (await status.boundingBox())!
+    expect(line.x >= 0 && line.x + line.width <= 1400).toBe(true)
+    for (const neighbour of ['zoom-control', 'timeline-pill', 'layers-panel', 'inspector-panel']) {
+      const other = p.getByTestId(neighbour)
+      if ((await other.count()) === 0) continue
+      expect([neighbour, overlaps(line, (await other.boundingBox())!)]).toEqual([neighbour, false])
+    }
   })
 })
 

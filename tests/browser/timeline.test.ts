@@ -702,6 +702,39 @@ describe('audio track row', () => {
     await page.close()
   })
 
+  it.each([
+    ['at the document’s end', 599_000],
+    ['at its start', 0],
+    ['in its middle', 300_000],
+  ])('keeps the Mute and Remove of a 1 s clip in 600 s %s inside the row and clickable; the clip keeps its width', async (_name, startTimeMs) => {
+    const page = await openTimeline()
+    await page.evaluate(() => {
+      const { document } = window.__timeline.state()
+      window.__timeline.set({ document: { ...document, scenes: [{ ...document.scenes[0], durationMs: 597_000 }, document.scenes[1]] } })
+    })
+    await setTrack(page, { startTimeMs, trimStartMs: 0, trimEndMs: 1000 })
+    const { rowBox } = await row(page)
+    await expect.poll(async () => (await box(page, '[data-testid=audio-clip]')).width).toBeLessThan(4)
+    for (const [label, call] of [
+      ['Mute', 'toggleMute'],
+      ['Remove track', 'removeAudioTrack'],
+    ]) {
+      const button = page.getByTestId('audio-track-row').getByRole('button', { name: label, exact: true })
+      const place = (await button.boundingBox())!
+      expect(place.width).toBeGreaterThanOrEqual(16)
+      expect(place.x >= rowBox.x && place.x + place.width <= rowBox.x + rowBox.width).toBe(true)
+      // Nothing (a handle of the clip, the row's edge) lies over its middle.
+      const onTop = await button.evaluate((node) => {
+        const { left, top, width, height } = node.getBoundingClientRect()
+        return node.contains(document.elementFromPoint(left + width / 2, top + height / 2))
+      })
+      expect(onTop).toBe(true)
+      await button.click()
+      expect((await calls(page, call)).map((made) => made.args)).toEqual([['track-1']])
+    }
+    await page.close()
+  })
+
   it('spreads the waveform across the clip: twenty bars a second, never more than fit', async () => {
     const page = await openTimeline()
     const barCount = () => page.locator('[data-testid=audio-waveform] > div').count()
@@ -758,6 +791,156 @@ describe('audio track row', () => {
       await drag(page, centre(await box(page, `[data-testid=${handle}]`)), -30, { steps: 2 })
     }
     expect(await calls(page, 'updateAudioTrack')).toEqual([])
+    await page.close()
+  })
+})
+
+describe('controls that report what the user chose', () => {
+  const setSelected = (page: Page, id: string) => page.evaluate((value) => window.__timeline.set({ selectedAnimationId: value }), id)
+  async function typeOffset(page: Page, text: string) {
+    await page.getByRole('button', { name: 'Expand animation panel' }).click()
+    await page.getByRole('button', { name: 'Add animation' }).click()
+    await page.getByRole('menuitem', { name: 'Video Start' }).click()
+    const added = await page.evaluate(() => window.__timeline.state().document.scenes[0].elements[0].animations.at(-1)!.id)
+    await setSelected(page, added)
+    const field = page.getByTestId('animation-panel').locator('.cursor-ew-resize', { hasText: '00:00.00' })
+    await field.dblclick()
+    await page.getByLabel('Time code').fill(text)
+    await page.getByLabel('Time code').press('Enter')
+  }
+
+  it.each<[string, string, (page: Page) => Promise<unknown>, string, unknown]>([
+    ['a marker chip navigates to its marker', '', (page) => page.getByTestId('marker-chip').click(), 'navigateToMarker', [6000]],
+    ['the speed menu reports the chosen speed as a number', '', (page) => page.getByLabel('Playback speed').selectOption('2'), 'speed', [2]],
+    ['the half speed too', '', (page) => page.getByLabel('Playback speed').selectOption('0.5'), 'speed', [0.5]],
+    [
+      '"Deselect animation" selects none',
+      'select=title',
+      async (page) => {
+        await setSelected(page, 'anim-fade')
+        await page.getByRole('button', { name: 'Deselect animation' }).click()
+      },
+      'selectAnimation',
+      [null],
+    ],
+    [
+      'Alt with the wheel zooms like Meta',
+      'select=title&zoom=150',
+      async (page) => {
+        const view = centre(await box(page, '[data-testid=scene-view]'))
+        await page.mouse.move(view.x, view.y)
+        await page.keyboard.down('Alt')
+        await page.mouse.wheel(0, -100)
+        await page.keyboard.up('Alt')
+        await expect.poll(async () => (await calls(page, 'zoom')).length).toBe(1)
+      },
+      'zoom',
+      [165],
+    ],
+    ['the video "Offset:" field writes the typed offset', 'select=title&video', (page) => typeOffset(page, '0:02.5'), 'updateAnimation', { videoStartOffsetMs: 2500 }],
+  ])('%s', async (_name, query, act, callName, expected) => {
+    const page = await openTimeline(query)
+    await act(page)
+    const made = (await calls(page, callName)).at(-1)
+    expect(callName === 'updateAnimation' ? made?.args[1] : made?.args).toEqual(expected)
+    await page.close()
+  })
+
+  it.each([
+    ['the header', (page: Page) => page.getByTestId('timeline').getByRole('button', { name: 'Play' })],
+    ['the pill', async (page: Page) => {
+      await page.getByRole('button', { name: 'Collapse timeline' }).click()
+      return page.getByTestId('timeline-pill').getByRole('button', { name: 'Play' })
+    }],
+  ])('disables Play in %s without an active scene', async (_name, find) => {
+    const page = await openTimeline()
+    const play = await find(page)
+    expect(await play.isDisabled()).toBe(false)
+    await page.evaluate(() => {
+      const { document } = window.__timeline.state()
+      window.__timeline.set({ document: { ...document, scenes: [] }, sceneId: null })
+    })
+    await expect.poll(() => play.isDisabled()).toBe(true)
+    await play.click({ force: true })
+    expect(await calls(page, 'togglePlay')).toEqual([])
+    await page.close()
+  })
+
+  it.each([
+    // The second scene starts at 5000 ms: 2000 ms into it is 7000 of the document's 8000.
+    ['the global view reads the global playhead over the total', 'scene=scene-2&time=2000', '0:07.0/0:08.0'],
+    ['the scene view reads the scene time over its duration', 'select=title&time=2000', '0:02.0/0:05.0'],
+  ])('%s', async (_name, query, readout) => {
+    const page = await openTimeline(query)
+    await expect.poll(async () => (await page.getByTestId('time-readout').innerText()).replace(/\s/g, '')).toBe(readout)
+    await page.close()
+  })
+})
+
+describe('scene view snapping', () => {
+  const setTitleTiming = (page: Page, timing: { startMs: number; durationMs: number }) =>
+    page.evaluate((value) => {
+      const { document } = window.__timeline.state()
+      const [intro, ...rest] = document.scenes
+      const elements = intro.elements.map((element) => (element.id === 'title' ? { ...element, timing: value } : element))
+      window.__timeline.set({ document: { ...document, scenes: [{ ...intro, elements }, ...rest] } })
+    }, timing)
+
+  it.each([
+    // Zoom 100 shows the whole 5000 ms scene (grid 500 ms, 10 px ≈ 55 ms); zoom 200 shows 2500 ms (grid 100 ms, 10 px ≈ 27 ms).
+    ['no grid point within reach at zoom 100', 100, 4900, null, 1315, 1315],
+    ['the 100 ms grid at zoom 200', 200, 4900, null, 1315, 1300],
+    ['the playhead 40 ms away at zoom 100', 100, 2000, null, 1960, 2000],
+    ['the playhead 40 ms away at zoom 200, beyond the reach of 10 px there', 200, 2000, null, 1960, 1960],
+    // The dragged element's own start (1030) lies 10 ms away; it is no snap point.
+    ['not the dragged element’s own start', 200, 4900, { startMs: 1030, durationMs: 2000 }, 1040, 1040],
+  ])('moves an element bar onto %s', async (_name, zoom, time, timing, landMs, expected) => {
+    const page = await openTimeline(`select=title&zoom=${zoom}&time=${time}`)
+    if (timing) await setTitleTiming(page, timing)
+    const track = await box(page, '[data-testid=element-track]')
+    const msPerPx = (5000 * 100) / zoom / track.width
+    const startMs = timing?.startMs ?? 1000
+    await drag(page, centre(await box(page, '[data-testid=element-bar]')), (landMs - startMs) / msPerPx, { steps: 2 })
+    const reported = (await calls(page, 'updateElementTiming')).at(-1)?.args[1].startMs
+    if (expected === landMs) near(reported, expected, msPerPx)
+    else expect(reported).toBe(expected)
+    await page.close()
+  })
+
+  it.each([
+    // The title ends at 3000; the other element starts at 3700.
+    ['an element’s end onto another element’s start', '[data-testid=element-resize-end]', 3680, (made: Call[]) => {
+      const timing = made.filter((call) => call.name === 'updateElementTiming').at(-1)!.args[1]
+      return timing.startMs + timing.durationMs
+    }, 3700],
+    // The fade runs 0..600 from the element's start at 1000: its end at scene time 1600.
+    ['an animation’s end onto the playhead', '[data-animation-id=anim-fade] [data-testid=animation-resize-end]', 1980, (made: Call[]) => {
+      const keyframes = made.filter((call) => call.name === 'updateAnimation').at(-1)!.args[1].keyframes
+      return 1000 + keyframes[1].timeMs
+    }, 2000],
+  ])('snaps a resized end: %s', async (_name, selector, landMs, read, expected) => {
+    const page = await openTimeline('select=title&time=2000')
+    const track = await box(page, '[data-testid=element-track]')
+    const msPerPx = 5000 / track.width
+    const endMs = selector.includes('element') ? 3000 : 1600
+    await drag(page, centre(await box(page, selector)), (landMs - endMs) / msPerPx, { steps: 2 })
+    expect(read(await calls(page))).toBe(expected)
+    await page.close()
+  })
+
+  it('labels the snap indicator by what the drag snapped to, while the drag lasts', async () => {
+    // The fade's first keyframe moved to scene time 1460 snaps to the playhead at 1500.
+    const page = await openTimeline('select=title&time=1500')
+    const tracks = await box(page, '[data-testid=animation-tracks]')
+    const msPerPx = 5000 / tracks.width
+    const bar = centre(await box(page, '[data-animation-id=anim-fade]'))
+    await page.mouse.move(bar.x, bar.y)
+    await page.mouse.down()
+    await page.mouse.move(bar.x + 460 / msPerPx, bar.y, { steps: 2 })
+    await expect.poll(() => page.getByTestId('snap-indicator').innerText()).toBe('⏵ Playhead')
+    await page.mouse.up()
+    expect((await calls(page, 'updateAnimation')).at(-1)?.args[1].keyframes.map((keyframe: { timeMs: number }) => keyframe.timeMs)).toEqual([500, 1100])
+    expect(await page.getByTestId('snap-indicator').count()).toBe(0)
     await page.close()
   })
 })

@@ -395,7 +395,12 @@ export function EditorShell() {
       />
       </RegionBoundary>
       <input ref={mediaFileInput} type="file" accept="image/*,video/*,audio/*,.svg" multiple hidden data-testid="media-file-input" onChange={mediaImport.onMediaFileChange} />
-      <MemoStatusLine message={statusMessage} isTimelineCollapsed={isTimelineCollapsed} />
+      <MemoStatusLine
+        message={statusMessage}
+        isTimelineCollapsed={isTimelineCollapsed}
+        isLayersCollapsed={isLayersCollapsed}
+        isInspectorCollapsed={isInspectorCollapsed}
+      />
       <RegionBoundary name="Render queue" resetKey={editorState}>
       {exportState.jobs.length > 0 && <MemoRenderQueuePanel jobs={exportState.jobs} onCancelJob={exportFlow.onCancelJob} onClearCompleted={exportFlow.onClearCompleted} />}
       </RegionBoundary>

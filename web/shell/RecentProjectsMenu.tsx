@@ -19,7 +19,7 @@ export function RecentProjectsMenu({ recentProjects, onOpenProject, onOpenRecent
   const [isOpen, setIsOpen] = useState(false)
   const menu = useRef<HTMLDivElement>(null)
 
-  useCloseOnOutsidePress(menu, isOpen, () => setIsOpen(false), { escape: true })
+  useCloseOnOutsidePress(menu, isOpen, () => setIsOpen(false))
 
   const choose = (action: () => void) => {
     setIsOpen(false)

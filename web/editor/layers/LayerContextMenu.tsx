@@ -9,7 +9,7 @@ import {
   Square2StackIcon,
   TrashIcon,
 } from '@heroicons/react/24/outline'
-import { formatShortcut } from '../ui'
+import { formatShortcut, useEscapeLayer } from '../ui'
 
 export interface LayerMenuItem {
   label: string
@@ -82,7 +82,9 @@ export interface LayerContextMenuProps {
   onClose: () => void
 }
 
+/** Mounted only while open: Escape closes it and leaves the selection it acts on. */
 export function LayerContextMenu({ position, entries, onClose }: LayerContextMenuProps) {
+  useEscapeLayer(true, onClose)
   return (
     <>
       <div

@@ -42,8 +42,8 @@ const emptyScene = {
 }
 
 it.each([
-  [false, '1rem'],
-  [true, 'calc(260px + 1rem)'],
+  [false, '16px'],
+  [true, '276px'],
 ])('keeps the zoom control out of the inspector\'s way (inspector open: %s)', (isInspectorOpen, right) => {
   vi.spyOn(console, 'log').mockImplementation(() => {})
   render(

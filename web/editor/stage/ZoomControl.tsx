@@ -4,6 +4,14 @@ import { IconButton } from '../ui/IconButton'
 import { Tooltip } from '../ui/Tooltip'
 import { STAGE_MAX_ZOOM, STAGE_MIN_ZOOM } from './dragGeometry'
 
+/** The zoom pill's fixed width, so that what shares the stage's bottom edge can keep clear of it. */
+export const ZOOM_CONTROL_WIDTH_PX = 136
+
+/** The pill's distance from the window's right edge: clear of the inspector while it is open. */
+export function zoomControlRightPx(isInspectorOpen: boolean): number {
+  return isInspectorOpen ? 260 + 16 : 16
+}
+
 export interface ZoomControlProps {
   zoom: number
   isInspectorOpen: boolean
@@ -17,8 +25,8 @@ export const ZoomControl = memo(function ZoomControl({ zoom, isInspectorOpen, on
   return (
     <div
       data-testid="zoom-control"
-      className="absolute bottom-4 z-20 flex items-center gap-2 rounded-full border border-white/10 bg-panel/60 px-2 py-1 shadow-lg backdrop-blur-xl transition-[right] duration-200"
-      style={{ right: isInspectorOpen ? 'calc(260px + 1rem)' : '1rem' }}
+      className="absolute bottom-4 z-20 flex items-center justify-center gap-2 rounded-full border border-white/10 bg-panel/60 px-2 py-1 shadow-lg backdrop-blur-xl transition-[right] duration-200"
+      style={{ right: zoomControlRightPx(isInspectorOpen), width: ZOOM_CONTROL_WIDTH_PX }}
     >
       <Tooltip content="Zoom Out (Ctrl+Scroll)" position="top">
         <IconButton

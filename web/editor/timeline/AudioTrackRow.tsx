@@ -4,7 +4,9 @@ import { XMarkIcon } from '@heroicons/react/24/solid'
 import type { AudioTrack, Marker, Scene } from '../../model/types'
 import { resampleWaveform } from '../audio/audioEngine'
 import {
+  AUDIO_CONTROLS_INSET_PX,
   applyAudioDrag,
+  audioControlsPlace,
   audioSnapPoints,
   beginAudioDrag,
   effectiveTrimEnd,
@@ -127,12 +129,17 @@ export function AudioTrackRow({
   const drag = useRef<RowDrag | null>(null)
   const [moving, setMoving] = useState(false)
   const [clipInnerPx, setClipInnerPx] = useState<number | null>(null)
+  const [rowInnerPx, setRowInnerPx] = useState<number | null>(null)
 
   useEffect(() => {
     const clip = clipRef.current
-    if (!clip || typeof ResizeObserver === 'undefined') return
-    const observer = new ResizeObserver(([entry]) => setClipInnerPx(entry.contentRect.width))
+    const row = rowRef.current
+    if (!clip || !row || typeof ResizeObserver === 'undefined') return
+    const observer = new ResizeObserver((entries) => {
+      for (const entry of entries) (entry.target === clip ? setClipInnerPx : setRowInnerPx)(entry.contentRect.width)
+    })
     observer.observe(clip)
+    observer.observe(row)
     return () => observer.disconnect()
   }, [])
 
@@ -223,6 +230,65 @@ export function AudioTrackRow({
   })
 
   const handleTone = lengthKnown ? 'cursor-ew-resize' : 'cursor-not-allowed opacity-40'
+  const exactWidth = track.trimEndMs > 0 || lengthKnown
+  // A clip too narrow for its controls (a second in ten minutes is 2 px) still draws
+  // at its exact width; its controls then stand beside it, inside the row.
+  const besidePlace =
+    exactWidth && rowInnerPx !== null ? audioControlsPlace((clipLeft / 100) * rowInnerPx, (clipWidth / 100) * rowInnerPx, rowInnerPx) : null
+  const clipTint = {
+    background: mix(muted ? CLIP_GRAY : CLIP_GREEN, muted ? 50 : 70),
+    borderColor: mix(muted ? BORDER_GRAY : BORDER_GREEN, 50),
+  }
+
+  const controls = (
+    <div
+      data-testid="audio-move"
+      className={`absolute z-10 flex items-center gap-1 px-3 ${moving ? 'cursor-grabbing' : 'cursor-grab'} ${
+        besidePlace ? 'top-1 bottom-1 rounded-md border' : 'inset-y-0'
+      }`}
+      style={
+        besidePlace
+          ? { left: besidePlace.leftPx, width: besidePlace.widthPx, ...clipTint }
+          : { left: AUDIO_CONTROLS_INSET_PX, right: AUDIO_CONTROLS_INSET_PX }
+      }
+      {...dragHandlers('move')}
+    >
+      <button
+        type="button"
+        title={muted ? 'Unmute' : 'Mute'}
+        aria-label={muted ? 'Unmute' : 'Mute'}
+        className={`shrink-0 rounded-sm p-0.5 ${muted ? 'text-[oklch(70.7%_0.022_261.325)] hover:text-[oklch(87.2%_0.01_258.338)]' : 'text-[oklch(87.1%_0.15_154.449)] hover:text-[oklch(92.5%_0.084_155.995)]'}`}
+        onPointerDown={(event) => event.stopPropagation()}
+        onClick={(event) => {
+          event.stopPropagation()
+          onToggleMute(track.id)
+        }}
+      >
+        {muted ? <SpeakerXMarkIcon className="h-3 w-3" /> : <SpeakerWaveIcon className="h-3 w-3" />}
+      </button>
+      <span className={`min-w-0 flex-1 truncate text-[10px] ${muted ? 'text-[oklch(70.7%_0.022_261.325)]' : 'text-[oklch(92.5%_0.084_155.995)]'}`}>
+        {track.name}
+      </span>
+      <span className="shrink-0 text-[10px]" style={{ color: muted ? BORDER_GRAY : mix(WAVE_GREEN, 70) }}>
+        {Math.round(track.volume * 100)}%
+      </span>
+      {onRemove && (
+        <button
+          type="button"
+          title="Remove track"
+          aria-label="Remove track"
+          className="shrink-0 rounded-sm p-0.5 text-[oklch(70.4%_0.191_22.216)] hover:bg-[oklch(63.7%_0.237_25.331)]/20 hover:text-[oklch(80.8%_0.114_19.571)]"
+          onPointerDown={(event) => event.stopPropagation()}
+          onClick={(event) => {
+            event.stopPropagation()
+            onRemove(track.id)
+          }}
+        >
+          <XMarkIcon className="h-3 w-3" />
+        </button>
+      )}
+    </div>
+  )
 
   return (
     <div
@@ -242,9 +308,8 @@ export function AudioTrackRow({
           // not the clip's end would make trims look as if they did nothing. Only a clip
           // whose length nobody knows yet (untrimmed, not decoded) gets a stand-in width.
           left: `${clipLeft}%`,
-          ...(track.trimEndMs > 0 || lengthKnown ? { width: `${clipWidth}%` } : { width: '2%', minWidth: 60 }),
-          background: mix(muted ? CLIP_GRAY : CLIP_GREEN, muted ? 50 : 70),
-          borderColor: mix(muted ? BORDER_GRAY : BORDER_GREEN, 50),
+          ...(exactWidth ? { width: `${clipWidth}%` } : { width: '2%', minWidth: 60 }),
+          ...clipTint,
           cursor: moving ? 'grabbing' : undefined,
         }}
       >
@@ -261,48 +326,7 @@ export function AudioTrackRow({
         )}
         {CLIP_EDGES.map((edge) => fadeMs[edge] > 0 && <FadeShade key={edge} edge={edge} share={fadeShare(edge)} muted={muted} />)}
 
-        <div
-          data-testid="audio-move"
-          className={`absolute inset-y-0 left-2 right-2 z-10 flex items-center gap-1 px-3 ${moving ? 'cursor-grabbing' : 'cursor-grab'}`}
-          {...dragHandlers('move')}
-        >
-          <button
-            type="button"
-            title={muted ? 'Unmute' : 'Mute'}
-            aria-label={muted ? 'Unmute' : 'Mute'}
-            className={`rounded-sm p-0.5 ${muted ? 'text-[oklch(70.7%_0.022_261.325)] hover:text-[oklch(87.2%_0.01_258.338)]' : 'text-[oklch(87.1%_0.15_154.449)] hover:text-[oklch(92.5%_0.084_155.995)]'}`}
-            onPointerDown={(event) => event.stopPropagation()}
-            onClick={(event) => {
-              event.stopPropagation()
-              onToggleMute(track.id)
-            }}
-          >
-            {muted ? <SpeakerXMarkIcon className="h-3 w-3" /> : <SpeakerWaveIcon className="h-3 w-3" />}
-          </button>
-          <span
-            className={`min-w-0 flex-1 truncate text-[10px] ${muted ? 'text-[oklch(70.7%_0.022_261.325)]' : 'text-[oklch(92.5%_0.084_155.995)]'}`}
-          >
-            {track.name}
-          </span>
-          <span className="shrink-0 text-[10px]" style={{ color: muted ? BORDER_GRAY : mix(WAVE_GREEN, 70) }}>
-            {Math.round(track.volume * 100)}%
-          </span>
-          {onRemove && (
-            <button
-              type="button"
-              title="Remove track"
-              aria-label="Remove track"
-              className="rounded-sm p-0.5 text-[oklch(70.4%_0.191_22.216)] hover:bg-[oklch(63.7%_0.237_25.331)]/20 hover:text-[oklch(80.8%_0.114_19.571)]"
-              onPointerDown={(event) => event.stopPropagation()}
-              onClick={(event) => {
-                event.stopPropagation()
-                onRemove(track.id)
-              }}
-            >
-              <XMarkIcon className="h-3 w-3" />
-            </button>
-          )}
-        </div>
+        {!besidePlace && controls}
 
         {CLIP_EDGES.map((edge) => (
           <TrimHandle key={edge} edge={edge} tone={handleTone} handlers={dragHandlers(EDGE[edge].trim)} />
@@ -312,6 +336,8 @@ export function AudioTrackRow({
           <FadeHandle key={edge} edge={edge} fadeMs={fadeMs[edge]} share={fadeShare(edge)} tone={handleTone} handlers={dragHandlers(EDGE[edge].fade)} />
         ))}
       </div>
+
+      {besidePlace && controls}
 
       {totalDuration > 0 && (
         <div

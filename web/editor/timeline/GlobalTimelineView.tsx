@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent as Reac
 import { createPortal } from 'react-dom'
 import { XMarkIcon } from '@heroicons/react/24/outline'
 import type { AudioTrack, Marker, Scene } from '../../model/types'
-import { Tooltip } from '../ui'
+import { Tooltip, useEscapeLayer } from '../ui'
 import { AudioTrackRow } from './AudioTrackRow'
 import { PlayheadHead, PlayheadLine } from './Playhead'
 import { SCENE_RESIZE_HANDLE_WIDTH, globalToSceneTime, sceneToGlobalTime } from './timeModel'
@@ -154,6 +154,8 @@ export function GlobalTimelineView({
     setMarkerName('')
     setMarkerFormOpen(false)
   }
+  // Escape closes the form wherever the focus is, and only the form.
+  useEscapeLayer(markerFormOpen, closeForm)
   const nameField = useRef<HTMLInputElement>(null)
   // The form stands above its button in the page's body: inside the scrolling
   // content area its head line (and the close cross) would be cut off.
@@ -387,11 +389,6 @@ export function GlobalTimelineView({
                   onChange={(event) => setMarkerName(event.target.value)}
                   onKeyDown={(event) => {
                     if (event.key === 'Enter') submitMarker()
-                    else if (event.key === 'Escape') {
-                      // One Escape closes the form and nothing behind it.
-                      event.stopPropagation()
-                      closeForm()
-                    }
                   }}
                 />
                 <span className="text-[10px] text-panel-muted">Time: {formatPlaybackTime(markerTime)}</span>

@@ -43,6 +43,30 @@ export function waveformBarCount(lengthMs: number, clipInnerPx: number | null): 
   return Math.max(0, Math.min(wanted, Math.floor((room + 1) / 2)))
 }
 
+/** Width the clip's controls need: mute, volume and remove with their padding; the name may shrink to nothing. */
+export const AUDIO_CONTROLS_MIN_PX = 96
+/** The move area's inset from each end of a clip, leaving the trim handles free. */
+export const AUDIO_CONTROLS_INSET_PX = 8
+/** How far a clip's handles reach past its ends (a fade handle: 8 px in, 12 px wide). */
+const AUDIO_HANDLE_REACH_PX = 20
+
+/**
+ * Where a clip's controls go when the clip is too narrow to hold them: a strip of
+ * their own width beside the clip, after it when the row has room there, else
+ * before it, clear of the handles on the clip's ends, and always inside the row so
+ * that they can be clicked. Null while they fit inside the clip (or the row's width
+ * is not known yet). All lengths in px from the row's left inner edge.
+ */
+export function audioControlsPlace(clipLeftPx: number, clipWidthPx: number, rowPx: number | null): { leftPx: number; widthPx: number } | null {
+  if (rowPx === null || clipWidthPx - 2 * AUDIO_CONTROLS_INSET_PX >= AUDIO_CONTROLS_MIN_PX) return null
+  const widthPx = Math.min(AUDIO_CONTROLS_MIN_PX, rowPx)
+  const after = clipLeftPx + clipWidthPx + AUDIO_HANDLE_REACH_PX
+  if (after + widthPx <= rowPx) return { leftPx: after, widthPx }
+  const before = clipLeftPx - AUDIO_HANDLE_REACH_PX - widthPx
+  if (before >= 0) return { leftPx: before, widthPx }
+  return { leftPx: Math.max(0, Math.min(rowPx - widthPx, clipLeftPx)), widthPx }
+}
+
 export function effectiveTrimEnd(track: AudioTrack, audioDurationMs: number): number {
   return track.trimEndMs > 0 ? track.trimEndMs : audioDurationMs
 }

@@ -15,7 +15,7 @@ export function DropdownMenu({ trigger, children, align = 'left' }: DropdownMenu
   const [open, setOpen] = useState(false)
   const container = useRef<HTMLDivElement>(null)
 
-  useCloseOnOutsidePress(container, open, () => setOpen(false), { escape: true })
+  useCloseOnOutsidePress(container, open, () => setOpen(false))
 
   return (
     <div ref={container} className="relative inline-block">

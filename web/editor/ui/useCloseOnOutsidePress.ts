@@ -1,7 +1,7 @@
 // Menus that close when the user presses elsewhere: a mouse press outside the
 // menu's area (its trigger included in the area, so the trigger's own click
-// toggles it), and for some also Escape, which then closes only the newest
-// open thing (useEscapeLayer).
+// toggles it), or Escape, which closes only the newest open thing
+// (useEscapeLayer) and so never also clears the selection under the menu.
 
 import { useEffect, useRef, type RefObject } from 'react'
 import { useEscapeLayer } from './useEscapeLayer'
@@ -10,14 +10,13 @@ export function useCloseOnOutsidePress(
   area: RefObject<HTMLElement | null>,
   open: boolean,
   close: () => void,
-  { escape = false }: { escape?: boolean } = {},
 ): void {
   const latestClose = useRef(close)
   useEffect(() => {
     latestClose.current = close
   })
 
-  useEscapeLayer(open && escape, close)
+  useEscapeLayer(open, close)
 
   useEffect(() => {
     if (!open) return
