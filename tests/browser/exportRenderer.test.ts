@@ -6,6 +6,8 @@ import { join } from 'node:path'
 import type { Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { interpolateColor, parseHexColor } from '../../web/model/color'
+import { isColorSyntax } from '../../web/model/cssColor'
+import { COLOR_TEXTS, NOT_COLOR_TEXTS } from '../../web/model/cssColorCases'
 import { repoRoot, usePageFixture } from './harness'
 
 const fixture = usePageFixture('testing/export.html')
@@ -131,5 +133,30 @@ describe('still frames', () => {
       expect(difference.differing, `frame at ${times[i]} ms`).toBe(0)
     }
     expect((await page.evaluate(([a, b]) => window.__export.compare(a, b, 0), [fresh[0], fresh[1]])).differing).toBeGreaterThan(0)
+  })
+})
+
+describe('colours', () => {
+  it('paints nothing for a colour the canvas cannot read, never the style of an earlier node', async () => {
+    const frame = await page.evaluate(() => window.__export.renderScene('foreignPaint', { width: 1280, height: 720 }))
+    const boxes = [
+      { x: 40, y: 40, width: 200, height: 200 },
+      { x: 300, y: 40, width: 200, height: 200 },
+      { x: 560, y: 130, width: 200, height: 20 },
+      { x: 860, y: 80, width: 120, height: 120 },
+    ].map((box) => ({ x: box.x + 10, y: box.y + 5, width: box.width - 20, height: box.height - 10 }))
+    const [red, ...foreign] = await page.evaluate(([url, regions]) => Promise.all(regions.map((region) => window.__export.region(url, region))), [frame, boxes] as const)
+    expect(red.mean[0]).toBeGreaterThan(250)
+    for (const region of foreign) expect(region.mean.every((channel) => channel < 3)).toBe(true)
+  })
+
+  it("agrees with the page's CSS: every text the grammar reads is a colour to Chromium, and the named foreign ones are not", async () => {
+    const verdicts = await page.evaluate((texts) => texts.map((text) => CSS.supports('color', text)), [...COLOR_TEXTS, ...NOT_COLOR_TEXTS])
+    const texts = [...COLOR_TEXTS, ...NOT_COLOR_TEXTS]
+    const accepted = texts.filter((_, i) => verdicts[i])
+    expect(texts.filter(isColorSyntax).filter((text) => !accepted.includes(text))).toEqual([])
+    expect(accepted).not.toContain('bogus')
+    expect(accepted).not.toContain('rgb(,,,)')
+    expect(accepted).not.toContain('hsl(nonsense)')
   })
 })

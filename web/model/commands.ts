@@ -22,6 +22,7 @@ import type {
 import {
   assetProblem,
   audioTrackProblem,
+  documentChangeProblem,
   documentShapeProblem,
   duplicateIdProblem,
   elementProblem,
@@ -357,7 +358,22 @@ function withSceneElements(document: VideoDocument, scene: Scene, index: number,
   return replaceSceneAt(document, { ...scene, elements }, index)
 }
 
+/**
+ * Applies the command, and refuses it when the document it leaves could not be
+ * saved and opened again: nesting counted from the document, list lengths,
+ * ids unique at every level. Each payload is checked as a record of its own
+ * first; this looks at what the command rebuilt, where it now stands, so the
+ * store (edits, the agent's commands, undo and redo alike) only ever holds a
+ * document that passes the project file's check.
+ */
 export function executeCommand(state: CommandInput, command: EditorCommand): CommandResult {
+  const result = applyCommand(state, command)
+  const problem = documentChangeProblem(state.document, result.document)
+  if (problem) throw new Error(`Invalid command ${command.type}: ${problem}`)
+  return result
+}
+
+function applyCommand(state: CommandInput, command: EditorCommand): CommandResult {
   if (typeof command !== 'object' || command === null) throw new Error(`Unhandled command: ${String(command)}`)
   const payload = new PayloadCheck(command as unknown as Record<string, unknown>)
   const { document, selection } = state

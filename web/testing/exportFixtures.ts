@@ -114,6 +114,18 @@ function animatedScene(): Scene {
   return scene('animated', '#000000', elements)
 }
 
+// Colours no canvas reads, after a red box: each must paint nothing, not the red
+// left from the box (a document from before colours were checked may hold them).
+function foreignPaintScene(): Scene {
+  const elements: Element[] = [
+    rect('red', 40, 40, 200, 200, '#FF0000'),
+    rect('bogus-fill', 300, 40, 200, 200, 'bogus'),
+    { ...base('bogus-line', 'line', 560, 140, 200, 0), stroke: 'rgb(,,,)', strokeWidth: 40, strokeCap: 'butt' },
+    { ...base('bogus-ellipse', 'ellipse', 820, 40, 200, 200), fill: 'hsl(nonsense)', stroke: null, strokeWidth: 0 },
+  ]
+  return scene('foreign paint', '#000000', elements)
+}
+
 export function transitionPair(): { from: Scene; to: Scene } {
   const from = scene('from', '#1E3A8A', [rect('from-box', 200, 200, 400, 300, '#F97316'), text('from-text', 220, 80, 'Outgoing')])
   const to = scene('to', '#14532D', [rect('to-box', 680, 200, 400, 300, '#E879F9'), text('to-text', 700, 80, 'Incoming')])
@@ -125,6 +137,7 @@ export const FIXTURE_SCENES: Record<string, () => Scene> = {
   effects: effectsScene,
   comparison: comparisonScene,
   animated: animatedScene,
+  foreignPaint: foreignPaintScene,
 }
 
 export function fixtureDocument(sceneName: string): VideoDocument {
