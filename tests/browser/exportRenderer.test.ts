@@ -139,15 +139,20 @@ describe('still frames', () => {
 describe('colours', () => {
   it('paints nothing for a colour the canvas cannot read, never the style of an earlier node', async () => {
     const frame = await page.evaluate(() => window.__export.renderScene('foreignPaint', { width: 1280, height: 720 }))
-    const boxes = [
-      { x: 40, y: 40, width: 200, height: 200 },
-      { x: 300, y: 40, width: 200, height: 200 },
-      { x: 560, y: 130, width: 200, height: 20 },
-      { x: 860, y: 80, width: 120, height: 120 },
-    ].map((box) => ({ x: box.x + 10, y: box.y + 5, width: box.width - 20, height: box.height - 10 }))
-    const [red, ...foreign] = await page.evaluate(([url, regions]) => Promise.all(regions.map((region) => window.__export.region(url, region))), [frame, boxes] as const)
-    expect(red.mean[0]).toBeGreaterThan(250)
-    for (const region of foreign) expect(region.mean.every((channel) => channel < 3)).toBe(true)
+    const regions = [
+      { x: 110, y: 50, width: 180, height: 180 },
+      { x: 410, y: 125, width: 180, height: 30 },
+      { x: 740, y: 80, width: 120, height: 120 },
+    ]
+    const band = { x: 282, y: 420, width: 16, height: 160 }
+    const [inside, ...onRed] = await page.evaluate(([url, boxes]) => Promise.all(boxes.map((box) => window.__export.region(url, box))), [
+      frame,
+      [{ x: 320, y: 420, width: 160, height: 160 }, band, ...regions],
+    ] as const)
+    expect(inside.mean[1]).toBeGreaterThan(250)
+    const [outside, ...red] = onRed
+    expect(outside.mean.every((channel) => channel < 3)).toBe(true)
+    for (const region of red) expect(region.mean[0] > 250 && region.mean[1] < 3 && region.mean[2] < 3).toBe(true)
   })
 
   it("agrees with the page's CSS: every text the grammar reads is a colour to Chromium, and the named foreign ones are not", async () => {

@@ -114,14 +114,17 @@ function animatedScene(): Scene {
   return scene('animated', '#000000', elements)
 }
 
-// Colours no canvas reads, after a red box: each must paint nothing, not the red
-// left from the box (a document from before colours were checked may hold them).
+// Colours no canvas reads, over a red band: each must paint nothing, not the
+// style left from what was drawn before it (the background's black), and a
+// stroke no canvas reads must not take its fill's green (a document from
+// before colours were checked may hold them).
 function foreignPaintScene(): Scene {
   const elements: Element[] = [
-    rect('red', 40, 40, 200, 200, '#FF0000'),
-    rect('bogus-fill', 300, 40, 200, 200, 'bogus'),
-    { ...base('bogus-line', 'line', 560, 140, 200, 0), stroke: 'rgb(,,,)', strokeWidth: 40, strokeCap: 'butt' },
-    { ...base('bogus-ellipse', 'ellipse', 820, 40, 200, 200), fill: 'hsl(nonsense)', stroke: null, strokeWidth: 0 },
+    rect('red', 40, 40, 1200, 200, '#FF0000'),
+    rect('bogus-fill', 100, 40, 200, 200, 'bogus'),
+    { ...base('bogus-line', 'line', 400, 140, 200, 0), stroke: 'rgb(,,,)', strokeWidth: 40, strokeCap: 'butt' },
+    { ...base('bogus-ellipse', 'ellipse', 700, 40, 200, 200), fill: 'hsl(nonsense)', stroke: null, strokeWidth: 0 },
+    { ...rect('bogus-stroke', 300, 400, 200, 200, '#00FF00'), stroke: 'bogus', strokeWidth: 20, strokeAlignment: 'outside' },
   ]
   return scene('foreign paint', '#000000', elements)
 }
