@@ -23,8 +23,6 @@ import {
   assetProblem,
   audioTrackProblem,
   documentChangeProblem,
-  documentShapeProblem,
-  duplicateIdProblem,
   elementProblem,
   nameProblem,
   repeatedElementId,
@@ -368,9 +366,17 @@ function withSceneElements(document: VideoDocument, scene: Scene, index: number,
  */
 export function executeCommand(state: CommandInput, command: EditorCommand): CommandResult {
   const result = applyCommand(state, command)
-  const problem = documentChangeProblem(state.document, result.document)
-  if (problem) throw new Error(`Invalid command ${command.type}: ${problem}`)
+  // A replaced document was checked the same way before it was installed.
+  if (command.type !== 'document.replace') refuseChange(command.type, state.document, result.document)
   return result
+}
+
+function refuseChange(type: string, previous: VideoDocument, next: VideoDocument): void {
+  const problem = documentChangeProblem(previous, next)
+  if (!problem) return
+  // A field is named from the document ("document.scenes[0]..."); a repeated
+  // id is said as the commands' own checks say it ("Element already exists: ").
+  throw new Error(problem.startsWith('document') ? `Invalid command ${type}: ${problem}` : problem)
 }
 
 function applyCommand(state: CommandInput, command: EditorCommand): CommandResult {
@@ -380,9 +386,10 @@ function applyCommand(state: CommandInput, command: EditorCommand): CommandResul
 
   switch (command.type) {
     case 'document.replace': {
-      const next = payload.record<VideoDocument>('document', documentShapeProblem)
-      const repeated = duplicateIdProblem(next)
-      if (repeated) throw new Error(repeated)
+      // Only what the new document does not share with the open one is
+      // checked: adding a marker to a large project costs the marker list.
+      const next = (command as { document?: unknown }).document as VideoDocument
+      refuseChange(command.type, document, next)
       return {
         document: next,
         selection: normalizeSelection(next, selection),
@@ -489,9 +496,8 @@ function applyCommand(state: CommandInput, command: EditorCommand): CommandResul
       const element = payload.record<Element>('element', elementProblem)
       const previous = scene.elements.find((e) => e.id === element.id) ?? findElementPath(scene.elements, element.id)
       if (!previous) throw new Error(`Element not found: ${element.id}`)
-      const list = replaceElementDeep(scene.elements, element.id, element)
-      refuseRepeatedElementIds(list)
-      const next = withSceneElements(document, scene, index, list)
+      // The new element's ids are checked against the scene with what the command leaves.
+      const next = withSceneElements(document, scene, index, replaceElementDeep(scene.elements, element.id, element))
       return {
         document: next,
         selection: normalizeSelection(next, selection),

@@ -139,9 +139,10 @@ export function distinctIds<T extends { id: string }>(inner: Schema<T[]>, what: 
 export function changedListProblem<T>(item: Schema<T>, maxLength: number, previous: readonly T[], next: unknown, path: string, depth: number): Problem {
   if (!Array.isArray(next)) return fail(path, 'a list')
   if (next.length > maxLength) return fail(path, `a list of at most ${maxLength} entries`)
-  const kept = new Set<unknown>(previous)
+  // An edit in place keeps every other entry where it was; an insertion or a removal shifts them.
+  const kept = next.length === previous.length ? null : new Set<unknown>(previous)
   for (let i = 0; i < next.length; i += 1) {
-    if (kept.has(next[i])) continue
+    if (kept ? kept.has(next[i]) : next[i] === previous[i]) continue
     const problem = item.check(next[i], `${path}[${i}]`, depth)
     if (problem) return problem
   }

@@ -402,16 +402,18 @@ function firstRepeat(ids: Iterable<string>): string | null {
   return null
 }
 
-function* elementIds(elements: readonly Element[]): Generator<string> {
-  for (const element of elements) {
-    yield element.id
-    if (element.type === 'group' || element.type === 'frame') yield* elementIds(element.children)
-  }
-}
-
 /** The first element id that the list repeats, at any depth of groups and frames. */
-export function repeatedElementId(elements: readonly Element[]): string | null {
-  return firstRepeat(elementIds(elements))
+export function repeatedElementId(elements: readonly Element[], seen = new Set<string>()): string | null {
+  // A plain walk: it runs over the whole scene after every edit of it.
+  for (const element of elements) {
+    if (seen.has(element.id)) return element.id
+    seen.add(element.id)
+    if (element.type === 'group' || element.type === 'frame') {
+      const repeated = repeatedElementId(element.children, seen)
+      if (repeated !== null) return repeated
+    }
+  }
+  return null
 }
 
 /**
