@@ -6,6 +6,7 @@ import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import type WebSocket from 'ws'
 import { executeCommand } from '../../web/model/commands'
+import { createPresetAnimation } from '../../web/model/presets'
 import { parseProjectFile } from '../../web/model/projectFile'
 import type { EditorCommand, VideoDocument } from '../../web/model/types'
 import { newProfile, repoRoot, useAppFixture, waitUntil, type AppSession } from './harness'
@@ -176,14 +177,19 @@ describe('the agent bridge in the desktop app', () => {
     const room = 1000 - opened.globalTimeline.audioTracks.length
     for (let i = 0; i <= room; i += 1) send({ type: 'audioTrack.add', audioTrack: track(i) })
     await rejected('Invalid command audioTrack.add: document.globalTimeline.audioTracks: expected a list of at most 1000 entries')
-    expect((await agent.document()).globalTimeline.audioTracks).toHaveLength(1000)
+    // The mirror follows the page's pushes a moment later.
+    await waitUntil(async () => ((await agent.document()).globalTimeline.audioTracks.length === 1000 ? true : undefined), '1,000 tracks in the mirror')
 
     // Groups dropped one into the next, as layer drags do, stop at the nesting a file opens.
     const empty = (i: number) => ({ ...first.elements[0], id: `el_agent_group_${i}`, name: `G${i}`, type: 'group', children: [], animations: [], effects: [] })
     send({ type: 'elements.add', sceneId: first.id, elements: Array.from({ length: 110 }, (_, i) => empty(i)) })
     await app.waitForText('[data-testid=status-line]', 'MCP: elements.add')
     // The model says which move is the first that would nest too deep; the app must refuse exactly that one.
-    let modelled = { document: (await agent.document()) as VideoDocument, selection: { sceneId: first.id, elementIds: [] } }
+    const withGroups = await waitUntil(async () => {
+      const document = await agent.document()
+      return document.scenes[0].elements.some((e: any) => e.id === 'el_agent_group_109') ? (document as VideoDocument) : undefined
+    }, 'the groups in the mirror')
+    let modelled = { document: withGroups, selection: { sceneId: first.id, elementIds: [] } }
     const moves: EditorCommand[] = []
     for (let i = 0; i < 109; i += 1) {
       const move: EditorCommand = { type: 'element.reorder', sceneId: first.id, elementId: `el_agent_group_${i}`, toIndex: 0, toParentId: `el_agent_group_${i + 1}` }
@@ -200,12 +206,12 @@ describe('the agent bridge in the desktop app', () => {
       const status = await app.text('[data-testid=status-line]')
       return status?.startsWith('MCP command rejected: Invalid command element.reorder: document.scenes[0].elements[') ? status : undefined
     }, 'the refused move')
-    const nested = await agent.document()
-    expect(nested.scenes[0].elements.map((e: any) => e.id)).toEqual(modelled.document.scenes[0].elements.map((e) => e.id))
+    const expectedIds = JSON.stringify(modelled.document.scenes[0].elements.map((e) => e.id))
+    await waitUntil(async () => (JSON.stringify((await agent.document()).scenes[0].elements.map((e: any) => e.id)) === expectedIds ? true : undefined), 'the nesting the model allows in the mirror')
 
     // Two animations with one id in one element, and colours no CSS reads.
     const title = titleOf(opened)
-    const fade = title.animations[0]
+    const fade = createPresetAnimation('fade')
     send({ type: 'element.replace', sceneId: first.id, element: { ...title, animations: [fade, { ...fade }] } })
     await rejected("Invalid command element.replace: element.animations[1].id: expected an id unique among the element's animations")
     const block = first.elements.find((e: any) => e.id === 'el_fixture_block')
