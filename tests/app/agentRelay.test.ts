@@ -5,6 +5,10 @@ import { copyFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import type WebSocket from 'ws'
+import { executeCommand } from '../../web/model/commands'
+import { createPresetAnimation } from '../../web/model/presets'
+import { parseProjectFile } from '../../web/model/projectFile'
+import type { EditorCommand, VideoDocument } from '../../web/model/types'
 import { newProfile, repoRoot, useAppFixture, waitUntil, type AppSession } from './harness'
 
 const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
@@ -158,6 +162,72 @@ describe('the agent bridge in the desktop app', () => {
     await agent.expectMessage((m) => m.type === 'document_changed' && titleOf(m.document)?.text === 'Still here', 'the later edit')
     await waitUntil(async () => ((await stageText(app)).includes('Still here') ? true : undefined), 'the later edit on the stage')
     expect(await app.text('[data-testid=project-name]')).toBe('Launch Demo')
+  })
+
+  it('refuses what a project file could not hold, keeps every state openable, and reports a later edit', async () => {
+    const app = await launchWithProject()
+    const agent = await connect()
+    const opened = await openedDocument(agent)
+    const [first] = opened.scenes
+    const rejected = (reason: string) => app.waitForText('[data-testid=status-line]', `MCP command rejected: ${reason}`, 60_000)
+    const send = (command: unknown) => agent.send({ type: 'execute_command', command })
+
+    // Audio tracks up to the cap are taken; the one past it is refused.
+    const track = (i: number) => ({ id: `audio_agent_${i}`, name: `T${i}`, assetId: 'asset_0000abcd', startTimeMs: 0, trimStartMs: 0, trimEndMs: 0, volume: 1, muted: false, fadeInMs: 0, fadeOutMs: 0 })
+    const room = 1000 - opened.globalTimeline.audioTracks.length
+    for (let i = 0; i <= room; i += 1) send({ type: 'audioTrack.add', audioTrack: track(i) })
+    await rejected('Invalid command audioTrack.add: document.globalTimeline.audioTracks: expected a list of at most 1000 entries')
+    // The mirror follows the page's pushes a moment later.
+    await waitUntil(async () => ((await agent.document()).globalTimeline.audioTracks.length === 1000 ? true : undefined), '1,000 tracks in the mirror')
+
+    // Groups dropped one into the next, as layer drags do, stop at the nesting a file opens.
+    const empty = (i: number) => ({ ...first.elements[0], id: `el_agent_group_${i}`, name: `G${i}`, type: 'group', children: [], animations: [], effects: [] })
+    send({ type: 'elements.add', sceneId: first.id, elements: Array.from({ length: 110 }, (_, i) => empty(i)) })
+    await app.waitForText('[data-testid=status-line]', 'MCP: elements.add')
+    // The model says which move is the first that would nest too deep; the app must refuse exactly that one.
+    const withGroups = await waitUntil(async () => {
+      const document = await agent.document()
+      return document.scenes[0].elements.some((e: any) => e.id === 'el_agent_group_109') ? (document as VideoDocument) : undefined
+    }, 'the groups in the mirror')
+    let modelled = { document: withGroups, selection: { sceneId: first.id, elementIds: [] } }
+    const moves: EditorCommand[] = []
+    for (let i = 0; i < 109; i += 1) {
+      const move: EditorCommand = { type: 'element.reorder', sceneId: first.id, elementId: `el_agent_group_${i}`, toIndex: 0, toParentId: `el_agent_group_${i + 1}` }
+      moves.push(move)
+      try {
+        modelled = { ...modelled, document: executeCommand(modelled, move).document }
+      } catch {
+        break
+      }
+    }
+    expect(moves.length).toBeLessThan(109)
+    for (const move of moves) send(move)
+    await waitUntil(async () => {
+      const status = await app.text('[data-testid=status-line]')
+      return status?.startsWith('MCP command rejected: Invalid command element.reorder: document.scenes[0].elements[') ? status : undefined
+    }, 'the refused move')
+    const expectedIds = JSON.stringify(modelled.document.scenes[0].elements.map((e) => e.id))
+    await waitUntil(async () => (JSON.stringify((await agent.document()).scenes[0].elements.map((e: any) => e.id)) === expectedIds ? true : undefined), 'the nesting the model allows in the mirror')
+
+    // Two animations with one id in one element, and colours no CSS reads.
+    const title = titleOf(opened)
+    const fade = createPresetAnimation('fade')
+    send({ type: 'element.replace', sceneId: first.id, element: { ...title, animations: [fade, { ...fade }] } })
+    await rejected("Invalid command element.replace: element.animations[1].id: expected an id unique among the element's animations")
+    const block = first.elements.find((e: any) => e.id === 'el_fixture_block')
+    for (const fill of ['bogus', 'rgb(,,,)', 'hsl(nonsense)']) {
+      send({ type: 'element.replace', sceneId: first.id, element: { ...block, fill } })
+      await rejected('Invalid command element.replace: element.fill: expected a colour such as "#1D4ED8"')
+    }
+
+    // A later edit still reaches the agent, and what the editor holds opens again as a project file.
+    const sent = Date.now()
+    send({ type: 'document.rename', name: 'Still openable' })
+    const changed = await agent.expectMessage((m) => m.type === 'document_changed' && m.document.name === 'Still openable', 'the later edit')
+    console.log(`later edit reached the agent after ${Date.now() - sent} ms`)
+    const file = parseProjectFile(JSON.stringify({ version: 0, document: changed.document, eventLog: [], savedAt: new Date().toISOString() }))
+    expect(file.document.globalTimeline.audioTracks).toHaveLength(1000)
+    expect(file.document.scenes[0].elements.find((e) => e.id === 'el_fixture_title')).toEqual(title)
   })
 
   it('applies a command sent in the first moments after start', async () => {

@@ -6,6 +6,8 @@ import { join } from 'node:path'
 import type { Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { interpolateColor, parseHexColor } from '../../web/model/color'
+import { isColorSyntax } from '../../web/model/cssColor'
+import { COLOR_TEXTS, NOT_COLOR_TEXTS } from '../../web/model/cssColorCases'
 import { repoRoot, usePageFixture } from './harness'
 
 const fixture = usePageFixture('testing/export.html')
@@ -131,5 +133,35 @@ describe('still frames', () => {
       expect(difference.differing, `frame at ${times[i]} ms`).toBe(0)
     }
     expect((await page.evaluate(([a, b]) => window.__export.compare(a, b, 0), [fresh[0], fresh[1]])).differing).toBeGreaterThan(0)
+  })
+})
+
+describe('colours', () => {
+  it('paints nothing for a colour the canvas cannot read, never the style of an earlier node', async () => {
+    const frame = await page.evaluate(() => window.__export.renderScene('foreignPaint', { width: 1280, height: 720 }))
+    const regions = [
+      { x: 110, y: 50, width: 180, height: 180 },
+      { x: 410, y: 125, width: 180, height: 30 },
+      { x: 740, y: 80, width: 120, height: 120 },
+    ]
+    const band = { x: 282, y: 420, width: 16, height: 160 }
+    const [inside, ...onRed] = await page.evaluate(([url, boxes]) => Promise.all(boxes.map((box) => window.__export.region(url, box))), [
+      frame,
+      [{ x: 320, y: 420, width: 160, height: 160 }, band, ...regions],
+    ] as const)
+    expect(inside.mean[1]).toBeGreaterThan(250)
+    const [outside, ...red] = onRed
+    expect(outside.mean.every((channel) => channel < 3)).toBe(true)
+    for (const region of red) expect(region.mean[0] > 250 && region.mean[1] < 3 && region.mean[2] < 3).toBe(true)
+  })
+
+  it("agrees with the page's CSS: every text the grammar reads is a colour to Chromium, and the named foreign ones are not", async () => {
+    const verdicts = await page.evaluate((texts) => texts.map((text) => CSS.supports('color', text)), [...COLOR_TEXTS, ...NOT_COLOR_TEXTS])
+    const texts = [...COLOR_TEXTS, ...NOT_COLOR_TEXTS]
+    const accepted = texts.filter((_, i) => verdicts[i])
+    expect(texts.filter(isColorSyntax).filter((text) => !accepted.includes(text))).toEqual([])
+    expect(accepted).not.toContain('bogus')
+    expect(accepted).not.toContain('rgb(,,,)')
+    expect(accepted).not.toContain('hsl(nonsense)')
   })
 })

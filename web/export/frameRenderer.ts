@@ -317,6 +317,10 @@ export class CanvasFrameRenderer extends FrameRenderer {
     const look = elementEffects(node.effects)
     ctx.save()
     ctx.setTransform(this.nodeMatrix(ctx.getTransform(), node))
+    // A colour the canvas cannot read leaves the style as it was: start every
+    // node from no paint, so such a colour paints nothing, as on the stage.
+    ctx.fillStyle = NO_PAINT
+    ctx.strokeStyle = NO_PAINT
     if (this.drawsAsOnePicture(node, look)) {
       this.renderNodeAsLayer(ctx, node, look, w, h)
     } else {
@@ -628,6 +632,7 @@ export class CanvasFrameRenderer extends FrameRenderer {
     ctx.beginPath()
     outline(outer * this.scale)
     outline(inner * this.scale)
+    ctx.fillStyle = NO_PAINT
     ctx.fillStyle = band.color
     ctx.fill('evenodd')
   }
@@ -822,6 +827,9 @@ export class CanvasFrameRenderer extends FrameRenderer {
 
 /** SVG's default stroke miter limit; the canvas's own is 10. */
 const SVG_MITER_LIMIT = 4
+
+/** The style a node starts from: fully transparent. */
+const NO_PAINT = 'rgba(0, 0, 0, 0)'
 
 interface Bounds {
   x0: number

@@ -22,8 +22,7 @@ import type {
 import {
   assetProblem,
   audioTrackProblem,
-  documentShapeProblem,
-  duplicateIdProblem,
+  documentChangeProblem,
   elementProblem,
   nameProblem,
   repeatedElementId,
@@ -357,16 +356,40 @@ function withSceneElements(document: VideoDocument, scene: Scene, index: number,
   return replaceSceneAt(document, { ...scene, elements }, index)
 }
 
+/**
+ * Applies the command, and refuses it when the document it leaves could not be
+ * saved and opened again: nesting counted from the document, list lengths,
+ * ids unique at every level. Each payload is checked as a record of its own
+ * first; this looks at what the command rebuilt, where it now stands, so the
+ * store (edits, the agent's commands, undo and redo alike) only ever holds a
+ * document that passes the project file's check.
+ */
 export function executeCommand(state: CommandInput, command: EditorCommand): CommandResult {
+  const result = applyCommand(state, command)
+  // A replaced document was checked the same way before it was installed.
+  if (command.type !== 'document.replace') refuseChange(command.type, state.document, result.document)
+  return result
+}
+
+function refuseChange(type: string, previous: VideoDocument, next: VideoDocument): void {
+  const problem = documentChangeProblem(previous, next)
+  if (!problem) return
+  // A field is named from the document ("document.scenes[0]..."); a repeated
+  // id is said as the commands' own checks say it ("Element already exists: ").
+  throw new Error(problem.startsWith('document') ? `Invalid command ${type}: ${problem}` : problem)
+}
+
+function applyCommand(state: CommandInput, command: EditorCommand): CommandResult {
   if (typeof command !== 'object' || command === null) throw new Error(`Unhandled command: ${String(command)}`)
   const payload = new PayloadCheck(command as unknown as Record<string, unknown>)
   const { document, selection } = state
 
   switch (command.type) {
     case 'document.replace': {
-      const next = payload.record<VideoDocument>('document', documentShapeProblem)
-      const repeated = duplicateIdProblem(next)
-      if (repeated) throw new Error(repeated)
+      // Only what the new document does not share with the open one is
+      // checked: adding a marker to a large project costs the marker list.
+      const next = (command as { document?: unknown }).document as VideoDocument
+      refuseChange(command.type, document, next)
       return {
         document: next,
         selection: normalizeSelection(next, selection),
@@ -473,9 +496,8 @@ export function executeCommand(state: CommandInput, command: EditorCommand): Com
       const element = payload.record<Element>('element', elementProblem)
       const previous = scene.elements.find((e) => e.id === element.id) ?? findElementPath(scene.elements, element.id)
       if (!previous) throw new Error(`Element not found: ${element.id}`)
-      const list = replaceElementDeep(scene.elements, element.id, element)
-      refuseRepeatedElementIds(list)
-      const next = withSceneElements(document, scene, index, list)
+      // The new element's ids are checked against the scene with what the command leaves.
+      const next = withSceneElements(document, scene, index, replaceElementDeep(scene.elements, element.id, element))
       return {
         document: next,
         selection: normalizeSelection(next, selection),

@@ -44,6 +44,14 @@ export function text(maxLength: number): Schema<string> {
   })
 }
 
+/** A string the test accepts (run after the length check, so it never sees a huge text). */
+export function textWhere(maxLength: number, accepts: (value: string) => boolean, expected: string): Schema<string> {
+  return schema(expected, (value, path) => {
+    if (typeof value !== 'string') return fail(path, 'a string')
+    return value.length <= maxLength && accepts(value) ? null : fail(path, expected)
+  })
+}
+
 /** A string matching the pattern (checked after the length, so the pattern never runs on a huge text). */
 export function pattern(maxLength: number, re: RegExp, expected: string): Schema<string> {
   return schema(expected, (value, path) => {
@@ -104,6 +112,43 @@ export function list<T>(item: Schema<T>, maxLength: number): Schema<T[]> {
   })
 }
 
+/**
+ * A list whose entries carry an `id` that names one entry: removal and undo go
+ * by id, so a repeat would make them act on both. `what` says where, in words:
+ * "the element's animations".
+ */
+export function distinctIds<T extends { id: string }>(inner: Schema<T[]>, what: string): Schema<T[]> {
+  const expected = `an id unique among ${what}`
+  return refine(inner, (entries, path) => {
+    const seen = new Set<string>()
+    for (let i = 0; i < entries.length; i += 1) {
+      if (seen.has(entries[i].id)) return fail(`${path}[${i}].id`, expected)
+      seen.add(entries[i].id)
+    }
+    return null
+  })
+}
+
+/**
+ * Checks a list that a change left behind against the one before it: its
+ * length, and only the entries that are not the very records it held before
+ * (the document changes copy-on-write, so a record it still shares was sound
+ * where it stood). Sound only when the entries keep their depth, which holds
+ * for every list whose entries cannot be nested into each other.
+ */
+export function changedListProblem<T>(item: Schema<T>, maxLength: number, previous: readonly T[], next: unknown, path: string, depth: number): Problem {
+  if (!Array.isArray(next)) return fail(path, 'a list')
+  if (next.length > maxLength) return fail(path, `a list of at most ${maxLength} entries`)
+  // An edit in place keeps every other entry where it was; an insertion or a removal shifts them.
+  const kept = next.length === previous.length ? null : new Set<unknown>(previous)
+  for (let i = 0; i < next.length; i += 1) {
+    if (kept ? kept.has(next[i]) : next[i] === previous[i]) continue
+    const problem = item.check(next[i], `${path}[${i}]`, depth)
+    if (problem) return problem
+  }
+  return null
+}
+
 /** One schema for every field of the record; fields not named here are let through untouched. */
 export type Fields<T> = { [K in keyof T]-?: Schema<T[K]> }
 
@@ -158,7 +203,11 @@ export function refine<T>(inner: Schema<T>, rule: (value: T, path: string, depth
   return schema(inner.expected, (value, path, depth) => inner.check(value, path, depth) ?? rule(value as T, path, depth))
 }
 
-/** Runs a schema from the top: the path names the record ("document", "element"). */
-export function problemOf<T>(described: Schema<T>, value: unknown, path: string): Problem {
-  return described.check(value, path, 0)
+/**
+ * Runs a schema from the top: the path names the record ("document", "element").
+ * `depth` is where the record lands, counted from the document (a scene 1, its
+ * top-level elements 2), so that nesting is bounded from the document down.
+ */
+export function problemOf<T>(described: Schema<T>, value: unknown, path: string, depth = 0): Problem {
+  return described.check(value, path, depth)
 }

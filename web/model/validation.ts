@@ -10,21 +10,25 @@
 // Messages name the field: "document.scenes[0].elements[2].font.family:
 // expected a string".
 
+import { isCssColor } from './cssColor'
 import {
+  changedListProblem,
+  distinctIds,
   either,
   flag,
+  isRecordValue,
   lazy,
   list,
   nullable,
   number,
   oneOf,
   optional,
-  pattern,
   problemOf,
   record,
   refine,
   tagged,
   text,
+  textWhere,
   unread,
   type Fields,
   type Problem,
@@ -100,15 +104,11 @@ const id = text(ID_LENGTH)
 const name = text(NAME_LENGTH)
 
 /**
- * A CSS colour the views can paint and the colour field can read: "#" and 3, 4,
- * 6 or 8 hex digits, a keyword ("transparent"), or a colour function of plain
- * numbers. Texts go into style values and canvas styles, so nothing else gets in.
+ * A CSS colour the views can paint: "#" and 3, 4, 6 or 8 hex digits, a named
+ * colour, or a colour function of plain numbers that the page's CSS reads.
+ * Texts go into style values and canvas styles, so nothing else gets in.
  */
-const color = pattern(
-  200,
-  /^(#([0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})|[a-z]+|(rgba?|hsla?|hwb|lab|lch|oklab|oklch)\([0-9a-z.,%\s/+-]*\))$/i,
-  'a colour such as "#1D4ED8"',
-)
+const color = textWhere(200, isCssColor, 'a colour such as "#1D4ED8"')
 const optionalColor = nullable(color)
 
 // ---------------------------------------------------------------------------
@@ -158,7 +158,7 @@ const animation: Schema<Animation> = refine(
     id,
     preset: optional(oneOf(['fade', 'slide', 'scale', 'typewriter', 'rotate', 'color', 'videoStart'])),
     property: animationProperty,
-    keyframes: list(keyframe, MAX_KEYFRAMES),
+    keyframes: distinctIds(list(keyframe, MAX_KEYFRAMES), "the animation's keyframes"),
     easing,
     colorTarget: optional(oneOf(['fill', 'stroke', 'textColor'])),
     videoStartOffsetMs: optional(number({ min: 0, max: 1_000_000_000 })),
@@ -221,8 +221,8 @@ const base: Omit<Fields<ElementBase>, 'type'> = {
   name,
   transform,
   timing,
-  animations: list(animation, MAX_ANIMATIONS),
-  effects: optional(list(effect, MAX_EFFECTS)),
+  animations: distinctIds(list(animation, MAX_ANIMATIONS), "the element's animations"),
+  effects: optional(distinctIds(list(effect, MAX_EFFECTS), "the element's effects")),
   visible: flag(),
 }
 
@@ -321,14 +321,16 @@ const transition = record<SceneTransition>({
   direction: optional(oneOf(['left', 'right', 'up', 'down'])),
 })
 
-const scene = record<Scene>({
+const sceneHeadFields: Fields<Omit<Scene, 'elements'>> = {
   id,
   name,
   durationMs: number(SCENE_DURATION_MS),
   background: record({ color }),
-  elements: list(element, MAX_ELEMENTS),
   transition,
-})
+}
+/** A scene without its elements: what a change of its element list checks besides the new elements. */
+const sceneHead = record<Omit<Scene, 'elements'>>(sceneHeadFields)
+const scene = record<Scene>({ ...sceneHeadFields, elements: list(element, MAX_ELEMENTS) })
 
 const asset = record<Asset>({
   id,
@@ -363,7 +365,7 @@ const globalTimeline = record<GlobalTimeline>({
   markers: list(marker, MAX_MARKERS),
 })
 
-const videoDocument = record<VideoDocument>({
+const documentHeadFields: Fields<Omit<VideoDocument, 'scenes' | 'assets' | 'globalTimeline'>> = {
   // Read by no view: the file's own version is checked when it is opened.
   version: unread(),
   id,
@@ -371,10 +373,15 @@ const videoDocument = record<VideoDocument>({
   createdAt: unread(),
   updatedAt: unread(),
   canvas: record({ width: number({ min: 1, max: 100_000 }), height: number({ min: 1, max: 100_000 }) }),
-  scenes: list(scene, MAX_SCENES),
-  assets: list(asset, MAX_ASSETS),
   // Carried for the project; no operation of the editor reads them.
   tokens: unread(),
+}
+/** The document's own fields, without its lists. */
+const documentHead = record<Omit<VideoDocument, 'scenes' | 'assets' | 'globalTimeline'>>(documentHeadFields)
+const videoDocument = record<VideoDocument>({
+  ...documentHeadFields,
+  scenes: list(scene, MAX_SCENES),
+  assets: list(asset, MAX_ASSETS),
   globalTimeline,
 })
 
@@ -395,16 +402,18 @@ function firstRepeat(ids: Iterable<string>): string | null {
   return null
 }
 
-function* elementIds(elements: readonly Element[]): Generator<string> {
-  for (const element of elements) {
-    yield element.id
-    if (element.type === 'group' || element.type === 'frame') yield* elementIds(element.children)
-  }
-}
-
 /** The first element id that the list repeats, at any depth of groups and frames. */
-export function repeatedElementId(elements: readonly Element[]): string | null {
-  return firstRepeat(elementIds(elements))
+export function repeatedElementId(elements: readonly Element[], seen = new Set<string>()): string | null {
+  // A plain walk: it runs over the whole scene after every edit of it.
+  for (const element of elements) {
+    if (seen.has(element.id)) return element.id
+    seen.add(element.id)
+    if (element.type === 'group' || element.type === 'frame') {
+      const repeated = repeatedElementId(element.children, seen)
+      if (repeated !== null) return repeated
+    }
+  }
+  return null
 }
 
 /**
@@ -414,19 +423,104 @@ export function repeatedElementId(elements: readonly Element[]): string | null {
  * later command act on the wrong record. Worded like the adds' refusals.
  */
 export function duplicateIdProblem(document: VideoDocument): Problem {
-  const scene = firstRepeat(document.scenes.map((s) => s.id))
-  if (scene !== null) return `Scene already exists: ${scene}`
-  for (const each of document.scenes) {
-    const repeated = repeatedElementId(each.elements)
-    if (repeated !== null) return `Element already exists: ${repeated}`
+  return (
+    repeatedIdProblem(document.scenes, 'Scene') ??
+    firstOf(document.scenes, (each) => elementRepeatProblem(each.elements)) ??
+    repeatedIdProblem(document.assets, 'Asset') ??
+    repeatedIdProblem(document.globalTimeline.audioTracks, 'Audio track') ??
+    repeatedIdProblem(document.globalTimeline.markers, 'Marker')
+  )
+}
+
+function repeatedIdProblem(entries: ReadonlyArray<{ id: string }>, kind: string): Problem {
+  const repeated = firstRepeat(entries.map((entry) => entry.id))
+  return repeated === null ? null : `${kind} already exists: ${repeated}`
+}
+
+function elementRepeatProblem(elements: readonly Element[]): Problem {
+  const repeated = repeatedElementId(elements)
+  return repeated === null ? null : `Element already exists: ${repeated}`
+}
+
+function firstOf<T>(entries: readonly T[], problemOf: (entry: T) => Problem): Problem {
+  for (const entry of entries) {
+    const problem = problemOf(entry)
+    if (problem) return problem
   }
-  const assetId = firstRepeat(document.assets.map((a) => a.id))
-  if (assetId !== null) return `Asset already exists: ${assetId}`
-  const track = firstRepeat(document.globalTimeline.audioTracks.map((t) => t.id))
-  if (track !== null) return `Audio track already exists: ${track}`
-  const markerId = firstRepeat(document.globalTimeline.markers.map((m) => m.id))
-  if (markerId !== null) return `Marker already exists: ${markerId}`
   return null
+}
+
+// ---------------------------------------------------------------------------
+// What a change leaves behind
+
+/** Where records land, counted from the document: its lists' entries, a scene's elements, the timeline's entries. */
+const SCENE_DEPTH = 1
+const ELEMENT_DEPTH = 2
+const ASSET_DEPTH = 1
+const TIMELINE_ENTRY_DEPTH = 2
+
+function sceneChangeProblem(previous: Scene | undefined, next: Scene, path: string): Problem {
+  if (!previous) return problemOf(scene, next, path, SCENE_DEPTH) ?? elementRepeatProblem(next.elements)
+  const head = problemOf(sceneHead, next, path, SCENE_DEPTH)
+  if (head || next.elements === previous.elements) return head
+  // A top-level element kept as it was is still at its depth; a moved or
+  // nested one is a new record along its path and is checked where it landed.
+  return (
+    changedListProblem(element, MAX_ELEMENTS, previous.elements, next.elements, `${path}.elements`, ELEMENT_DEPTH) ??
+    elementRepeatProblem(next.elements)
+  )
+}
+
+function scenesChangeProblem(previous: readonly Scene[], next: unknown, path: string): Problem {
+  if (!Array.isArray(next)) return `${path}: expected a list`
+  if (next.length > MAX_SCENES) return `${path}: expected a list of at most ${MAX_SCENES} entries`
+  const kept = new Set<unknown>(previous)
+  const byId = new Map(previous.map((each) => [each.id, each]))
+  for (let i = 0; i < next.length; i += 1) {
+    if (kept.has(next[i])) continue
+    const problem = sceneChangeProblem(byId.get((next[i] as Partial<Scene> | null)?.id ?? ''), next[i] as Scene, `${path}[${i}]`)
+    if (problem) return problem
+  }
+  return repeatedIdProblem(next as Scene[], 'Scene')
+}
+
+function timelineChangeProblem(previous: GlobalTimeline, next: unknown, path: string): Problem {
+  if (!isRecordValue(next)) return `${path}: expected an object`
+  const tracks = next.audioTracks as AudioTrack[]
+  const markers = next.markers as Marker[]
+  return (
+    (tracks === previous.audioTracks
+      ? null
+      : changedListProblem(audioTrack, MAX_AUDIO_TRACKS, previous.audioTracks, tracks, `${path}.audioTracks`, TIMELINE_ENTRY_DEPTH) ??
+        repeatedIdProblem(tracks, 'Audio track')) ??
+    (markers === previous.markers
+      ? null
+      : changedListProblem(marker, MAX_MARKERS, previous.markers, markers, `${path}.markers`, TIMELINE_ENTRY_DEPTH) ?? repeatedIdProblem(markers, 'Marker'))
+  )
+}
+
+/**
+ * What is wrong with the document a change left behind, given the sound one
+ * before it: the same verdict as the project file's check, reached by looking
+ * only at what the change rebuilt. Commands work copy-on-write, so a record
+ * the two documents share was checked where it stands, and an edit of one
+ * element in a large project costs that element's top-level subtree, its
+ * scene's own fields and one walk over the scene's ids.
+ */
+export function documentChangeProblem(previous: VideoDocument, next: VideoDocument, path = 'document'): Problem {
+  if (next === previous) return null
+  const head = problemOf(documentHead, next, path)
+  if (head) return head
+  if (next.scenes !== previous.scenes) {
+    const problem = scenesChangeProblem(previous.scenes, next.scenes, `${path}.scenes`)
+    if (problem) return problem
+  }
+  if (next.assets !== previous.assets) {
+    const problem =
+      changedListProblem(asset, MAX_ASSETS, previous.assets, next.assets, `${path}.assets`, ASSET_DEPTH) ?? repeatedIdProblem(next.assets, 'Asset')
+    if (problem) return problem
+  }
+  return next.globalTimeline === previous.globalTimeline ? null : timelineChangeProblem(previous.globalTimeline, next.globalTimeline, `${path}.globalTimeline`)
 }
 
 // ---------------------------------------------------------------------------

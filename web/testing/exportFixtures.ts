@@ -114,6 +114,21 @@ function animatedScene(): Scene {
   return scene('animated', '#000000', elements)
 }
 
+// Colours no canvas reads, over a red band: each must paint nothing, not the
+// style left from what was drawn before it (the background's black), and a
+// stroke no canvas reads must not take its fill's green (a document from
+// before colours were checked may hold them).
+function foreignPaintScene(): Scene {
+  const elements: Element[] = [
+    rect('red', 40, 40, 1200, 200, '#FF0000'),
+    rect('bogus-fill', 100, 40, 200, 200, 'bogus'),
+    { ...base('bogus-line', 'line', 400, 140, 200, 0), stroke: 'rgb(,,,)', strokeWidth: 40, strokeCap: 'butt' },
+    { ...base('bogus-ellipse', 'ellipse', 700, 40, 200, 200), fill: 'hsl(nonsense)', stroke: null, strokeWidth: 0 },
+    { ...rect('bogus-stroke', 300, 400, 200, 200, '#00FF00'), stroke: 'bogus', strokeWidth: 20, strokeAlignment: 'outside' },
+  ]
+  return scene('foreign paint', '#000000', elements)
+}
+
 export function transitionPair(): { from: Scene; to: Scene } {
   const from = scene('from', '#1E3A8A', [rect('from-box', 200, 200, 400, 300, '#F97316'), text('from-text', 220, 80, 'Outgoing')])
   const to = scene('to', '#14532D', [rect('to-box', 680, 200, 400, 300, '#E879F9'), text('to-text', 700, 80, 'Incoming')])
@@ -125,6 +140,7 @@ export const FIXTURE_SCENES: Record<string, () => Scene> = {
   effects: effectsScene,
   comparison: comparisonScene,
   animated: animatedScene,
+  foreignPaint: foreignPaintScene,
 }
 
 export function fixtureDocument(sceneName: string): VideoDocument {

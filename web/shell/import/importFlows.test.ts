@@ -6,6 +6,7 @@ import { AssetStore } from '../../model/assetStore'
 import { applyCommandToState } from '../../model/editorState'
 import { documentWith, scene, stateOf } from '../../model/testing/fixtures'
 import type { EditorCommand, EditorState } from '../../model/types'
+import { hashText } from './contentHash'
 import { claimContentKey, handlePasteEvent, importMediaFiles, type ImportEnvironment } from './importFlows'
 
 function recorder(initial: EditorState) {
@@ -107,5 +108,31 @@ describe('import failures', () => {
     expect(key).toBe('7f2d8d67-2')
     expect(await claimContentKey(env.assetStore!, (k) => cache.get(k), '7f2d8d67', first)).toBe('7f2d8d67')
     expect(await env.assetStore!.read('asset:7f2d8d67')).toBe(first)
+  })
+
+  it('ends a paste at the first refused item, leaving no element and no stored bytes for it', async () => {
+    const { env, commands } = recorder(stateOf(documentWith([scene('s1', [])])))
+    const audio = (tag: string, mime = 'audio/wav') => `data:${mime};base64,${btoa(tag)}`
+    // A media type longer than an asset record holds.
+    const refused = audio('refused', `audio/${'x'.repeat(300)}`)
+    const urls = [audio('first'), refused, audio('after')]
+    const paste = new Event('paste') as ClipboardEvent
+    Object.defineProperty(paste, 'clipboardData', {
+      value: { files: [], items: [], getData: (type: string) => (type === 'text/plain' ? urls.join(' ') : '') },
+    })
+    await handlePasteEvent(env, paste)
+    expect(commands.map((command) => command.type)).toEqual(['asset.add', 'element.add'])
+    expect((commands[1] as { element: { assetId: string } }).element.assetId).toBe(`asset_${hashText(urls[0])}`)
+    expect(await env.assetStore!.find(`asset:${hashText(refused)}`)).toBeUndefined()
+    expect(await env.assetStore!.find(`asset:${hashText(urls[2])}`)).toBeUndefined()
+    expect(console.error).toHaveBeenCalledWith('Failed to paste from clipboard:', expect.objectContaining({ message: expect.stringMatching(/^Invalid command asset\.add: asset\.mimeType: expected a string of at most 256 characters$/) }))
+  })
+
+  it('adds no element when the store refuses the asset it stands on', async () => {
+    const { env, commands, statuses } = recorder(stateOf(documentWith([scene('s1', [])])))
+    const refusing: ImportEnvironment = { ...env, dispatch: (action) => (action.type === 'command' && action.command.type === 'asset.add' ? false : env.dispatch(action)) }
+    await importMediaFiles(refusing, [wav('a.wav')], null)
+    expect(commands).toEqual([])
+    expect(statuses).toEqual(['Error importing file: a.wav'])
   })
 })

@@ -2,10 +2,11 @@
 // import (SVG markup, path data, data URLs). The flows take what they need from
 // the editor shell through an ImportEnvironment, so they run the same in the
 // shell and in a test page.
+import { executeCommand } from '../../model/commands'
 import { assetStorageKey, assetStore as sharedAssetStore, storeAssetPayload, type AssetStore } from '../../model/assetStore'
 import { createAudioTrack, createImageElement } from '../../model/factories'
 import { getPreviewSize } from '../../model/sceneEvaluation'
-import type { Asset, EditorAction, EditorState, Element } from '../../model/types'
+import type { Asset, AudioTrack, EditorAction, EditorCommand, EditorState, Element } from '../../model/types'
 import { getActiveSceneOf, getGlobalTimeMs } from '../shellDerived'
 import { extractDataUrlsFromClipboard, extractSvgFromClipboard, isTextEditingTarget } from './clipboardContent'
 import { fnv1aHash, hashText } from './contentHash'
@@ -28,7 +29,8 @@ import { getSvgSize, svgToDataUrl, toSvgMarkup } from './svgMarkup'
 export interface ImportEnvironment {
   /** The editor state as the panels were last drawn with it. */
   getEditorState(): EditorState
-  dispatch(action: EditorAction): void
+  /** Sends an action to the store; false when the store refused it. */
+  dispatch(action: EditorAction): boolean | void
   /** Keeps a content in the shell's payload cache under its content key. */
   cachePayload(hash: string, dataUrl: string): void
   /** The content the shell's payload cache holds under a key, if any. */
@@ -70,15 +72,45 @@ export class ImportRun {
     return state.document.assets.find((asset) => asset.hash === hash) ?? this.added.get(hash)
   }
 
-  addAsset(asset: Asset): void {
-    this.env.dispatch({ type: 'command', command: { type: 'asset.add', asset } })
+  /**
+   * The asset of a content: the one the document (or this import) already
+   * has, or a new record from `make`. A new record is tried against the
+   * store's own check before the content is stored, so a refused record (a
+   * media type longer than a record holds, a full asset list) leaves no bytes
+   * behind; the refusal is thrown, which ends the import of this item.
+   */
+  async keepAsset(state: EditorState, hash: string, payload: string, make: (key: string) => Asset): Promise<Asset> {
+    if (!this.findAsset(state, hash)) executeCommand(state, { type: 'asset.add', asset: make(hash) })
+    let key: string
+    try {
+      key = await this.keep(hash, payload)
+    } catch (error) {
+      throw new StoreFailure('Failed to store asset', { cause: error })
+    }
+    const existing = this.findAsset(state, key)
+    if (existing) return existing
+    const asset = make(key)
+    this.send({ type: 'asset.add', asset })
     this.added.set(asset.hash, asset)
+    return asset
   }
 
   addElement(sceneId: string, element: Element): void {
-    this.env.dispatch({ type: 'command', command: { type: 'element.add', sceneId, element } })
+    this.send({ type: 'element.add', sceneId, element })
+  }
+
+  addAudioTrack(audioTrack: AudioTrack): void {
+    this.send({ type: 'audioTrack.add', audioTrack })
+  }
+
+  /** Dispatches the command; a refusal (reported by the store's sender) ends this item's import. */
+  private send(command: EditorCommand): void {
+    if (this.env.dispatch({ type: 'command', command }) === false) throw new Error(`Refused: ${command.type}`)
   }
 }
+
+/** Thrown when the asset store would not keep a content: the status says so, not the generic import failure. */
+class StoreFailure extends Error {}
 
 /** Whether two payloads hold the same content: equal texts, or base64 data URLs of equal bytes. */
 function isSameContent(a: string, b: string): boolean {
@@ -138,22 +170,12 @@ export async function importMediaFile(run: ImportRun, file: File, point: Point |
   try {
     const [bytes, dataUrl] = await Promise.all([fileBytes(file), readFileAsDataUrl(file)])
     const kind = assetKindFromMime(file.type)
-    let key: string
-    try {
-      key = await run.keep(fnv1aHash(bytes), dataUrl)
-    } catch (error) {
-      console.error('Failed to store asset (file may be too large for localStorage):', error)
-      env.setStatus(STORE_FAILED_STATUS)
-      return
-    }
-    const existing = run.findAsset(state, key)
-    const asset =
-      existing ?? createAssetRecord({ name: file.name, kind, hash: key, mimeType: file.type || defaultMimeForKind(kind), size: file.size })
-    if (!existing) run.addAsset(asset)
+    const make = (key: string) => createAssetRecord({ name: file.name, kind, hash: key, mimeType: file.type || defaultMimeForKind(kind), size: file.size })
+    const asset = await run.keepAsset(state, fnv1aHash(bytes), dataUrl, make)
 
     if (kind === 'audio') {
       const startTimeMs = getGlobalTimeMs(state.document.scenes, scene.id, env.getCurrentTimeMs())
-      env.dispatch({ type: 'command', command: { type: 'audioTrack.add', audioTrack: createAudioTrack(asset.id, asset.name, startTimeMs) } })
+      run.addAudioTrack(createAudioTrack(asset.id, asset.name, startTimeMs))
       env.setStatus(`Added audio track: ${asset.name}`)
       return
     }
@@ -163,6 +185,11 @@ export async function importMediaFile(run: ImportRun, file: File, point: Point |
     if (kind === 'video') element = withVideoPlayback(element)
     run.addElement(scene.id, element)
   } catch (error) {
+    if (error instanceof StoreFailure) {
+      console.error('Failed to store asset (file may be too large for localStorage):', error.cause)
+      env.setStatus(STORE_FAILED_STATUS)
+      return
+    }
     console.error('Failed to import asset:', error)
     env.setStatus(`Error importing file: ${file.name}`)
   }
@@ -186,10 +213,9 @@ export async function pasteSvg(run: ImportRun, text: string, point: Point | null
   // which would change its hash); it is only ever drawn as an image, where SVG
   // runs no script and loads nothing.
   const url = svgToDataUrl(markup)
-  const key = await run.keep(hashText(markup), url)
-  const existing = run.findAsset(state, key)
-  const asset = existing ?? createAssetRecord({ name: 'SVG Layer', kind: 'image', hash: key, mimeType: 'image/svg+xml', size: markup.length })
-  if (!existing) run.addAsset(asset)
+  const asset = await run.keepAsset(state, hashText(markup), url, (key) =>
+    createAssetRecord({ name: 'SVG Layer', kind: 'image', hash: key, mimeType: 'image/svg+xml', size: markup.length }),
+  )
 
   const size = getSvgSize(markup)
   const preview = getPreviewSize(state.document.canvas)
@@ -207,10 +233,9 @@ export async function pasteDataUrl(run: ImportRun, url: string, point: Point | n
   const parsed = parseDataUrl(url)
   if (!parsed) return
   const kind = assetKindFromMime(parsed.mimeType)
-  const key = await run.keep(hashText(url), url)
-  const existing = run.findAsset(state, key)
-  const asset = existing ?? createAssetRecord({ name: `Clipboard ${kind}`, kind, hash: key, mimeType: parsed.mimeType, size: url.length })
-  if (!existing) run.addAsset(asset)
+  const asset = await run.keepAsset(state, hashText(url), url, (key) =>
+    createAssetRecord({ name: `Clipboard ${kind}`, kind, hash: key, mimeType: parsed.mimeType, size: url.length }),
+  )
 
   let size: MediaSize | null
   if (parsed.mimeType.includes('image/svg+xml')) {

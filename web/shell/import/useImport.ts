@@ -8,7 +8,8 @@ import type { Point } from './mediaAssets'
 
 export interface ImportOptions {
   editorState: EditorState
-  dispatch: (action: EditorAction) => void
+  /** The shell's sender: false when the store refused the action. */
+  dispatch: (action: EditorAction) => boolean | void
   /** Puts one content into the shell's payload cache (hash -> data URL). */
   cachePayload: (hash: string, dataUrl: string) => void
   /** The shell's payload cache. */
