@@ -1,6 +1,5 @@
-// Measures text for the text layout with the web view's own page text: a hidden
-// line of text in the page shapes words exactly as the stage's lines do (kerning
-// across spaces included, which the canvas's own measuring leaves out). The stage
+// Measures text for the text layout with the web view's own text shaping (a 2D
+// canvas's measureText: one call per piece of a line, no page layout). The stage
 // and the export both measure here, so they break and place lines alike. A font
 // that finishes loading changes the widths: the cache is dropped and subscribers
 // lay their text out again.
@@ -8,7 +7,7 @@
 import type { FontStyle } from '../../model/types'
 import { textFontCss, type TextMeasurer } from '../../model/textLayout'
 
-type MeasuringContext = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D
+type MeasuringContext = OffscreenCanvasRenderingContext2D
 
 const widths = new Map<string, number>()
 const WIDTH_CACHE_LIMIT = 20_000
@@ -21,37 +20,12 @@ function measuringContext(): MeasuringContext | null {
   if (measuring !== undefined) return measuring
   measuring = null
   try {
+    // Both web views the page runs in have OffscreenCanvas; the unit tests' document has none.
     if (typeof OffscreenCanvas !== 'undefined') measuring = new OffscreenCanvas(1, 1).getContext('2d')
-    else if (typeof document !== 'undefined') measuring = document.createElement('canvas').getContext('2d')
   } catch {
     measuring = null
   }
   return measuring
-}
-
-let probe: HTMLSpanElement | null = null
-let pageLaysOut: boolean | undefined
-
-/**
- * A hidden line of page text, with none of the surrounding text styles, or null
- * where the page lays nothing out (the unit tests' document).
- */
-function measuringLine(): HTMLSpanElement | null {
-  if (probe?.isConnected) return probe
-  if (pageLaysOut === false || typeof document === 'undefined' || !document.body) return null
-  probe = document.createElement('span')
-  probe.setAttribute('aria-hidden', 'true')
-  probe.style.cssText =
-    'position:absolute;left:-100000px;top:0;visibility:hidden;pointer-events:none;white-space:pre;letter-spacing:normal;word-spacing:normal;' +
-    'font-feature-settings:normal;font-variation-settings:normal;text-transform:none;font:10px sans-serif'
-  probe.textContent = 'x'
-  document.body.append(probe)
-  pageLaysOut = probe.getBoundingClientRect().width > 0
-  if (!pageLaysOut) {
-    probe.remove()
-    probe = null
-  }
-  return probe
 }
 
 function fontsChanged() {
@@ -83,15 +57,13 @@ export function fontChangeCount(): number {
 }
 
 /**
- * A measurer for a text element's font at its own size. Without a page (the
- * unit tests' document has no layout) widths are estimated from the character
- * count.
+ * A measurer for a text element's font at its own size. Without a canvas (the
+ * unit tests' document) widths are estimated from the character count.
  */
 export function pageTextMeasurer(font: Pick<FontStyle, 'family' | 'weight' | 'size'>): TextMeasurer {
   const css = textFontCss(font, font.size)
-  const line = measuringLine()
-  const ctx = line ? measuringContext() : null
-  if (!line || !ctx) return { width: (text) => text.length * font.size * 0.5, ascent: font.size * 0.8, descent: font.size * 0.2 }
+  const ctx = measuringContext()
+  if (!ctx) return { width: (text) => text.length * font.size * 0.5, ascent: font.size * 0.8, descent: font.size * 0.2 }
   ctx.font = css
   const metrics = ctx.measureText('')
   const ascent = metrics.fontBoundingBoxAscent ?? font.size * 0.8
@@ -104,9 +76,9 @@ export function pageTextMeasurer(font: Pick<FontStyle, 'family' | 'weight' | 'si
       let width = widths.get(key)
       if (width === undefined) {
         if (widths.size >= WIDTH_CACHE_LIMIT) widths.clear()
-        line.style.font = css
-        line.textContent = text
-        width = line.getBoundingClientRect().width
+        // Another measurer may have set its own font since.
+        ctx.font = css
+        width = ctx.measureText(text).width
         widths.set(key, width)
       }
       return width
