@@ -1,8 +1,9 @@
 // The exported video looks like the stage, in the real app: a one-scene project
 // with a rounded rectangle and an inside stroke, centred text wrapping onto four
 // lines in the middle of its box, a star stretched to a wide box, a half
-// transparent group of two overlapping slabs, an arrow and a turned ellipse with
-// a shadow. The stage is photographed, the project exported through the dialogs,
+// transparent group of two overlapping slabs, an arrow, a turned ellipse with
+// a shadow, right-to-left lines (Hebrew and Arabic, one after a tab) and the
+// shadow of an element that lies outside the frame. The stage is photographed, the project exported through the dialogs,
 // the video's frame decoded with FFmpeg, and both compared at a quarter of the
 // stage's preview size.
 import { execFileSync } from 'node:child_process'
@@ -57,8 +58,18 @@ const ELEMENTS = [
   element('ellipse', 'ellipse', { x: 900, y: 400, width: 280, height: 160, rotation: 30 }, {
     fill: '#10B981', stroke: null, strokeWidth: 0,
   }),
+  element('rtl', 'text', { x: 470, y: 560, width: 400, height: 150 }, {
+    text: 'שלום עולם, Vorlane!\nمرحبا بالعالم\n\tتبويب',
+    font: { family: 'Inter', size: 30, weight: 400, color: '#F8FAFC', align: 'right', verticalAlign: 'top' },
+  }),
+  // Wholly left of the frame: only its shadow falls into the picture.
+  element('outside', 'shape', { x: -260, y: 640, width: 200, height: 50 }, {
+    shape: 'rect', fill: '#F8FAFC', stroke: null, strokeWidth: 0, cornerRadius: 0,
+  }),
 ]
-ELEMENTS[5].effects = [{ id: 'shadow', type: 'dropShadow', enabled: true, offsetX: 16, offsetY: 16, blur: 12, spread: 0, color: '#000000b3' }] as never
+const shadow = (offsetX: number, offsetY: number, blur: number, color: string) => [{ id: 'shadow', type: 'dropShadow', enabled: true, offsetX, offsetY, blur, spread: 0, color }] as never
+ELEMENTS[5].effects = shadow(16, 16, 12, '#000000b3')
+ELEMENTS[7].effects = shadow(320, 0, 4, '#F59E0B')
 
 function writeProject(path: string) {
   const scene = { id: 'scene_one', name: 'One', durationMs: 1000, background: { color: '#0B1220' }, elements: ELEMENTS, transition: { type: 'none', durationMs: 500, easing: { type: 'preset', preset: 'ease-in-out' } } }
