@@ -475,11 +475,12 @@ export class CanvasFrameRenderer extends FrameRenderer {
     // also beyond the frame, as far as its filters can bring it into the frame.
     const sources = this.filterSources(look.filters, m)
     const painted = this.paintBounds(node, m)
-    const region = wholePixels(painted ? intersect(painted, sources) : sources)
+    const region = this.layerRegion(painted ? intersect(painted, sources) : sources)
     if (region.width <= 0 || region.height <= 0) return
     const first = this.layers?.acquire(region)
     if (!first) return
-    first.ctx.setTransform(new DOMMatrix().translate(-region.x, -region.y).multiply(m))
+    // The node's transform, moved so that the region's corner is the layer's origin.
+    first.ctx.setTransform(m.a, m.b, m.c, m.d, m.e - region.x, m.f - region.y)
     this.drawBoxShadow(first.ctx, node, look.boxShadow, w, h)
     this.renderElementContent(first.ctx, node, w, h)
     const opacity = node.transform.opacity
@@ -501,6 +502,18 @@ export class CanvasFrameRenderer extends FrameRenderer {
     ctx.drawImage(picture.canvas, region.x, region.y)
     ctx.restore()
     this.layers!.release(picture)
+  }
+
+  /**
+   * The whole pixels of a layer over the bounds; at most four times the frame's
+   * area (a huge element with a far shadow), kept then to the frame and half its
+   * size around it, so that the web view can still give the layer a canvas.
+   */
+  private layerRegion(bounds: Bounds): LayerRegion {
+    const { width, height } = this.resolution
+    const region = wholePixels(bounds)
+    if (region.width * region.height <= 4 * width * height) return region
+    return wholePixels(intersect(bounds, { x0: -width / 2, y0: -height / 2, x1: 1.5 * width, y1: 1.5 * height }))
   }
 
   /** One filter on a layer's picture; answers the layer that holds the result, over the same region. */
