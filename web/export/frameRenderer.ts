@@ -39,7 +39,7 @@ import type {
   VideoDocument,
 } from '../model/types'
 import { BLEND_MODE_VALUES } from '../model/types'
-import { layoutText, textFontCss } from '../model/textLayout'
+import { layoutText, textFontCss, visibleLines } from '../model/textLayout'
 import { pageTextMeasurer, loadTextFonts } from '../editor/stage/textMeasure'
 import type { AssetPayloadMap } from './exportTypes'
 import { sameFrameContent, type FrameContent } from './frameReuse'
@@ -651,7 +651,7 @@ export class CanvasFrameRenderer extends FrameRenderer {
     ctx.textBaseline = 'alphabetic'
     // Each run in one call, in its line's direction: the canvas then orders a
     // right-to-left run's words as the page orders the stage's.
-    for (const line of layout.lines) {
+    for (const line of visibleLines(layout, Math.max(T.height, 0))) {
       ctx.direction = line.direction
       for (const run of line.runs) ctx.fillText(run.text, run.x, line.y + layout.baseline)
     }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { breakOpportunities, layoutText, paragraphDirection, textFontCss, wrapTextLines, type TextMeasurer } from './textLayout'
+import { breakOpportunities, layoutText, paragraphDirection, textFontCss, visibleLines, wrapTextLines, type TextMeasurer } from './textLayout'
 
 // Every character 10 units wide: a line of n characters measures 10 n.
 const mono = (text: string) => text.length * 10
@@ -121,6 +121,15 @@ describe('layoutText', () => {
     const narrowI: TextMeasurer = { ...measurer, width: (part) => [...part].reduce((sum, char) => sum + (char === 'i' ? 6 : 10), 0) }
     const line = layoutText({ text, font, width: 400, height: 100 }, narrowI).lines[0]
     expect(line.runs.at(-1)).toEqual({ text: 'b', x: 4 + x, width: 10 })
+  })
+
+  it.each([
+    ['top', 50, ['a', 'b', 'c']],
+    // Lines at 4, 26, 48 and 70 less half of the 88 - 22 that overflows: -29, -7, 15, 37.
+    ['middle', 30, ['b', 'c']],
+  ] as const)('keeps the lines that show in the box at vertical alignment %s', (verticalAlign, height, shown) => {
+    const layout = layoutText({ text: 'a\nb\nc\nd', font: { ...font, verticalAlign }, width: 100, height }, measurer)
+    expect(visibleLines(layout, height).map((line) => line.text)).toEqual(shown)
   })
 
   it('names the font as the page does: weight, size and the family as one name', () => {

@@ -194,6 +194,11 @@ function lineRuns(text: string, measure: (text: string) => number, spaceWidth: n
   return { runs, width: advance }
 }
 
+/** The lines that show in a box of the given height, which clips the others away. */
+export function visibleLines(layout: TextLayout, height: number): TextLine[] {
+  return layout.lines.filter((line) => line.y < height && line.y + layout.lineHeight > 0)
+}
+
 const VERTICAL_SHARE: Readonly<Record<string, number>> = { middle: 0.5, bottom: 1 }
 
 /**

@@ -170,6 +170,8 @@ function textRows(): Record<string, LikenessCase> {
     'Arabic lines': { scene: one(text('t', wide, 'مرحبا بالعالم، هذا فيديو واحد من مسرح واحد ويظهر كما هو.', { align: 'right' })) },
     'CJK wrapping': { scene: one(text('t', { x: 200, y: 120, width: 300, height: 420 }, '動画は一つのステージで作り、書き出しても同じように見えます。')) },
     'em-dash wrapping': { scene: one(text('t', { x: 200, y: 120, width: 330, height: 420 }, 'Launches—made on one stage—shown the same—everywhere—always')) },
+    // The longest text a document holds (100,000 characters), drawn by both in time.
+    'text of the longest length': { scene: one(text('t', wide, WRAPPING.concat(' ').repeat(Math.ceil(100_000 / (WRAPPING.length + 1))).slice(0, 100_000))) },
     'tabs at tab stops': { scene: one(text('t', { x: 200, y: 120, width: 800, height: 420 }, 'Name\tValue\nA longer name\t42\n\tindented\tand more', { size: 32 })) },
   }
   for (const align of ['left', 'center', 'right'] as const) rows[`text aligned ${align}`] = { scene: one(text('t', wide, WRAPPING, { align })) }

@@ -4,7 +4,7 @@
 // box clips them.
 
 import { memo, useSyncExternalStore, type CSSProperties, type ReactNode } from 'react'
-import { fontFamilyCss, layoutText } from '../../model/textLayout'
+import { fontFamilyCss, layoutText, visibleLines } from '../../model/textLayout'
 import type { ArrowElement, FontStyle, FrameElement, LineElement, PathElement, PolygonElement, ShapeElement, EllipseElement, TextElement } from '../../model/types'
 import { ElementBox, outerStyle } from './ElementBox'
 import { arrowHead, paintColor, POLYGON_SPACE, polygonInSpace, shapeCornerRadius } from '../../model/drawing'
@@ -23,7 +23,8 @@ function colorFor(props: StageElementProps, target: 'fill' | 'stroke' | 'textCol
 // only when the words, the font, the box size or the loaded fonts change.
 const TextLines = memo(function TextLines({ text, font, width, height }: { text: string; font: FontStyle; width: number; height: number; fontsVersion: number }) {
   const layout = layoutText({ text, font, width, height }, pageTextMeasurer(font))
-  return layout.lines.flatMap((line, index) =>
+  // A long text runs far past its box, which clips it: only what shows is drawn.
+  return visibleLines(layout, height).flatMap((line, index) =>
     line.runs.map((run, part) => (
       <div key={`${index}:${part}`} className="element-text-line" dir={line.direction} style={{ left: run.x, top: line.y, height: layout.lineHeight }}>
         {run.text}
