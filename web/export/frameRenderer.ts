@@ -39,8 +39,8 @@ import type {
   VideoDocument,
 } from '../model/types'
 import { BLEND_MODE_VALUES } from '../model/types'
-import { layoutText, textFontCss, visibleLines } from '../model/textLayout'
-import { pageTextMeasurer, loadTextFonts } from '../editor/stage/textMeasure'
+import { layoutText, runsLeftToRight, textFontCss, visibleLines } from '../model/textLayout'
+import { pageTextMeasurer, pageWordOffsets, loadTextFonts, runWords } from '../editor/stage/textMeasure'
 import type { AssetPayloadMap } from './exportTypes'
 import { sameFrameContent, type FrameContent } from './frameReuse'
 import { blurContext } from './gaussianBlur'
@@ -649,11 +649,21 @@ export class CanvasFrameRenderer extends FrameRenderer {
     ctx.fillStyle = paintColor(node, 'textColor', font.color) ?? font.color
     ctx.textAlign = 'left'
     ctx.textBaseline = 'alphabetic'
-    // Each run in one call, in its line's direction: the canvas then orders a
-    // right-to-left run's words as the page orders the stage's.
     for (const line of visibleLines(layout, Math.max(T.height, 0))) {
       ctx.direction = line.direction
-      for (const run of line.runs) ctx.fillText(run.text, run.x, line.y + layout.baseline)
+      const y = line.y + layout.baseline
+      for (const run of line.runs) {
+        // A run with anything right to left in it is drawn in one call, in its
+        // line's direction: the canvas then orders its words as the page orders
+        // the stage's. A wholly left-to-right run is drawn word by word where page
+        // text sets its words, kerning across spaces included.
+        const offsets = line.direction === 'ltr' && runsLeftToRight(run.text) ? pageWordOffsets(font, run.text) : null
+        if (!offsets) {
+          ctx.fillText(run.text, run.x, y)
+          continue
+        }
+        runWords(run.text).forEach((word, index) => ctx.fillText(word, run.x + offsets[index], y))
+      }
     }
     ctx.restore()
   }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { breakOpportunities, layoutText, paragraphDirection, textFontCss, visibleLines, wrapTextLines, type TextMeasurer } from './textLayout'
+import { breakOpportunities, layoutText, paragraphDirection, runsLeftToRight, textFontCss, visibleLines, wrapTextLines, type TextMeasurer } from './textLayout'
 
 // Every character 10 units wide: a line of n characters measures 10 n.
 const mono = (text: string) => text.length * 10
@@ -42,6 +42,19 @@ describe('wrapTextLines', () => {
     // Every character once for breaking and at most once more; measuring the line
     // so far for each word would measure some 20 times the text.
     expect(measured).toBeLessThanOrEqual(2 * words.length)
+  })
+})
+
+describe('runsLeftToRight', () => {
+  it.each([
+    ['Latin, digits and punctuation', 'Launch 2026 — now!', true],
+    ['CJK', '動画を作る。', true],
+    ['a Hebrew word inside', 'Tel Aviv תל אביב', false],
+    ['an Arabic word', 'مرحبا', false],
+    ['Arabic-Indic digits', 'x ١٢٣', false],
+    ['a direction control', 'a\u202Eb', false],
+  ])('%s', (_case, text, leftToRight) => {
+    expect(runsLeftToRight(text)).toBe(leftToRight)
   })
 })
 

@@ -121,6 +121,19 @@ export function paragraphDirection(paragraph: string): TextDirection {
   return 'ltr'
 }
 
+const RIGHT_TO_LEFT_OR_EMBEDDING = new Set(['R', 'AL', 'AN', 'LRE', 'RLE', 'LRO', 'RLO', 'PDF', 'LRI', 'RLI', 'FSI', 'PDI'])
+
+/**
+ * Whether a text runs wholly left to right: nothing in it is of a right-to-left
+ * script, Arabic digits or a direction control, so its words lie in the order
+ * they are written.
+ */
+export function runsLeftToRight(text: string): boolean {
+  bidi ??= bidiFactory()
+  for (const char of text) if (RIGHT_TO_LEFT_OR_EMBEDDING.has(bidi.getBidiCharTypeName(char))) return false
+  return true
+}
+
 const TRAILING_BLANKS = /[ \t]+$/
 
 /** Where the tab at advance `x` takes the line: the next stop, at least half a space on. */

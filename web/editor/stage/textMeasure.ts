@@ -28,8 +28,78 @@ function measuringContext(): MeasuringContext | null {
   return measuring
 }
 
+let probe: HTMLSpanElement | null = null
+let pageLaysOut: boolean | undefined
+
+/**
+ * A hidden line of page text, with none of the surrounding text styles, or null
+ * where the page lays nothing out (the unit tests' document).
+ */
+function measuringLine(): HTMLSpanElement | null {
+  if (probe?.isConnected) return probe
+  if (pageLaysOut === false || typeof document === 'undefined' || !document.body) return null
+  probe = document.createElement('span')
+  probe.setAttribute('aria-hidden', 'true')
+  probe.style.cssText =
+    'position:absolute;left:-100000px;top:0;visibility:hidden;pointer-events:none;white-space:pre;letter-spacing:normal;word-spacing:normal;' +
+    'font-feature-settings:normal;font-variation-settings:normal;text-transform:none;direction:ltr;unicode-bidi:isolate;font:10px sans-serif'
+  probe.textContent = 'x'
+  document.body.append(probe)
+  pageLaysOut = probe.getBoundingClientRect().width > 0
+  if (!pageLaysOut) {
+    probe.remove()
+    probe = null
+  }
+  return probe
+}
+
+const wordOffsets = new Map<string, number[]>()
+const OFFSETS_CACHE_LIMIT = 2_000
+
+/** A left-to-right run's words, each with the spaces after it. */
+export function runWords(text: string): string[] {
+  return text.split(/(?<= )(?=[^ ])/)
+}
+
+/**
+ * Where each word of a left-to-right run (runWords) starts as page text sets the
+ * run: one layout of the run, then each word's first character read from it.
+ * Page text kerns across a space, which a canvas that shapes word by word does
+ * not; drawn at these places, its words sit where the stage's do. Null where the
+ * page lays nothing out.
+ */
+export function pageWordOffsets(font: Pick<FontStyle, 'family' | 'weight' | 'size'>, text: string): number[] | null {
+  const css = textFontCss(font, font.size)
+  const key = `${css}\u0000${text}`
+  const known = wordOffsets.get(key)
+  if (known) return known
+  const line = measuringLine()
+  if (!line) return null
+  line.style.font = css
+  line.textContent = text
+  const node = line.firstChild
+  if (!node) return null
+  const left = line.getBoundingClientRect().left
+  const range = document.createRange()
+  const offsets: number[] = []
+  let start = 0
+  for (const word of runWords(text)) {
+    if (start === 0) offsets.push(0)
+    else {
+      range.setStart(node, start)
+      range.setEnd(node, start + 1)
+      offsets.push(range.getBoundingClientRect().left - left)
+    }
+    start += word.length
+  }
+  if (wordOffsets.size >= OFFSETS_CACHE_LIMIT) wordOffsets.clear()
+  wordOffsets.set(key, offsets)
+  return offsets
+}
+
 function fontsChanged() {
   widths.clear()
+  wordOffsets.clear()
   fontChanges += 1
   for (const listener of fontListeners) listener()
 }
@@ -98,4 +168,5 @@ export async function loadTextFonts(fonts: readonly Pick<FontStyle, 'family' | '
   await Promise.all([...wanted].map((css) => faces.load(css).catch(() => [])))
   await faces.ready
   widths.clear()
+  wordOffsets.clear()
 }
