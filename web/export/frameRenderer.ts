@@ -385,13 +385,14 @@ export class CanvasFrameRenderer extends FrameRenderer {
   }
 
   /**
-   * The output pixels of a node's content that can reach the frame through its
-   * filters (applied in list order under `m`): the frame itself, widened for each
-   * filter from the last back to the first by what that filter brings in (a
-   * blur's reach, a shadow's offset and reach).
+   * The pixels of a node's content that can reach the target (the frame, or the
+   * layer of an element around it) through its filters (applied in list order
+   * under `m`): the target itself, widened for each filter from the last back to
+   * the first by what that filter brings in (a blur's reach, a shadow's offset
+   * and reach).
    */
-  private filterSources(filters: readonly ElementFilter[], m: DOMMatrix): Bounds {
-    let bounds: Bounds = { x0: 0, y0: 0, x1: this.resolution.width, y1: this.resolution.height }
+  private filterSources(filters: readonly ElementFilter[], m: DOMMatrix, target: Bounds): Bounds {
+    let bounds = target
     const k = this.scale * uniformScale(m)
     for (const filter of [...filters].reverse()) {
       if (filter.type === 'blur') {
@@ -473,9 +474,10 @@ export class CanvasFrameRenderer extends FrameRenderer {
     const m = ctx.getTransform()
     // The layer holds what the element paints and what its filters spread it to,
     // also beyond the frame, as far as its filters can bring it into the frame.
-    const sources = this.filterSources(look.filters, m)
+    const target = { x0: 0, y0: 0, x1: ctx.canvas.width, y1: ctx.canvas.height }
+    const sources = this.filterSources(look.filters, m, target)
     const painted = this.paintBounds(node, m)
-    const region = this.layerRegion(painted ? intersect(painted, sources) : sources)
+    const region = this.layerRegion(painted ? intersect(painted, sources) : sources, target)
     if (region.width <= 0 || region.height <= 0) return
     const first = this.layers?.acquire(region)
     if (!first) return
@@ -506,14 +508,14 @@ export class CanvasFrameRenderer extends FrameRenderer {
 
   /**
    * The whole pixels of a layer over the bounds; at most four times the frame's
-   * area (a huge element with a far shadow), kept then to the frame and half its
-   * size around it, so that the web view can still give the layer a canvas.
+   * area (a huge element with a far shadow), kept then to the target and half the
+   * frame's size around it, so that the web view can still give the layer a canvas.
    */
-  private layerRegion(bounds: Bounds): LayerRegion {
+  private layerRegion(bounds: Bounds, target: Bounds): LayerRegion {
     const { width, height } = this.resolution
     const region = wholePixels(bounds)
     if (region.width * region.height <= 4 * width * height) return region
-    return wholePixels(intersect(bounds, { x0: -width / 2, y0: -height / 2, x1: 1.5 * width, y1: 1.5 * height }))
+    return wholePixels(intersect(bounds, growBounds(target, Math.max(width, height) / 2)))
   }
 
   /** One filter on a layer's picture; answers the layer that holds the result, over the same region. */

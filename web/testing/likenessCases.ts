@@ -234,6 +234,17 @@ export const LIKENESS_CASES: Record<string, LikenessCase> = {
       { ...shape('bottom', { x: 700, y: 600, width: 360, height: 240 }, { fill: '#22D3EE', cornerRadius: 0 }), effects: [{ id: 'b', type: 'blur', enabled: true, amount: 10 }] },
     ),
   },
+  // The group's layer reaches past the frame's left edge; the faded child, drawn
+  // on a layer of its own inside it, lies at the frame's right edge.
+  'faded child of a shadowed group that reaches past the frame': {
+    scene: onLight({
+      ...group('g', -200, 200, 1380, 300, [
+        { ...shape('a', { x: 0, y: 0, width: 400, height: 300 }, { fill: '#0EA5E9', cornerRadius: 0 }) },
+        { ...shape('b', { x: 1240, y: 40, width: 120, height: 200 }, { fill: '#F97316', stroke: '#0F172A', strokeWidth: 10, cornerRadius: 0 }), animations: [hold('opacity', 0.5)] },
+      ]),
+      effects: [shadow(300, 0, 6)],
+    }),
+  },
   'shadow on a group': { scene: onLight({ ...group('g', 300, 150, 420, 360, overlapping()), effects: [shadow(-40, -40, 6)] }) },
   'shadow on a shape with a stroke': { scene: onLight({ ...shape('r', { x: 300, y: 160, width: 500, height: 320 }, { cornerRadius: 30, stroke: '#F8FAFC', strokeWidth: 16 }), effects: [shadow(30, 30, 4)] }) },
   'box shadow (spread 10) on a rotated image with corner radius': {
