@@ -16,6 +16,9 @@ packages=(
   # the export draw them in their own design; nothing loads fonts from the network.
   fonts-roboto fonts-open-sans fonts-lato fonts-inter fonts-jetbrains-mono fonts-firacode
   fonts-inconsolata fonts-comfortaa fonts-croscore fonts-quicksand fonts-ebgaramond fonts-cabin
+  # Glyphs the catalogue's families lack: Hebrew and Arabic come from DejaVu Sans
+  # (above), Chinese and Japanese from this one.
+  fonts-droid-fallback
   locales
 )
 

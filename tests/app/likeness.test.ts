@@ -2,9 +2,10 @@
 // with a rounded rectangle and an inside stroke, centred text wrapping onto four
 // lines in the middle of its box, a star stretched to a wide box, a half
 // transparent group of two overlapping slabs, an arrow and a turned ellipse with
-// a shadow. The stage is photographed, the project exported through the dialogs,
-// the video's frame decoded with FFmpeg, and both compared at a quarter of the
-// stage's preview size.
+// a shadow; and one of right-to-left lines and an outside element's shadow. The
+// stage is photographed, the project exported through the dialogs, the video's
+// frame decoded with FFmpeg, and both compared at a quarter of the stage's
+// preview size.
 import { execFileSync } from 'node:child_process'
 import { writeFileSync } from 'node:fs'
 import { join } from 'node:path'
@@ -60,8 +61,23 @@ const ELEMENTS = [
 ]
 ELEMENTS[5].effects = [{ id: 'shadow', type: 'dropShadow', enabled: true, offsetX: 16, offsetY: 16, blur: 12, spread: 0, color: '#000000b3' }] as never
 
-function writeProject(path: string) {
-  const scene = { id: 'scene_one', name: 'One', durationMs: 1000, background: { color: '#0B1220' }, elements: ELEMENTS, transition: { type: 'none', durationMs: 500, easing: { type: 'preset', preset: 'ease-in-out' } } }
+/**
+ * Right-to-left paragraphs (a Latin word and punctuation inside, one line after
+ * a tab) and an element wholly left of the frame whose shadow falls into it.
+ */
+const SCRIPTS = [
+  element('rtl', 'text', { x: 120, y: 60, width: 1040, height: 420 }, {
+    text: 'שלום עולם, זהו Vorlane על במה אחת!\nمرحبا بالعالم، هذا فيديو واحد.\n\tتبويب ثم كلمات',
+    font: { family: 'Inter', size: 56, weight: 400, color: '#F8FAFC', align: 'right', verticalAlign: 'top' },
+  }),
+  {
+    ...element('outside', 'shape', { x: -420, y: 520, width: 380, height: 120 }, { shape: 'rect', fill: '#F8FAFC', stroke: null, strokeWidth: 0, cornerRadius: 0 }),
+    effects: [{ id: 'shadow', type: 'dropShadow', enabled: true, offsetX: 600, offsetY: 0, blur: 6, spread: 0, color: '#F59E0B' }],
+  },
+]
+
+function writeProject(path: string, elements: object[]) {
+  const scene = { id: 'scene_one', name: 'One', durationMs: 1000, background: { color: '#0B1220' }, elements, transition: { type: 'none', durationMs: 500, easing: { type: 'preset', preset: 'ease-in-out' } } }
   const document = {
     version: 0,
     id: 'doc_likeness',
@@ -101,45 +117,57 @@ function difference(a: Buffer, b: Buffer) {
   return { mean: total / a.length, differing: differing / (a.length / 3) }
 }
 
+/** Opens a one-scene project of the elements, photographs its stage, exports it and answers how far the two lie apart. */
+async function exportAgainstStage(elements: object[], name: string) {
+  const profile = await newProfile()
+  // The window's pixels are photographed: the web view must paint them at once.
+  Object.assign(profile.env, VIRTUAL_DISPLAY_ENV)
+  const project = join(profile.root, 'likeness.vln')
+  writeProject(project, elements)
+  const app = await openProject(apps, profile, project)
+  await app.setWindowRect({ width: 1600, height: 1000 })
+  // Nothing selected, and the whole scene in view, clear of the stage's floating controls.
+  await app.pressKey('\uE00C')
+  await app.execute(`const control = document.querySelector('[data-testid=zoom-control]');
+    for (let i = 0; i < 10 && parseInt(control.querySelector('[data-testid=zoom-percentage]').textContent) > 60; i++) control.querySelector('button').click();
+    return null`)
+  // The scene box's own rounded corners and rim are the stage's frame, not the scene.
+  const box = await app.execute<{ x: number; y: number; width: number; height: number }>(`const style = document.createElement('style');
+    style.textContent = '.canvas-scene { border-radius: 0 !important; box-shadow: none !important }';
+    document.head.append(style);
+    return new Promise((done) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+      const { x, y, width, height } = document.querySelector('.canvas-scene').getBoundingClientRect();
+      done({ x, y, width, height });
+    })), 500))`)
+  // The web view fills the window, so page pixels are the window's pixels.
+  const window = await findWindow('Vorlane')
+  const screen = join(outDir, `${name}-screen.png`)
+  await run('import', ['-window', 'root', screen])
+  const stagePath = join(outDir, `${name}-stage.png`)
+  const crop = `crop=${Math.round(box.width)}:${Math.round(box.height)}:${Math.round(window.x + box.x)}:${Math.round(window.y + box.y)}`
+  execFileSync('ffmpeg', ['-v', 'error', '-y', '-i', screen, '-vf', crop, stagePath])
+
+  const target = join(profile.root, 'Likeness.mp4')
+  await startExport(app, 'Preview', target)
+  await app.waitForText('[data-testid=status-line]', `Export completed: ${target}`, 90_000)
+  execFileSync('ffmpeg', ['-v', 'error', '-y', '-i', target, '-frames:v', '1', join(outDir, `${name}-export.png`)])
+
+  const stage = decodeAtComparedSize(stagePath)
+  const exported = decodeAtComparedSize(target)
+  const measured = difference(stage, exported)
+  console.log(`${name}: stage against export at ${COMPARED.width} x ${COMPARED.height}: mean ${measured.mean.toFixed(2)} of 255, ${(measured.differing * 100).toFixed(1)} % of pixels by more than 32`)
+  return measured
+}
+
 describe('the exported video against the stage', () => {
   it('exports the one-scene project as the stage shows it', async () => {
-    const profile = await newProfile()
-    // The window's pixels are photographed: the web view must paint them at once.
-    Object.assign(profile.env, VIRTUAL_DISPLAY_ENV)
-    const project = join(profile.root, 'likeness.vln')
-    writeProject(project)
-    const app = await openProject(apps, profile, project)
-    await app.setWindowRect({ width: 1600, height: 1000 })
-    // Nothing selected, and the whole scene in view, clear of the stage's floating controls.
-    await app.pressKey('\uE00C')
-    await app.execute(`const control = document.querySelector('[data-testid=zoom-control]');
-      for (let i = 0; i < 10 && parseInt(control.querySelector('[data-testid=zoom-percentage]').textContent) > 60; i++) control.querySelector('button').click();
-      return null`)
-    // The scene box's own rounded corners and rim are the stage's frame, not the scene.
-    const box = await app.execute<{ x: number; y: number; width: number; height: number }>(`const style = document.createElement('style');
-      style.textContent = '.canvas-scene { border-radius: 0 !important; box-shadow: none !important }';
-      document.head.append(style);
-      return new Promise((done) => setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => {
-        const { x, y, width, height } = document.querySelector('.canvas-scene').getBoundingClientRect();
-        done({ x, y, width, height });
-      })), 500))`)
-    // The web view fills the window, so page pixels are the window's pixels.
-    const window = await findWindow('Vorlane')
-    const screen = join(outDir, 'likeness-screen.png')
-    await run('import', ['-window', 'root', screen])
-    const stagePath = join(outDir, 'likeness-stage.png')
-    const crop = `crop=${Math.round(box.width)}:${Math.round(box.height)}:${Math.round(window.x + box.x)}:${Math.round(window.y + box.y)}`
-    execFileSync('ffmpeg', ['-v', 'error', '-y', '-i', screen, '-vf', crop, stagePath])
+    expect((await exportAgainstStage(ELEMENTS, 'likeness')).mean).toBeLessThan(2.5)
+  })
 
-    const target = join(profile.root, 'Likeness.mp4')
-    await startExport(app, 'Preview', target)
-    await app.waitForText('[data-testid=status-line]', `Export completed: ${target}`, 90_000)
-    execFileSync('ffmpeg', ['-v', 'error', '-y', '-i', target, '-frames:v', '1', join(outDir, 'likeness-export.png')])
-
-    const stage = decodeAtComparedSize(stagePath)
-    const exported = decodeAtComparedSize(target)
-    const measured = difference(stage, exported)
-    console.log(`stage against export at ${COMPARED.width} x ${COMPARED.height}: mean ${measured.mean.toFixed(2)} of 255, ${(measured.differing * 100).toFixed(1)} % of pixels by more than 32`)
-    expect(measured.mean).toBeLessThan(2.5)
+  it('exports right-to-left lines in their order and the shadow of an element outside the frame', async () => {
+    // Mostly glyph edges, which the photograph of the zoomed stage softens: a mean
+    // near 2.9 where the two agree; the words of a line drawn one by one from
+    // the left (their order reversed) give 8, the shadow left out some 6 more.
+    expect((await exportAgainstStage(SCRIPTS, 'likeness-scripts')).mean).toBeLessThan(4.5)
   })
 })

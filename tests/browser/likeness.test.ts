@@ -80,6 +80,25 @@ describe('the export looks like the stage', () => {
   })
 })
 
+// The stage draws the text layout's lines, so the table cannot see a break in the
+// wrong place: here the layout's breaks are set against the page's own breaking
+// of the same text in a paragraph of the stage's text styles.
+describe('line breaks', () => {
+  it.each([
+    ['Latin words and hyphens', 'Motion graphics for launches, made on one state-of-the-art stage and shown the same', 380],
+    ['CJK', '動画は一つのステージで作り、書き出しても同じように見えます。どこでも同じ。', 300],
+    ['em dashes', 'Launches—made on one stage—shown the same—everywhere—always', 330],
+    ['Hebrew', 'שלום עולם! זהו סרטון של Vorlane על במה אחת, 2026 והלאה.', 380],
+    ['Arabic', 'مرحبا بالعالم، هذا فيديو واحد من مسرح واحد ويظهر كما هو.', 380],
+    ['lines and a tab', 'Name\tValue of the row\nA longer name\t42 and more words here', 420],
+  ])('%s', async (_case, text, width) => {
+    const { layout, page: lines } = await page.evaluate(([t, w]) => window.__export.lineBreaks(t as string, w as number), [text, width] as const)
+    const trimmed = (list: string[]) => list.map((line) => line.replace(/[ \t]+$/, ''))
+    expect(lines.length).toBeGreaterThan(1)
+    expect(trimmed(layout)).toEqual(trimmed(lines))
+  })
+})
+
 describe('fonts', () => {
   it('draws a text in its own font on the first frame, before any page text has used it', async () => {
     const fresh = await fixture.browser.newPage({ viewport: { width: 1280, height: 720 } })

@@ -39,12 +39,12 @@ import type {
   VideoDocument,
 } from '../model/types'
 import { BLEND_MODE_VALUES } from '../model/types'
-import { layoutText, lineRuns, textFontCss } from '../model/textLayout'
-import { pageTextMeasurer, loadTextFonts } from '../editor/stage/textMeasure'
+import { layoutText, runsLeftToRight, textFontCss, visibleLines } from '../model/textLayout'
+import { pageTextMeasurer, pageWordOffsets, loadTextFonts, runWords } from '../editor/stage/textMeasure'
 import type { AssetPayloadMap } from './exportTypes'
 import { sameFrameContent, type FrameContent } from './frameReuse'
 import { blurContext } from './gaussianBlur'
-import { LayerPool, type Layer } from './layerPool'
+import { LayerPool, type Layer, type LayerRegion } from './layerPool'
 import { createPngEncoder, type PngEncoder } from './pngEncoder'
 
 export interface FrameRendererConfig {
@@ -350,15 +350,29 @@ export class CanvasFrameRenderer extends FrameRenderer {
 
   /**
    * Output pixels a node may paint when drawn under `m` (its nodeMatrix): its
-   * box grown by what spills over it (outside strokes, line caps, arrow heads,
-   * mitred corners, effects), with its children's; null where that cannot be
+   * content's bounds grown by what its filters spread; null where that cannot be
    * told (a path may draw anywhere).
    */
   private paintBounds(node: RenderNode, m: DOMMatrix): Bounds | null {
+    const bounds = this.contentBounds(node, m)
+    if (!bounds) return null
+    let grow = 0
+    for (const filter of elementEffects(node.effects).filters) {
+      grow += filter.type === 'blur' ? 3 * filter.amount : Math.hypot(filter.offsetX, filter.offsetY) + 3 * filter.blur
+    }
+    return grow > 0 ? growBounds(bounds, grow * this.scale * uniformScale(m)) : bounds
+  }
+
+  /**
+   * Output pixels a node's content may cover before its filters: its box grown by
+   * what spills over it (outside strokes, line caps, arrow heads, a box shadow),
+   * with its children's as they paint.
+   */
+  private contentBounds(node: RenderNode, m: DOMMatrix): Bounds | null {
     const s = this.scale
     const w = Math.max(node.transform.width * s, 0)
     const h = Math.max(node.transform.height * s, 0)
-    const spill = this.spill(node, w, h)
+    const spill = this.spill(node)
     if (spill === null) return null
     let bounds = transformedRect(m, -spill, -spill, w + 2 * spill, h + 2 * spill)
     const element = node.element
@@ -369,18 +383,34 @@ export class CanvasFrameRenderer extends FrameRenderer {
         bounds = unite(bounds, inner)
       }
     }
-    const look = elementEffects(node.effects)
-    let grow = 0
-    for (const filter of look.filters) {
-      grow += filter.type === 'blur' ? 3 * filter.amount : Math.hypot(filter.offsetX, filter.offsetY) + 3 * filter.blur
+    const boxShadow = elementEffects(node.effects).boxShadow
+    const grow = boxShadow ? Math.hypot(boxShadow.offsetX, boxShadow.offsetY) + Math.abs(boxShadow.spread) + boxShadow.blur : 0
+    return growBounds(bounds, grow * s * uniformScale(m) + 2)
+  }
+
+  /**
+   * The pixels of a node's content that can reach the target (the frame, or the
+   * layer of an element around it) through its filters (applied in list order
+   * under `m`): the target itself, widened for each filter from the last back to
+   * the first by what that filter brings in (a blur's reach, a shadow's offset
+   * and reach).
+   */
+  private filterSources(filters: readonly ElementFilter[], m: DOMMatrix, target: Bounds): Bounds {
+    let bounds = target
+    const k = this.scale * uniformScale(m)
+    for (const filter of [...filters].reverse()) {
+      if (filter.type === 'blur') {
+        bounds = growBounds(bounds, 3 * filter.amount * k + 2)
+        continue
+      }
+      const { x, y } = this.shadowOffset(filter, m)
+      bounds = growBounds(unite(bounds, { x0: bounds.x0 - x, y0: bounds.y0 - y, x1: bounds.x1 - x, y1: bounds.y1 - y }), 3 * filter.blur * k + 2)
     }
-    if (look.boxShadow) grow += Math.hypot(look.boxShadow.offsetX, look.boxShadow.offsetY) + Math.abs(look.boxShadow.spread) + look.boxShadow.blur
-    const by = grow * s * uniformScale(m) + 2
-    return { x0: bounds.x0 - by, y0: bounds.y0 - by, x1: bounds.x1 + by, y1: bounds.y1 + by }
+    return bounds
   }
 
   /** How far, in the node's own output pixels, its content may reach beyond its box. */
-  private spill(node: RenderNode, w: number, h: number): number | null {
+  private spill(node: RenderNode): number | null {
     const s = this.scale
     const element = node.element
     switch (element.type) {
@@ -392,8 +422,8 @@ export class CanvasFrameRenderer extends FrameRenderer {
       case 'arrow':
         return (element.headSize + 1) * element.strokeWidth * s
       case 'polygon':
-        // A stretched stroke, its corners mitred up to four half-widths out.
-        return (2 * element.strokeWidth * Math.max(w, h)) / POLYGON_SPACE
+        // Clipped at its box, as the stage's drawing is.
+        return 0
       case 'text':
         return (element.font?.size ?? 0) * s
       case 'path':
@@ -445,12 +475,18 @@ export class CanvasFrameRenderer extends FrameRenderer {
    * with the node's opacity and blend mode.
    */
   private renderNodeAsLayer(ctx: Context, node: RenderNode, look: ElementEffects, w: number, h: number) {
-    const first = this.layers?.acquire()
-    if (!first) return
     const m = ctx.getTransform()
-    first.ctx.setTransform(m)
-    // Blurring by pixels costs by the area, so only where the node paints.
-    const region = this.filterSupported ? null : this.canvasRegion(this.paintBounds(node, m))
+    // The layer holds what the element paints and what its filters spread it to,
+    // also beyond the frame, as far as its filters can bring it into the frame.
+    const target = { x0: 0, y0: 0, x1: ctx.canvas.width, y1: ctx.canvas.height }
+    const sources = this.filterSources(look.filters, m, target)
+    const painted = this.paintBounds(node, m)
+    const region = this.layerRegion(painted ? intersect(painted, sources) : sources, target)
+    if (region.width <= 0 || region.height <= 0) return
+    const first = this.layers?.acquire(region)
+    if (!first) return
+    // The node's transform, moved so that the region's corner is the layer's origin.
+    first.ctx.setTransform(m.a, m.b, m.c, m.d, m.e - region.x, m.f - region.y)
     this.drawBoxShadow(first.ctx, node, look.boxShadow, w, h)
     this.renderElementContent(first.ctx, node, w, h)
     const opacity = node.transform.opacity
@@ -462,42 +498,45 @@ export class CanvasFrameRenderer extends FrameRenderer {
     let picture = first
     for (const filter of look.filters) {
       if (filter === shadowOnTarget) break
-      picture = this.applyFilter(picture, filter, m, region)
+      picture = this.applyFilter(picture, filter, m)
     }
     ctx.save()
     ctx.setTransform(1, 0, 0, 1, 0, 0)
     ctx.globalAlpha *= opacity
     ctx.globalCompositeOperation = composite
     if (shadowOnTarget) this.setShadow(ctx, shadowOnTarget, m, 2)
-    ctx.drawImage(picture.canvas, 0, 0)
+    ctx.drawImage(picture.canvas, region.x, region.y)
     ctx.restore()
     this.layers!.release(picture)
   }
 
-  /** Whole output pixels of the bounds that lie on the canvas; the whole canvas for unknown bounds. */
-  private canvasRegion(bounds: Bounds | null): Region {
+  /**
+   * The whole pixels of a layer over the bounds; at most four times the frame's
+   * area (a huge element with a far shadow), kept then to the target and half the
+   * frame's size around it, so that the web view can still give the layer a canvas.
+   */
+  private layerRegion(bounds: Bounds, target: Bounds): LayerRegion {
     const { width, height } = this.resolution
-    if (!bounds) return { x: 0, y: 0, width, height }
-    const x = Math.max(0, Math.floor(bounds.x0))
-    const y = Math.max(0, Math.floor(bounds.y0))
-    return { x, y, width: Math.max(0, Math.min(width, Math.ceil(bounds.x1)) - x), height: Math.max(0, Math.min(height, Math.ceil(bounds.y1)) - y) }
+    const region = wholePixels(bounds)
+    if (region.width * region.height <= 4 * width * height) return region
+    return wholePixels(intersect(bounds, growBounds(target, Math.max(width, height) / 2)))
   }
 
-  /** One filter on a layer's picture; answers the layer that holds the result. */
-  private applyFilter(picture: Layer, filter: ElementFilter, m: DOMMatrix, region: Region | null): Layer {
-    const { width, height } = this.resolution
+  /** One filter on a layer's picture; answers the layer that holds the result, over the same region. */
+  private applyFilter(picture: Layer, filter: ElementFilter, m: DOMMatrix): Layer {
+    const { region } = picture
     if (filter.type === 'blur') {
       const sigma = filter.amount * this.scale * uniformScale(m)
       if (!(sigma > 0)) return picture
       if (!this.filterSupported) {
         picture.ctx.save()
         picture.ctx.setTransform(1, 0, 0, 1, 0, 0)
-        blurContext(picture.ctx, width, height, sigma, region ?? undefined)
+        blurContext(picture.ctx, region.width, region.height, sigma)
         picture.ctx.restore()
         return picture
       }
     }
-    const out = this.layers!.acquire()
+    const out = this.layers!.acquire(region)
     if (!out) return picture
     if (filter.type === 'blur') out.ctx.filter = `blur(${filter.amount * this.scale * uniformScale(m)}px)`
     else this.setShadow(out.ctx, filter, m, 2)
@@ -513,11 +552,17 @@ export class CanvasFrameRenderer extends FrameRenderer {
    * itself, so `blurPerDeviation` is 2 for filters and 1 for box shadows.
    */
   private setShadow(ctx: Context, shadow: { offsetX: number; offsetY: number; blur: number; color: string }, m: DOMMatrix, blurPerDeviation: number) {
-    const s = this.scale
-    ctx.shadowOffsetX = (m.a * shadow.offsetX + m.c * shadow.offsetY) * s
-    ctx.shadowOffsetY = (m.b * shadow.offsetX + m.d * shadow.offsetY) * s
-    ctx.shadowBlur = blurPerDeviation * shadow.blur * s * uniformScale(m)
+    const offset = this.shadowOffset(shadow, m)
+    ctx.shadowOffsetX = offset.x
+    ctx.shadowOffsetY = offset.y
+    ctx.shadowBlur = blurPerDeviation * shadow.blur * this.scale * uniformScale(m)
     ctx.shadowColor = shadow.color
+  }
+
+  /** A shadow's offset in output pixels, turned and scaled with the element. */
+  private shadowOffset(shadow: { offsetX: number; offsetY: number }, m: DOMMatrix): { x: number; y: number } {
+    const s = this.scale
+    return { x: (m.a * shadow.offsetX + m.c * shadow.offsetY) * s, y: (m.b * shadow.offsetX + m.d * shadow.offsetY) * s }
   }
 
   /**
@@ -610,8 +655,21 @@ export class CanvasFrameRenderer extends FrameRenderer {
     ctx.fillStyle = paintColor(node, 'textColor', font.color) ?? font.color
     ctx.textAlign = 'left'
     ctx.textBaseline = 'alphabetic'
-    for (const line of layout.lines) {
-      for (const run of lineRuns(line, (text) => measurer.width(text))) ctx.fillText(run.text, run.x, line.y + layout.baseline)
+    for (const line of visibleLines(layout, Math.max(T.height, 0))) {
+      ctx.direction = line.direction
+      const y = line.y + layout.baseline
+      for (const run of line.runs) {
+        // A run with anything right to left in it is drawn in one call, in its
+        // line's direction: the canvas then orders its words as the page orders
+        // the stage's. A wholly left-to-right run is drawn word by word where page
+        // text sets its words, kerning across spaces included.
+        const offsets = line.direction === 'ltr' && runsLeftToRight(run.text) ? pageWordOffsets(font, run.text) : null
+        if (!offsets) {
+          ctx.fillText(run.text, run.x, y)
+          continue
+        }
+        runWords(run.text).forEach((word, index) => ctx.fillText(word, run.x + offsets[index], y))
+      }
     }
     ctx.restore()
   }
@@ -710,10 +768,16 @@ export class CanvasFrameRenderer extends FrameRenderer {
     ctx.restore()
   }
 
-  /** The figure in its square space stretched to the box, its stroke stretched with it, as on the stage. */
+  /**
+   * The figure in its square space stretched to the box, its stroke stretched
+   * with it and cut off at the box's edge, as the stage's drawing shows it.
+   */
   renderPolygonElement(ctx: Context, node: RenderNode, element: PolygonElement, w: number, h: number) {
     const points = polygonInSpace(element.sides, element.innerRadius)
     ctx.save()
+    ctx.beginPath()
+    ctx.rect(0, 0, w, h)
+    ctx.clip()
     ctx.scale(w / POLYGON_SPACE, h / POLYGON_SPACE)
     ctx.beginPath()
     points.forEach(([x, y], i) => (i === 0 ? ctx.moveTo(x, y) : ctx.lineTo(x, y)))
@@ -838,13 +902,6 @@ interface Bounds {
   y1: number
 }
 
-interface Region {
-  x: number
-  y: number
-  width: number
-  height: number
-}
-
 /** The bounds of a rectangle of the transform's space, in the space it maps to. */
 function transformedRect(m: DOMMatrix, x: number, y: number, w: number, h: number): Bounds {
   const xs: number[] = []
@@ -863,6 +920,21 @@ function transformedRect(m: DOMMatrix, x: number, y: number, w: number, h: numbe
 
 function unite(a: Bounds, b: Bounds): Bounds {
   return { x0: Math.min(a.x0, b.x0), y0: Math.min(a.y0, b.y0), x1: Math.max(a.x1, b.x1), y1: Math.max(a.y1, b.y1) }
+}
+
+function intersect(a: Bounds, b: Bounds): Bounds {
+  return { x0: Math.max(a.x0, b.x0), y0: Math.max(a.y0, b.y0), x1: Math.min(a.x1, b.x1), y1: Math.min(a.y1, b.y1) }
+}
+
+function growBounds(bounds: Bounds, by: number): Bounds {
+  return { x0: bounds.x0 - by, y0: bounds.y0 - by, x1: bounds.x1 + by, y1: bounds.y1 + by }
+}
+
+/** The whole pixels that cover the bounds. */
+function wholePixels(bounds: Bounds): LayerRegion {
+  const x = Math.floor(bounds.x0)
+  const y = Math.floor(bounds.y0)
+  return { x, y, width: Math.ceil(bounds.x1) - x, height: Math.ceil(bounds.y1) - y }
 }
 
 /** The scale factor of a transform made of rotations and uniform scales. */

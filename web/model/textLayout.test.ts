@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { breakOpportunities, layoutText, lineRuns, textFontCss, wrapTextLines, type TextMeasurer } from './textLayout'
+import { breakOpportunities, layoutText, paragraphDirection, runsLeftToRight, textFontCss, visibleLines, wrapTextLines, type TextMeasurer } from './textLayout'
 
 // Every character 10 units wide: a line of n characters measures 10 n.
 const mono = (text: string) => text.length * 10
@@ -15,7 +15,10 @@ describe('wrapTextLines', () => {
     ['no text, no lines', '', 200, []],
     ['a word longer than the line keeps a line of its own', 'go extraordinarily far', 60, ['go', 'extraordinarily', 'far']],
     ['breaks after a hyphen inside a word', 'state-of-the-art', 100, ['state-of-', 'the-art']],
-    ['not after a hyphen that starts a word', 'x -yyyyy', 50, ['x', '-yyyyy']],
+    ['between CJK characters, never before closing punctuation', '動画を作る。ステージで見る', 50, ['動画を作', 'る。ステー', 'ジで見る']],
+    ['before and after an em dash', 'launch—made on—one stage', 100, ['launch—', 'made on—', 'one stage']],
+    ['after a tab, which advances to the next stop of eight spaces', 'ab\tcd\tef', 100, ['ab\tcd', 'ef']],
+    ['Hebrew words at their spaces', 'שלום עולם גדול', 100, ['שלום עולם', 'גדול']],
     ['spaces that start a paragraph stay', '  ab cd', 50, ['  ab', 'cd']],
   ])('%s', (_case, text, width, lines) => {
     expect(wrapTextLines(text, width, mono)).toEqual(lines)
@@ -24,7 +27,48 @@ describe('wrapTextLines', () => {
   it('joins its pieces back into the paragraph', () => {
     const paragraph = '  one two-three  -four five- six'
     expect(breakOpportunities(paragraph).join('')).toBe(paragraph)
-    expect(breakOpportunities(paragraph)).toEqual(['  ', 'one ', 'two-', 'three  ', '-four ', 'five- ', 'six'])
+    expect(breakOpportunities(paragraph)).toEqual(['  ', 'one ', 'two-', 'three  ', '-', 'four ', 'five- ', 'six'])
+  })
+
+  it('measures each piece once, never the line so far, so a long text costs in proportion to its length', () => {
+    const words = Array.from({ length: 2000 }, (_, i) => `w${i.toString(36)}`).join(' ')
+    let measured = 0
+    const counting = (text: string) => {
+      measured += text.length
+      return mono(text)
+    }
+    const lines = wrapTextLines(words, 400, counting)
+    expect(lines.length).toBeGreaterThan(200)
+    // Every character once for breaking and at most once more; measuring the line
+    // so far for each word would measure some 20 times the text.
+    expect(measured).toBeLessThanOrEqual(2 * words.length)
+  })
+})
+
+describe('runsLeftToRight', () => {
+  it.each([
+    ['Latin, digits and punctuation', 'Launch 2026 — now!', true],
+    ['CJK', '動画を作る。', true],
+    ['a Hebrew word inside', 'Tel Aviv תל אביב', false],
+    ['an Arabic word', 'مرحبا', false],
+    ['Arabic-Indic digits', 'x ١٢٣', false],
+    ['a direction control', 'a\u202Eb', false],
+  ])('%s', (_case, text, leftToRight) => {
+    expect(runsLeftToRight(text)).toBe(leftToRight)
+  })
+})
+
+describe('paragraphDirection', () => {
+  it.each([
+    ['Latin', 'Hello world', 'ltr'],
+    ['Hebrew', 'שלום עולם', 'rtl'],
+    ['Arabic', 'مرحبا بالعالم', 'rtl'],
+    ['digits and punctuation before the first letter', '2024: שנה טובה', 'rtl'],
+    ['a Latin word first', 'Tel Aviv תל אביב', 'ltr'],
+    ['no strong character', '12 (34)', 'ltr'],
+    ['what an isolate encloses is skipped', '\u2067abc\u2069 שלום', 'rtl'],
+  ])('%s', (_case, text, direction) => {
+    expect(paragraphDirection(text)).toBe(direction)
   })
 })
 
@@ -72,21 +116,38 @@ describe('layoutText', () => {
     expect(layout.lines[1].y).toBeCloseTo(top + 22)
   })
 
+  it('sets a right-to-left paragraph from the right: its runs between tabs run leftwards', () => {
+    // Runs of 20 and 10 units with a tab stop at 80: the line is 90 units wide.
+    const layout = layoutText({ text: 'אב\tג\nab\tc', font, width: 208, height: 200 }, measurer)
+    expect(layout.lines.map((line) => [line.direction, line.width, line.runs])).toEqual([
+      ['rtl', 90, [{ text: 'אב', x: 74, width: 20 }, { text: 'ג', x: 4, width: 10 }]],
+      ['ltr', 90, [{ text: 'ab', x: 4, width: 20 }, { text: 'c', x: 84, width: 10 }]],
+    ])
+  })
+
+  it.each([
+    ['a whole tab stop on', 'aaaaaaa\tb', 80],
+    ['the stop after when the next lies less than half a space on', 'aaaaaaai\tb', 160],
+    ['from stop to stop', '\t\tb', 160],
+  ])('advances a tab to %s', (_case, text, x) => {
+    // "i" is 6 units wide, every other character 10.
+    const narrowI: TextMeasurer = { ...measurer, width: (part) => [...part].reduce((sum, char) => sum + (char === 'i' ? 6 : 10), 0) }
+    const line = layoutText({ text, font, width: 400, height: 100 }, narrowI).lines[0]
+    expect(line.runs.at(-1)).toEqual({ text: 'b', x: 4 + x, width: 10 })
+  })
+
+  it.each([
+    ['top', 50, ['a', 'b', 'c']],
+    // Lines at 4, 26, 48 and 70 less half of the 88 - 22 that overflows: -29, -7, 15, 37.
+    ['middle', 30, ['b', 'c']],
+  ] as const)('keeps the lines that show in the box at vertical alignment %s', (verticalAlign, height, shown) => {
+    const layout = layoutText({ text: 'a\nb\nc\nd', font: { ...font, verticalAlign }, width: 100, height }, measurer)
+    expect(visibleLines(layout, height).map((line) => line.text)).toEqual(shown)
+  })
+
   it('names the font as the page does: weight, size and the family as one name', () => {
     expect(textFontCss({ family: 'Source Sans 3', weight: 700 }, 36)).toBe('700 36px "Source Sans 3"')
     expect(textFontCss({ family: 'Odd"Name\\', weight: 400 }, 10)).toBe('400 10px "OddName"')
   })
 })
 
-describe('lineRuns', () => {
-  it('places each word where the line puts it, kerning across the space included', () => {
-    // A space followed by "m" is 3 units narrower than the two apart.
-    const kerned = (text: string) => mono(text) - 3 * (text.match(/ m/g)?.length ?? 0)
-    const runs = lineRuns({ text: 'ab, made  on', x: 4, y: 0, width: 0 }, kerned)
-    expect(runs).toEqual([
-      { text: 'ab, ', x: 4 },
-      { text: 'made  ', x: 4 + 40 - 3 },
-      { text: 'on', x: 4 + 100 - 3 },
-    ])
-  })
-})

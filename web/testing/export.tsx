@@ -15,6 +15,8 @@ import { createDefaultDocument, createKeyframeAnimation } from '../model/factori
 import type { Asset, Scene, VideoDocument } from '../model/types'
 import { FIXTURE_ASSETS, fixtureDocument, transitionPair } from './exportFixtures'
 import { LIKENESS_CASES, type LikenessCase } from './likenessCases'
+import { layoutText, TEXT_LINE_HEIGHT, TEXT_PADDING, textFontCss } from '../model/textLayout'
+import { pageTextMeasurer } from '../editor/stage/textMeasure'
 
 export interface Difference {
   /** Share of pixels whose largest channel difference exceeds the threshold. */
@@ -58,6 +60,17 @@ export interface ExportProbe {
    */
   renderMoving(name: string, timesMs: number[]): Promise<{ reused: string[]; fresh: string[]; encodings: number }>
   compare(a: string, b: string, threshold: number): Promise<Difference>
+  /**
+   * Lays out a text in a box of the given width with the page's measuring, at a
+   * font size of its own so that no width is cached; answers the time and lines.
+   */
+  layoutTime(text: string, width: number, size: number): { ms: number; lines: number }
+  /**
+   * A text's lines in a box of the given width: as the text layout breaks them,
+   * and as the page itself breaks the same text in a paragraph of the stage's
+   * text styles (read character by character from its line boxes).
+   */
+  lineBreaks(text: string, width: number): { layout: string[]; page: string[] }
   facilities(): Record<string, boolean>
   /** Of a rectangle of the picture: how many pixels are near white, and the mean colour. */
   region(url: string, box: { x: number; y: number; width: number; height: number }): Promise<{ bright: number; mean: number[] }>
@@ -117,6 +130,54 @@ let showCaseOnStage: (name: string) => void = () => {}
 let shownCase: string | null = null
 
 window.__export = {
+  layoutTime(text, width, size) {
+    const font = { family: 'Inter', weight: 400, size, color: '#fff', align: 'left' as const }
+    const start = performance.now()
+    const layout = layoutText({ text, font, width, height: 1e9 }, pageTextMeasurer(font))
+    return { ms: performance.now() - start, lines: layout.lines.length }
+  },
+  lineBreaks(text, width) {
+    const font = { family: 'Inter', weight: 400, size: 40, color: '#fff', align: 'left' as const }
+    const layout = layoutText({ text, font, width, height: 1e9 }, pageTextMeasurer(font)).lines.map((line) => line.text)
+    const paragraph = document.createElement('div')
+    paragraph.className = 'element-text'
+    Object.assign(paragraph.style, {
+      position: 'absolute',
+      left: '0',
+      top: '0',
+      width: `${width}px`,
+      height: 'auto',
+      padding: `${TEXT_PADDING}px`,
+      boxSizing: 'border-box',
+      font: textFontCss(font, font.size),
+      lineHeight: String(TEXT_LINE_HEIGHT),
+      whiteSpace: 'pre-wrap',
+      unicodeBidi: 'plaintext',
+      visibility: 'hidden',
+    })
+    paragraph.textContent = text
+    document.body.append(paragraph)
+    const node = paragraph.firstChild!
+    const range = document.createRange()
+    const page: string[] = []
+    let lineTop = -Infinity
+    for (let i = 0; i < text.length; i++) {
+      range.setStart(node, i)
+      range.setEnd(node, i + 1)
+      const top = range.getClientRects()[0]?.top
+      if (text[i] === '\n') {
+        lineTop = Infinity
+        continue
+      }
+      if (page.length === 0 || (top !== undefined && top > lineTop + 1) || lineTop === Infinity) {
+        page.push('')
+        if (top !== undefined) lineTop = top
+      }
+      page[page.length - 1] += text[i]
+    }
+    paragraph.remove()
+    return { layout, page }
+  },
   async showCase(name) {
     // Shown already: the stage has nothing to paint anew.
     if (name === shownCase) return

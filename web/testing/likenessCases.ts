@@ -164,6 +164,15 @@ function textRows(): Record<string, LikenessCase> {
     },
     // The stock preset aims at the fill, which a text has not: the text keeps its colour.
     'stock "Color" preset on text': { scene: one({ ...text('t', wide, WRAPPING, { weight: 700 }), animations: [createPresetAnimation('color')] }), timeMs: 700 },
+    // Right-to-left paragraphs read from the right, their words in the page's
+    // order, with a Latin word and digits inside and punctuation at the end.
+    'Hebrew lines': { scene: one(text('t', wide, 'שלום עולם! זהו סרטון של Vorlane על במה אחת, 2026 והלאה.', { align: 'right' })) },
+    'Arabic lines': { scene: one(text('t', wide, 'مرحبا بالعالم، هذا فيديو واحد من مسرح واحد ويظهر كما هو.', { align: 'right' })) },
+    'CJK wrapping': { scene: one(text('t', { x: 200, y: 120, width: 300, height: 420 }, '動画は一つのステージで作り、書き出しても同じように見えます。')) },
+    'em-dash wrapping': { scene: one(text('t', { x: 200, y: 120, width: 330, height: 420 }, 'Launches—made on one stage—shown the same—everywhere—always')) },
+    // The longest text a document holds (100,000 characters), drawn by both in time.
+    'text of the longest length': { scene: one(text('t', wide, WRAPPING.concat(' ').repeat(Math.ceil(100_000 / (WRAPPING.length + 1))).slice(0, 100_000))) },
+    'tabs at tab stops': { scene: one(text('t', { x: 200, y: 120, width: 800, height: 420 }, 'Name\tValue\nA longer name\t42\n\tindented\tand more', { size: 32 })) },
   }
   for (const align of ['left', 'center', 'right'] as const) rows[`text aligned ${align}`] = { scene: one(text('t', wide, WRAPPING, { align })) }
   for (const verticalAlign of ['top', 'middle', 'bottom'] as const) {
@@ -200,6 +209,8 @@ export const LIKENESS_CASES: Record<string, LikenessCase> = {
   'arrow, head size 10, stroke 6': { scene: one(element('arrow', 'a', { x: 150, y: 340, width: 800, height: 40 }, { stroke: '#F472B6', strokeWidth: 6, headSize: 10, headStyle: 'filled', tailStyle: 'filled' })) },
   'arrow with an outline head': { scene: one(element('arrow', 'a', { x: 150, y: 340, width: 800, height: 40, rotation: 10 }, { stroke: '#38BDF8', strokeWidth: 4, headSize: 12, headStyle: 'outline', tailStyle: 'outline' })) },
   'star in a 600 x 300 box': { scene: one(element('polygon', 's', { x: 300, y: 200, width: 600, height: 300 }, { sides: 5, innerRadius: 0.5, fill: '#EAB308', stroke: '#7C2D12', strokeWidth: 3 })) },
+  // SVG cuts a stroke off at the drawing's box: the outer points lose their tips.
+  'thick-stroked star': { scene: one(element('polygon', 's', { x: 300, y: 120, width: 480, height: 480 }, { sides: 5, innerRadius: 0.45, fill: '#EAB308', stroke: '#F8FAFC', strokeWidth: 14 })) },
   'hexagon, rotated': { scene: one(element('polygon', 'h', { x: 400, y: 160, width: 420, height: 360, rotation: 15 }, { sides: 6, fill: '#A855F7', stroke: null, strokeWidth: 0 })) },
   path: {
     scene: one(element('path', 'p', { x: 300, y: 150, width: 400, height: 400 }, { d: 'M 0 0 L 320 80 L 120 300 Z M 80 80 L 180 120 L 120 200 Z', fill: '#38BDF8', stroke: '#F8FAFC', strokeWidth: 6, fillRule: 'evenodd' })),
@@ -215,6 +226,25 @@ export const LIKENESS_CASES: Record<string, LikenessCase> = {
   'shape at opacity 0.5 with a stroke': { scene: one({ ...shape('r', { x: 300, y: 160, width: 500, height: 320 }, { cornerRadius: 20, stroke: '#F8FAFC', strokeWidth: 16 }), animations: [hold('opacity', 0.5)] }) },
   'shadow on a rotated element': { scene: onLight({ ...shape('r', { x: 400, y: 200, width: 400, height: 240, rotation: 90 }, { cornerRadius: 0, fill: '#F8FAFC' }), effects: [shadow(40, 0, 8)] }) },
   'shadow on a scaled element': { scene: onLight({ ...shape('r', { x: 400, y: 200, width: 300, height: 200 }, { cornerRadius: 0, fill: '#F8FAFC' }), effects: [shadow(30, 30, 10)], animations: [hold('scale', 2)] }) },
+  // The element lies wholly left of the frame; only its shadow falls into it.
+  'shadow of an element outside the frame': { scene: onLight({ ...shape('r', { x: -360, y: 200, width: 300, height: 240 }, { cornerRadius: 0, fill: '#F8FAFC' }), effects: [shadow(500, 40, 12)] }) },
+  'blur across the frame edge': {
+    scene: one(
+      { ...shape('left', { x: -120, y: 160, width: 300, height: 260 }, { fill: '#F59E0B', cornerRadius: 0 }), effects: [{ id: 'b', type: 'blur', enabled: true, amount: 16 }] },
+      { ...shape('bottom', { x: 700, y: 600, width: 360, height: 240 }, { fill: '#22D3EE', cornerRadius: 0 }), effects: [{ id: 'b', type: 'blur', enabled: true, amount: 10 }] },
+    ),
+  },
+  // The group's layer reaches past the frame's left edge; the faded child, drawn
+  // on a layer of its own inside it, lies at the frame's right edge.
+  'faded child of a shadowed group that reaches past the frame': {
+    scene: onLight({
+      ...group('g', -200, 200, 1380, 300, [
+        { ...shape('a', { x: 0, y: 0, width: 400, height: 300 }, { fill: '#0EA5E9', cornerRadius: 0 }) },
+        { ...shape('b', { x: 1240, y: 40, width: 120, height: 200 }, { fill: '#F97316', stroke: '#0F172A', strokeWidth: 10, cornerRadius: 0 }), animations: [hold('opacity', 0.5)] },
+      ]),
+      effects: [shadow(300, 0, 6)],
+    }),
+  },
   'shadow on a group': { scene: onLight({ ...group('g', 300, 150, 420, 360, overlapping()), effects: [shadow(-40, -40, 6)] }) },
   'shadow on a shape with a stroke': { scene: onLight({ ...shape('r', { x: 300, y: 160, width: 500, height: 320 }, { cornerRadius: 30, stroke: '#F8FAFC', strokeWidth: 16 }), effects: [shadow(30, 30, 4)] }) },
   'box shadow (spread 10) on a rotated image with corner radius': {

@@ -1,6 +1,5 @@
-// Measures text for the text layout with the web view's own page text: a hidden
-// line of text in the page shapes words exactly as the stage's lines do (kerning
-// across spaces included, which the canvas's own measuring leaves out). The stage
+// Measures text for the text layout with the web view's own text shaping (a 2D
+// canvas's measureText: one call per piece of a line, no page layout). The stage
 // and the export both measure here, so they break and place lines alike. A font
 // that finishes loading changes the widths: the cache is dropped and subscribers
 // lay their text out again.
@@ -8,7 +7,7 @@
 import type { FontStyle } from '../../model/types'
 import { textFontCss, type TextMeasurer } from '../../model/textLayout'
 
-type MeasuringContext = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D
+type MeasuringContext = OffscreenCanvasRenderingContext2D
 
 const widths = new Map<string, number>()
 const WIDTH_CACHE_LIMIT = 20_000
@@ -21,8 +20,8 @@ function measuringContext(): MeasuringContext | null {
   if (measuring !== undefined) return measuring
   measuring = null
   try {
+    // Both web views the page runs in have OffscreenCanvas; the unit tests' document has none.
     if (typeof OffscreenCanvas !== 'undefined') measuring = new OffscreenCanvas(1, 1).getContext('2d')
-    else if (typeof document !== 'undefined') measuring = document.createElement('canvas').getContext('2d')
   } catch {
     measuring = null
   }
@@ -43,7 +42,7 @@ function measuringLine(): HTMLSpanElement | null {
   probe.setAttribute('aria-hidden', 'true')
   probe.style.cssText =
     'position:absolute;left:-100000px;top:0;visibility:hidden;pointer-events:none;white-space:pre;letter-spacing:normal;word-spacing:normal;' +
-    'font-feature-settings:normal;font-variation-settings:normal;text-transform:none;font:10px sans-serif'
+    'font-feature-settings:normal;font-variation-settings:normal;text-transform:none;direction:ltr;unicode-bidi:isolate;font:10px sans-serif'
   probe.textContent = 'x'
   document.body.append(probe)
   pageLaysOut = probe.getBoundingClientRect().width > 0
@@ -54,8 +53,53 @@ function measuringLine(): HTMLSpanElement | null {
   return probe
 }
 
+const wordOffsets = new Map<string, number[]>()
+const OFFSETS_CACHE_LIMIT = 2_000
+
+/** A left-to-right run's words, each with the spaces after it. */
+export function runWords(text: string): string[] {
+  return text.split(/(?<= )(?=[^ ])/)
+}
+
+/**
+ * Where each word of a left-to-right run (runWords) starts as page text sets the
+ * run: one layout of the run, then each word's first character read from it.
+ * Page text kerns across a space, which a canvas that shapes word by word does
+ * not; drawn at these places, its words sit where the stage's do. Null where the
+ * page lays nothing out.
+ */
+export function pageWordOffsets(font: Pick<FontStyle, 'family' | 'weight' | 'size'>, text: string): number[] | null {
+  const css = textFontCss(font, font.size)
+  const key = `${css}\u0000${text}`
+  const known = wordOffsets.get(key)
+  if (known) return known
+  const line = measuringLine()
+  if (!line) return null
+  line.style.font = css
+  line.textContent = text
+  const node = line.firstChild
+  if (!node) return null
+  const left = line.getBoundingClientRect().left
+  const range = document.createRange()
+  const offsets: number[] = []
+  let start = 0
+  for (const word of runWords(text)) {
+    if (start === 0) offsets.push(0)
+    else {
+      range.setStart(node, start)
+      range.setEnd(node, start + 1)
+      offsets.push(range.getBoundingClientRect().left - left)
+    }
+    start += word.length
+  }
+  if (wordOffsets.size >= OFFSETS_CACHE_LIMIT) wordOffsets.clear()
+  wordOffsets.set(key, offsets)
+  return offsets
+}
+
 function fontsChanged() {
   widths.clear()
+  wordOffsets.clear()
   fontChanges += 1
   for (const listener of fontListeners) listener()
 }
@@ -83,15 +127,13 @@ export function fontChangeCount(): number {
 }
 
 /**
- * A measurer for a text element's font at its own size. Without a page (the
- * unit tests' document has no layout) widths are estimated from the character
- * count.
+ * A measurer for a text element's font at its own size. Without a canvas (the
+ * unit tests' document) widths are estimated from the character count.
  */
 export function pageTextMeasurer(font: Pick<FontStyle, 'family' | 'weight' | 'size'>): TextMeasurer {
   const css = textFontCss(font, font.size)
-  const line = measuringLine()
-  const ctx = line ? measuringContext() : null
-  if (!line || !ctx) return { width: (text) => text.length * font.size * 0.5, ascent: font.size * 0.8, descent: font.size * 0.2 }
+  const ctx = measuringContext()
+  if (!ctx) return { width: (text) => text.length * font.size * 0.5, ascent: font.size * 0.8, descent: font.size * 0.2 }
   ctx.font = css
   const metrics = ctx.measureText('')
   const ascent = metrics.fontBoundingBoxAscent ?? font.size * 0.8
@@ -104,9 +146,9 @@ export function pageTextMeasurer(font: Pick<FontStyle, 'family' | 'weight' | 'si
       let width = widths.get(key)
       if (width === undefined) {
         if (widths.size >= WIDTH_CACHE_LIMIT) widths.clear()
-        line.style.font = css
-        line.textContent = text
-        width = line.getBoundingClientRect().width
+        // Another measurer may have set its own font since.
+        ctx.font = css
+        width = ctx.measureText(text).width
         widths.set(key, width)
       }
       return width
@@ -126,4 +168,5 @@ export async function loadTextFonts(fonts: readonly Pick<FontStyle, 'family' | '
   await Promise.all([...wanted].map((css) => faces.load(css).catch(() => [])))
   await faces.ready
   widths.clear()
+  wordOffsets.clear()
 }
