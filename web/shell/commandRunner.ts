@@ -54,7 +54,7 @@ export function createCommandRunner(
       onRefused(action, error)
       return false
     }
-    const isEdit = action.type !== 'load' && options.isEdit !== false && next.document !== expected.document
+    const isEdit = action.type !== 'load' && action.type !== 'upkeep' && options.isEdit !== false && next.document !== expected.document
     expected = next
     dispatch(action)
     if (isEdit) {
