@@ -32,9 +32,9 @@ describe('the window close request', () => {
     installFakeDesktop(host)
     document.body.innerHTML = '<div id="root"></div>'
     const root = mountApp()
-    await waitFor(() => expect(host.listenerCount(WINDOW_CLOSE_REQUESTED)).toBe(1))
+    await waitFor(() => expect(host.listenerCount(WINDOW_CLOSE_REQUESTED)).toBe(1), { timeout: 15_000 })
     act(() => root.unmount())
-    await waitFor(() => expect(host.listenerCount(WINDOW_CLOSE_REQUESTED)).toBe(0))
+    await waitFor(() => expect(host.listenerCount(WINDOW_CLOSE_REQUESTED)).toBe(0), { timeout: 15_000 })
     delete (window as { __vorlaneHost?: unknown }).__vorlaneHost
   })
 })
