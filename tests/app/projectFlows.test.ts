@@ -1,12 +1,12 @@
-// Project flows in the real app, with real input, dialogs and files: reopening
-// the open, edited project and answering "Save"; an agent's edit while the New
-// Project dialog is open; a song longer than the video, imported and then every
-// edit before it undone and redone.
+// Project flows in the real app, with real files and the agent bridge:
+// reopening the open, edited project from the recent list and answering
+// "Save"; an agent's edit while the New Project dialog is open; a song longer
+// than the video, imported and then every edit before it undone and redone.
 import { copyFileSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import type WebSocket from 'ws'
-import { answerFileDialog, newProfile, repoRoot, toneWav, useAppFixture, waitUntil, type AppSession } from './harness'
+import { newProfile, repoRoot, toneWav, useAppFixture, waitUntil, type AppSession } from './harness'
 
 const apps = useAppFixture()
 const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
@@ -62,8 +62,10 @@ describe('project flows in the desktop app', () => {
     await addScene(app)
     expect(await sceneCount(app)).toBe(3)
 
-    await app.pressKey('o', [CONTROL])
-    await answerFileDialog('Open Project', project)
+    // The project again, from the recent list.
+    await click(app, '[data-testid=title-bar] button[aria-label="Open"]')
+    await waitUntil(() => app.execute<boolean>('return document.querySelector("[data-testid=recent-project]") !== null').then((shown) => shown || undefined), 'the recent list')
+    await click(app, '[data-testid=recent-project]')
     expect(await waitForQuestion(app)).toContain('before opening another project?')
     await answerQuestion(app, 'Save')
     const savedScenes = () => JSON.parse(readFileSync(project, 'utf8')).document.scenes.length
