@@ -47,6 +47,11 @@ std::vector<std::string> EventGate::listened(const std::string& event) {
     return out;
 }
 
+void EventGate::unlistened(const std::string& event) {
+    std::lock_guard lock(mutex_);
+    listened_.erase(event);
+}
+
 void EventGate::page_reset() {
     std::lock_guard lock(mutex_);
     listened_.clear();

@@ -3,8 +3,8 @@
 // later than the native side (its script bundle takes most of a second to load),
 // so an event emitted before its listener is registered ("open-project-file", an
 // agent's "mcp:command") waits here instead of being lost. Once the page has
-// listened for an event in its current load, later events of that name go
-// straight through. Held payloads are kept as the JSON text they are delivered
+// listened for an event (and not dropped its last listener since), later events
+// of that name go straight through. Held payloads are kept as the JSON text they are delivered
 // as, and bounded in count and in bytes, per event name. Safe to use from any thread.
 #include <nlohmann/json.hpp>
 
@@ -43,6 +43,10 @@ public:
     // The page registered a listener for the event: from now on it goes through,
     // and the held payloads of that event are returned in emission order.
     std::vector<std::string> listened(const std::string& event);
+
+    // The page's last listener for the event went: later events of that name are
+    // held again until it listens anew.
+    void unlistened(const std::string& event);
 
     // A new page load starts with no listeners; events still held stay held.
     void page_reset();

@@ -64,6 +64,11 @@ struct Host {
     // Shared with the application handle, which admits agent commands from the
     // bridge's threads so that it can tell the agent when one is refused.
     std::shared_ptr<EventGate> gate = std::make_shared<EventGate>();
+    // Cancelled when the host goes: answers from the page that arrive later reach nobody.
+    GCancellable* cancel_on_exit = g_cancellable_new();
+    // A close request the page has not answered yet, and the timer that gives up on it.
+    bool close_request_pending = false;
+    guint close_answer_timer = 0;
     int exit_code = 0;
     bool running = false;
 
@@ -86,6 +91,10 @@ void create_main_window(Host& host);
 std::string event_payload_text(const nlohmann::ordered_json& payload);
 // Delivers the event now when the page listens for it, else holds it in the gate.
 void emit_to_page(Host& host, const std::string& event, std::string payload_text);
+// Delivers the event to the page's listeners and tells whether any handler took
+// it; false at once when the page does not listen for it or cannot run it.
+void ask_page(Host& host, const std::string& event, const std::string& payload_text,
+              std::function<void(bool)> answered);
 // A null payload is the JSON text "null" (event_payload_text(nullptr)), never a null string.
 void emit_to_page(Host& host, const std::string& event, std::nullptr_t) = delete;
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <mutex>
 
@@ -364,8 +365,18 @@ std::string app_folder(const char* base, const std::string& identifier) {
 
 namespace {
 
-// Delivers one event whose payload is already JSON text.
-void deliver_to_page(Host& host, const std::string& event, const std::string& payload_text) {
+// What became of one delivery: the number of the page's handlers that took it,
+// or nothing when the page could not run it (its process gone, a new load).
+using DeliveryAnswer = std::function<void(std::optional<int>)>;
+
+struct PendingDelivery {
+    DeliveryAnswer answer;
+};
+
+// Delivers one event whose payload is already JSON text; `answer`, when given,
+// hears back once the page's handlers have run.
+void deliver_to_page(Host& host, const std::string& event, const std::string& payload_text,
+                     DeliveryAnswer answer = {}) {
     GVariantDict dict;
     g_variant_dict_init(&dict, nullptr);
     g_variant_dict_insert(&dict, "key", "s", host.invoke_key.c_str());
@@ -374,17 +385,24 @@ void deliver_to_page(Host& host, const std::string& event, const std::string& pa
     GVariant* arguments = g_variant_dict_end(&dict);
     static constexpr const char* body =
         "const deliver = window.__vorlaneHostDeliver;"
-        "if (deliver) deliver(key, JSON.parse(event), payload);";
+        "return deliver ? deliver(key, JSON.parse(event), payload) : 0;";
+    auto* pending = answer ? new PendingDelivery{std::move(answer)} : nullptr;
     webkit_web_view_call_async_javascript_function(
-        host.view, body, -1, arguments, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer) {
+        host.view, body, -1, arguments, nullptr, nullptr, pending ? host.cancel_on_exit : nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<PendingDelivery> pending(static_cast<PendingDelivery*>(data));
             GError* error = nullptr;
             JSCValue* value =
                 webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            // Cancelled: the host is going, and the answer has nobody to reach.
+            const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+            std::optional<int> handlers;
+            if (value && jsc_value_is_number(value)) handlers = jsc_value_to_int32(value);
             if (value) g_object_unref(value);
             g_clear_error(&error);
+            if (pending && !cancelled) pending->answer(handlers);
         },
-        nullptr);
+        pending);
 }
 
 }  // namespace
@@ -396,6 +414,18 @@ void emit_to_page(Host& host, const std::string& event, std::string payload_text
     if (auto text = host.gate->admit(event, std::move(payload_text))) deliver_to_page(host, event, *text);
 }
 
+void ask_page(Host& host, const std::string& event, const std::string& payload_text,
+              std::function<void(bool)> answered) {
+    if (!host.view || !host.gate->is_listened(event)) {
+        answered(false);
+        return;
+    }
+    deliver_to_page(host, event, payload_text,
+                    [answered = std::move(answered)](std::optional<int> handlers) {
+                        answered(handlers.value_or(0) > 0);
+                    });
+}
+
 HostService event_service(Host& host) {
     HostService service;
     service.name = "event";
@@ -405,8 +435,12 @@ HostService event_service(Host& host) {
         // Events that waited for this listener follow its registration, in order.
         for (const auto& payload_text : host.gate->listened(event)) deliver_to_page(host, event, payload_text);
     };
-    service.commands["unlisten"] = [](const Invocation&, ReplyChannel reply) {
-        // The page drops its own handler; the native side keeps delivering.
+    // The page's bridge sends this when its last handler for the event went:
+    // from then on the event waits for a new listener (a close request closes
+    // the window at once) instead of going to a page that drops it.
+    service.commands["unlisten"] = [&host](const Invocation& call, ReplyChannel reply) {
+        const std::string event = args::read_string(call.args, call.short_name(), "event");
+        host.gate->unlistened(event);
         reply.answer(CommandResult::success());
     };
     return service;
@@ -501,6 +535,9 @@ Host::~Host() {
     // scheme handler cannot be taken back; it answers requests of this context's
     // web views, and the one view goes with the window below.
     forget_automation_session(*this);
+    if (close_answer_timer != 0) g_source_remove(close_answer_timer);
+    g_cancellable_cancel(cancel_on_exit);
+    g_object_unref(cancel_on_exit);
     if (view) g_signal_handlers_disconnect_by_data(view, this);
     if (content) g_signal_handlers_disconnect_by_data(content, this);
     if (web_context) g_signal_handlers_disconnect_by_data(web_context, this);

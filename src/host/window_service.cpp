@@ -83,13 +83,69 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
     return FALSE;
 }
 
+// How long a page that listens for close requests has to take one before the
+// host asks the user itself.
+constexpr guint kCloseAnswerSeconds = 4;
+
+void destroy_window(Host& host) {
+    if (host.close_answer_timer != 0) g_source_remove(host.close_answer_timer);
+    host.close_answer_timer = 0;
+    host.close_request_pending = false;
+    if (host.window) gtk_widget_destroy(GTK_WIDGET(host.window));
+}
+
+// The page listens but has not taken the request (its script is stuck, say):
+// the user decides here whether the window goes with whatever it holds.
+gboolean on_close_unanswered(gpointer data) {
+    Host& host = *static_cast<Host*>(data);
+    host.close_answer_timer = 0;
+    if (!host.close_request_pending || !host.window) return G_SOURCE_REMOVE;
+    const std::string title = host.context.identity.product_name + " is not responding";
+    GtkWidget* dialog = gtk_message_dialog_new(host.window, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
+                                               "%s", title.c_str());
+    gtk_message_dialog_format_secondary_text(
+        GTK_MESSAGE_DIALOG(dialog), "The editor did not answer the request to close the window. "
+                                    "If you close it now, unsaved changes are lost.");
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Keep Open", GTK_RESPONSE_CANCEL, "_Close Anyway",
+                           GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    // Held across the run: the page may still close the window (and the dialog with it) meanwhile.
+    g_object_ref(dialog);
+    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    g_object_unref(dialog);
+    if (response == GTK_RESPONSE_ACCEPT) {
+        destroy_window(host);
+    } else {
+        host.close_request_pending = false;
+    }
+    return G_SOURCE_REMOVE;
+}
+
 // A page with unsaved work asks before the window goes, so a close request is
-// the page's to answer when it listens for one. A page that does not (still
-// loading, reloading after its process ended) cannot ask: the window closes.
+// the page's to answer while it listens for one. A page that does not (still
+// loading, reloading after its process ended, its listener gone with a failed
+// tree) cannot ask: the window closes. One that listens but does not take the
+// request in time leaves the question to the host.
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     Host& host = *static_cast<Host*>(data);
     if (!host.view || !host.gate->is_listened(kCloseRequestedEvent)) return FALSE;
-    emit_to_page(host, kCloseRequestedEvent, event_payload_text(nullptr));
+    // A request already on its way (a second click on close) waits for the first.
+    if (host.close_request_pending) return TRUE;
+    host.close_request_pending = true;
+    host.close_answer_timer = g_timeout_add_seconds(kCloseAnswerSeconds, on_close_unanswered, &host);
+    ask_page(host, kCloseRequestedEvent, event_payload_text(nullptr), [&host](bool taken) {
+        if (!host.close_request_pending) return;
+        if (!taken) {
+            destroy_window(host);
+            return;
+        }
+        // The page has it, and closes the window itself once it may go.
+        if (host.close_answer_timer != 0) g_source_remove(host.close_answer_timer);
+        host.close_answer_timer = 0;
+        host.close_request_pending = false;
+    });
     return TRUE;
 }
 

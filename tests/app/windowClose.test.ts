@@ -3,7 +3,7 @@
 // unsaved the window goes at once; after an agent's edit the page asks first and
 // the process ends only on the answer.
 import { describe, expect, it } from 'vitest'
-import { isAlive, newProfile, sleep, useAppFixture, waitUntil, type AppSession } from './harness'
+import { findWindow, isAlive, newProfile, run, sleep, useAppFixture, waitUntil, type AppSession } from './harness'
 
 const apps = useAppFixture()
 
@@ -49,6 +49,40 @@ describe('closing the window', () => {
     await click(app, closeButton)
     await waitUntil(() => questionText(app).then((t) => t ?? undefined), 'the question again')
     await answer(app, 'Discard').catch(() => {})
+    await exited(app)
+  })
+
+  // The page asks to close, then its script is stuck: the request cannot reach
+  // its handler, so after a few seconds the host asks in a dialog of its own.
+  const closeWhileStuck = (app: AppSession, stuckMs: number) =>
+    app.execute(
+      'const ms = arguments[0]; setTimeout(() => { window.__vorlaneHost.invoke("plugin:window|close"); const end = Date.now() + ms; while (Date.now() < end) {} }, 200); return null',
+      stuckMs,
+    )
+  const answerHost = async (keys: string) => {
+    const dialog = await findWindow('Vorlane is not responding')
+    await run('xdotool', ['windowfocus', '--sync', String(Number(dialog.id)), 'key', keys])
+  }
+
+  it('leaves the question to the host when a listening page does not take the request: Keep Open keeps it, Close Anyway closes', async () => {
+    const app = await apps.launch(await newProfile())
+    await app.waitForShell()
+    const agent = await apps.connectBridge()
+    agent.send(JSON.stringify({ type: 'execute_command', command: { type: 'document.rename', name: 'Agent Draft' } }))
+    await app.waitForText('[data-testid=project-name]', 'Agent Draft')
+
+    await closeWhileStuck(app, 8000)
+    await answerHost('alt+k')
+    // Once the script runs again, the page takes the request and asks about the edit.
+    const text = await waitUntil(() => questionText(app).then((t) => t ?? undefined), 'the page\'s question', 30_000)
+    expect(text).toContain('before closing?')
+    expect(isAlive(app.appPid)).toBe(true)
+    await answer(app, 'Cancel')
+    await sleep(500)
+    expect(isAlive(app.appPid)).toBe(true)
+
+    await closeWhileStuck(app, 30_000)
+    await answerHost('alt+c')
     await exited(app)
   })
 })

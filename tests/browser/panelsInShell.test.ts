@@ -196,7 +196,7 @@ describe('scene strip, popovers and the timeline in the editor shell', () => {
     await page.close()
   })
 
-  it('grows the scene to the element’s end + 500 ms when its bar is dragged past the scene’s end', async () => {
+  it('grows the scene to the element’s end + 100 ms when its bar is dragged past the scene’s end', async () => {
     const { page, errors } = await openShell()
     await layerRow(page, 'Accent Block').click()
     const timeline = page.getByTestId('timeline')
@@ -215,7 +215,7 @@ describe('scene strip, popovers and the timeline in the editor shell', () => {
     const readout = await page.locator('[data-testid=time-readout] span').last().innerText()
     const [minutes, seconds] = readout.split(':').map(Number)
     expect(readout).not.toBe(sceneMs)
-    expect(Math.round((minutes * 60 + seconds) * 10)).toBe(Math.round((endSeconds + 0.5) * 10))
+    expect(Math.round((minutes * 60 + seconds) * 10)).toBe(Math.round((endSeconds + 0.1) * 10))
     expect(errors).toEqual([])
     await page.close()
   })

@@ -119,8 +119,8 @@ describe('preview audio', () => {
         return { audioDurations, peakCount, soundingTracks, audioContextState, isPlaying, track: state.document.globalTimeline.audioTracks[0], history: state.history.length }
       })
     await page.waitForFunction(() => window.__playback.view().audioDurations.asset_wav !== undefined)
-    // A 3 s tone from 3000 ms in a 4500 ms document keeps 1500 ms, in one undo step.
-    expect(await audio()).toMatchObject({ audioDurations: { asset_wav: 3000 }, peakCount: [500], track: { trimEndMs: 1500 }, history: 1 })
+    // A 3 s tone from 3000 ms in a 4500 ms document keeps 1500 ms, outside the history.
+    expect(await audio()).toMatchObject({ audioDurations: { asset_wav: 3000 }, peakCount: [500], track: { trimEndMs: 1500 }, history: 0 })
 
     await page.evaluate(() => window.__playback.select('s3', []))
     await set(page, { currentTimeMs: 100 })
@@ -134,7 +134,7 @@ describe('preview audio', () => {
     // Playing again makes a new context and reuses the decoded buffer.
     await page.keyboard.press('Space')
     await frames(page, 16)
-    expect(await audio()).toMatchObject({ isPlaying: true, soundingTracks: ['track'], history: 2 })
+    expect(await audio()).toMatchObject({ isPlaying: true, soundingTracks: ['track'], history: 1 })
     await page.close()
   })
 })

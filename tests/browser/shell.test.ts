@@ -124,9 +124,12 @@ describe('project files', () => {
     await answerDialogs(p, '/home/u/v1.vln')
     await openMenu(p)
     await p.getByRole('menuitem', { name: /Open Project/ }).click()
+    // The rename before the failed write left the project edited: the open asks before it reads.
+    await p.getByRole('dialog').filter({ hasText: 'Unsaved Changes' }).getByRole('button', { name: 'Discard' }).click()
     await expect.poll(() => status(p)).toBe('Failed to open project: Error: Invalid project file')
 
     await p.evaluate(() => window.fakeHost.emit('open-project-file', '/home/u/gone.vln'))
+    await p.getByRole('dialog').filter({ hasText: 'Unsaved Changes' }).getByRole('button', { name: 'Discard' }).click()
     await expect.poll(() => status(p)).toMatch(/^Failed to open project: Error: Failed to read file at \/home\/u\/gone\.vln: /)
     // The failed write came after the rename to the chosen file's name.
     expect(await projectName(p)).toBe('x')

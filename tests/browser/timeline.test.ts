@@ -417,9 +417,9 @@ describe('scene view', () => {
     near(timing.startMs, 3500, 5000 / track.width)
     expect(timing.durationMs).toBe(2000)
     expect(made[0].args).toEqual(['scene-1', timing.startMs + 2000 + 500])
-    // The page applies both as the editor shell does: the grown scene already holds the element.
+    // The page applies the timing as the editor shell does, which leaves end + 100.
     const state = await harness(page)
-    expect(state.document.scenes[0].durationMs).toBe(timing.startMs + 2500)
+    expect(state.document.scenes[0].durationMs).toBe(timing.startMs + 2100)
     await page.close()
   })
 

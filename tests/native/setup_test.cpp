@@ -112,6 +112,17 @@ TEST(EventGate, HoldsEventsUntilThePageListens) {
     EXPECT_EQ(gate.listened("open-project-file"), (std::vector<std::string>{"\"/tmp/d.vln\""}));
 }
 
+TEST(EventGate, HoldsAnEventAgainOnceItsListenerWent) {
+    EventGate gate;
+    gate.listened("window:close-requested");
+    EXPECT_TRUE(gate.is_listened("window:close-requested"));
+    gate.unlistened("window:close-requested");
+    EXPECT_FALSE(gate.is_listened("window:close-requested"));
+    EXPECT_FALSE(gate.admit("window:close-requested", "null"));
+    EXPECT_EQ(gate.listened("window:close-requested"), (std::vector<std::string>{"null"}));
+    EXPECT_TRUE(gate.is_listened("window:close-requested"));
+}
+
 TEST(EventGate, KeepsOnlyTheNewestPayloadsOfAnUnheardEvent) {
     EventGate gate;
     for (int i = 0; i < 1000; ++i) gate.admit("render:encoder-progress", std::to_string(i));

@@ -24,12 +24,16 @@ export type InvokeArgs = Record<string, unknown> | Uint8Array
  * "window:close-requested": the user asked to close the window (the window
  * manager's close, Alt+F4, or "plugin:window|close"); payload null. While the
  * page listens for it, the window stays open until the page closes it for
- * good with "plugin:window|destroy"; a page that never listened is closed at once.
+ * good with "plugin:window|destroy"; a page that does not listen (never did, or
+ * dropped its last listener) is closed at once. A page that listens but whose
+ * handler has not run within a few seconds (a stuck script) leaves the
+ * question to the host, which asks the user in a dialog of its own.
  *
- * The desktop host holds every event until the page has listened for that event
- * name at least once in its current load, so an event emitted while the page is
- * still starting (the command line's "open-project-file") is delivered once the
- * listener is registered instead of being lost.
+ * The desktop host holds every event while the page has no listener for that
+ * event name in its current load, so an event emitted while the page is still
+ * starting (the command line's "open-project-file") is delivered once the
+ * listener is registered instead of being lost. Dropping the last handler of
+ * an event tells the host ("plugin:event|unlisten").
  */
 export const WINDOW_MAXIMIZED_CHANGED = 'window:maximized-changed'
 export const WINDOW_RESIZED = 'window:resized'

@@ -27,6 +27,17 @@ export function applyCommandToState(state: EditorState, command: EditorCommand):
   }
 }
 
+/**
+ * The command applied to the document alone: history and redo list stay as
+ * they are. Every step around it (its inverse was never recorded) still
+ * applies, since an upkeep command only fills in what a rule derives from the
+ * document (a track's trim) and each undo or redo entry names whole records.
+ */
+export function applyUpkeepToState(state: EditorState, command: EditorCommand): EditorState {
+  const result = executeCommand(state, command)
+  return { ...state, document: result.document, selection: result.selection, eventLog: [...state.eventLog, command] }
+}
+
 export function undoEditorState(state: EditorState): EditorState {
   if (state.history.length === 0) return state
   const entry = state.history[state.history.length - 1]
@@ -58,6 +69,8 @@ export function editorReducer(state: EditorState, action: EditorAction): EditorS
   switch (action.type) {
     case 'command':
       return applyCommandToState(state, action.command)
+    case 'upkeep':
+      return applyUpkeepToState(state, action.command)
     case 'undo':
       return undoEditorState(state)
     case 'redo':

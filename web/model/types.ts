@@ -606,6 +606,12 @@ export type EditorAction =
   | { type: 'undo' }
   | { type: 'redo' }
   | { type: 'load'; state: EditorState }
+  /**
+   * A change the editor makes on its own (a decoded track's trim): applied to
+   * the document without an undo step and without clearing the redo list, so
+   * undo passes over it instead of undoing it into a loop with its rule.
+   */
+  | { type: 'upkeep'; command: EditorCommand }
 
 // ---------------------------------------------------------------------------
 // Project file

@@ -69,6 +69,8 @@ export type { Problem } from './schema'
 /** Lengths of texts. Identifiers are generated ("el_m3k1_4f2a_17"); names are typed or file names. */
 const ID_LENGTH = 256
 const NAME_LENGTH = 10_000
+/** The longest name a document, scene or element may carry (the New Project dialog holds its field to it). */
+export const MAX_NAME_LENGTH = NAME_LENGTH
 const TEXT_LENGTH = 100_000
 const PATH_DATA_LENGTH = 1_000_000
 /** An asset's source may be a data URL from an older project: as long as a message may be. */

@@ -225,9 +225,7 @@ export function EditorShell() {
 
   // ---- playback, preview audio, clipboards and keys
   usePlaybackClock({ scenes: document.scenes, activeScene, currentTimeMs, isPlaying, playbackSpeed, isLooping, loopRegion, timelineMode, setCurrentTimeMs, setIsPlaying, dispatch: runner.send })
-  // The trims of decoded tracks are the editor's own upkeep, not an edit.
-  const sendUpkeep = useCallback((action: EditorAction) => runner.send(action, { isEdit: false }), [runner])
-  const { audioDurations, audioWaveforms } = usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payloadCache, setIsPlaying, dispatch: sendUpkeep })
+  const { audioDurations, audioWaveforms } = usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payloadCache, setIsPlaying, dispatch: runner.send })
   const clipboardState = useElementClipboard({ activeScene, selectedElements, activeElement, selectedAnimationId, setSelectedAnimationId, dispatch: runner.send, currentState: runner.state })
   const clipboard = { ...clipboardState, ...useStableCallbacks(clipboardState) }
   useKeyboardShortcuts({
@@ -264,7 +262,6 @@ export function EditorShell() {
     openMediaPicker: () => mediaFileInput.current?.click(),
     openExportDialog: () => setShowExportDialog(true),
     closeExportDialog: () => setShowExportDialog(false),
-    closeNewProjectDialog: () => setShowNewProjectDialog(false),
     toggleFloating: () => setIsFloating((floating) => !floating),
     dockSceneCards: () => setIsFloating(true),
     toggleLayers: () => setIsLayersCollapsed((collapsed) => !collapsed),
@@ -272,7 +269,6 @@ export function EditorShell() {
     toggleTimeline: () => setIsTimelineCollapsed((collapsed) => !collapsed),
     toggleLoop: () => setIsLooping((looping) => !looping),
     toggleSnap: () => setIsSnapping((snapping) => !snapping),
-    saveFromUnsavedDialog: () => void flows.onUnsavedSave(),
     exitPresentation: () => setIsPresenting(false),
   })
 
@@ -415,11 +411,11 @@ export function EditorShell() {
       />
       </RegionBoundary>
       <RegionBoundary name="New project dialog" resetKey={editorState}>
-      <MemoNewProjectDialog isOpen={showNewProjectDialog} onClose={shellCallbacks.closeNewProjectDialog} onCreate={flows.onCreate} />
+      <MemoNewProjectDialog isOpen={showNewProjectDialog} onClose={flows.onCloseNewProjectDialog} onCreate={flows.onCreate} />
       </RegionBoundary>
       <RegionBoundary name="Unsaved changes question" resetKey={editorState}>
       {unsavedQuestion && (
-        <UnsavedChangesModal question={unsavedQuestion} onCancel={flows.onUnsavedCancel} onDiscard={flows.onUnsavedDiscard} onSave={shellCallbacks.saveFromUnsavedDialog} />
+        <UnsavedChangesModal question={unsavedQuestion} onCancel={flows.onUnsavedCancel} onDiscard={flows.onUnsavedDiscard} onSave={flows.onUnsavedSave} />
       )}
       </RegionBoundary>
       <RegionBoundary name="Presentation" resetKey={editorState}>

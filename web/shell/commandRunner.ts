@@ -33,6 +33,8 @@ export interface CommandRunner {
   edits(): number
   /** The state the store will hold once everything sent so far is applied. */
   state(): EditorState
+  /** The state of the latest drawing: what the panels show. */
+  drawn(): EditorState
   /** Called on every render with the drawn state. */
   sync(drawn: EditorState): void
 }
@@ -54,7 +56,7 @@ export function createCommandRunner(
       onRefused(action, error)
       return false
     }
-    const isEdit = action.type !== 'load' && options.isEdit !== false && next.document !== expected.document
+    const isEdit = action.type !== 'load' && action.type !== 'upkeep' && options.isEdit !== false && next.document !== expected.document
     expected = next
     dispatch(action)
     if (isEdit) {
@@ -68,6 +70,7 @@ export function createCommandRunner(
     send,
     edits: () => edits,
     state: () => expected,
+    drawn: () => drawn,
     sync(state) {
       // A newly drawn state holds every action sent before the render.
       if (state !== drawn) {

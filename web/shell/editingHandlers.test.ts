@@ -82,6 +82,21 @@ describe('refused commands', () => {
   })
 })
 
+describe('a bar dragged past its scene\'s end', () => {
+  it('leaves the scene at end + 100 after the timeline first lengthened it to end + 500, keeping a change that landed since', () => {
+    const doc = documentWith([{ ...scene('s1', [box('a')]), durationMs: 5000 }])
+    const h = harness(stateOf(doc))
+    const handlers = h.handlers()
+    const element = firstScene(h.state).elements[0]
+    // What the timeline reports in one drag, before the next drawing.
+    handlers.onUpdateSceneDuration('s1', 6000 + 500)
+    h.runner.run({ type: 'scene.replace', scene: { ...firstScene(h.runner.state()), name: 'Renamed by the agent' } })
+    handlers.onUpdateElementTiming(element, { startMs: 4000, durationMs: 2000 })
+    expect(firstScene(h.state)).toMatchObject({ durationMs: 6100, name: 'Renamed by the agent' })
+    expect(firstScene(h.state).elements[0].timing).toEqual({ startMs: 4000, durationMs: 2000 })
+  })
+})
+
 describe('grouping', () => {
   it('groups top-level elements in selection order, spanning their boxes and times', () => {
     const a = { ...box('a', 100, 50), timing: { startMs: 500, durationMs: 1000 } }

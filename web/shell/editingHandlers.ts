@@ -235,7 +235,10 @@ export function createEditingHandlers(ctx: EditingContext) {
       const current = findElementPath(activeScene.elements, element.id) ?? element
       if (!runner.run({ type: 'element.replace', sceneId: activeScene.id, element: { ...current, timing: { ...timing, startMs, durationMs } } })) return
       const end = startMs + durationMs
-      if (end > activeScene.durationMs) {
+      // The end is compared with the scene as the panels showed it: the timeline
+      // reports a lengthened scene (end + 500) first, and this sets the final length.
+      const shown = getActiveScene(runner.drawn().document, runner.drawn().selection.sceneId)
+      if (shown?.id === activeScene.id ? end > shown.durationMs : end > activeScene.durationMs) {
         // The scene as the element change left it, lengthened to hold the element.
         const changed = runner.state().document.scenes.find((scene) => scene.id === activeScene.id)
         if (changed) runner.run({ type: 'scene.replace', scene: { ...changed, durationMs: end + 100 } })

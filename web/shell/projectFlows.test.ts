@@ -139,6 +139,7 @@ describe('the edited flag', () => {
     const h = shell()
     const answer = h.answerLater()
     const saving = h.flows.save()
+    await settle()
     h.edit()
     answer('/p/chosen.vln')
     expect(await saving).toBe(true)
@@ -147,54 +148,65 @@ describe('the edited flag', () => {
   })
 })
 
-describe('a save that ends after another project was opened', () => {
-  it('writes the project it started with and leaves the opened one alone', async () => {
-    const h = shell()
-    h.edit()
-    h.files.set('/p/other.vln', projectText('Other'))
-    const answer = h.answerLater()
-    const saving = h.flows.save()
-    // The user discards the edit and opens another project while the save dialog is up.
-    await h.flows.openPath('/p/other.vln')
-    expect(h.s.question).toBe('open')
-    h.flows.onUnsavedDiscard()
+/** Answers every question the flows put up with `answer` until they are idle. */
+async function answerAll(h: ReturnType<typeof shell>, answer: 'onUnsavedDiscard' | 'onUnsavedSave' | 'onUnsavedCancel') {
+  for (let i = 0; i < 10; i += 1) {
     await settle()
-    expect(h.document.name).toBe('Other')
-    answer('/p/saved')
-    expect(await saving).toBe(true)
+    if (h.s.question) h.flows[answer]()
+  }
+}
 
-    expect(JSON.parse(h.files.get('/p/saved.vln')!).document.name).toBe('saved')
-    expect(JSON.parse(h.files.get('/p/saved.vln')!).document.scenes).toHaveLength(2)
-    expect(h.document.name).toBe('Other')
-    expect(h.s.path).toBe('/p/other.vln')
-    // The next save of the opened project goes to its own file.
-    h.edit()
-    await h.flows.save()
-    expect(JSON.parse(h.files.get('/p/other.vln')!).document.scenes).toHaveLength(2)
-    expect(JSON.parse(h.files.get('/p/saved.vln')!).document.name).toBe('saved')
-  })
-
-  it('does not tie the opened project to the path when the write ends after the open', async () => {
+describe('flows one at a time', () => {
+  it('two saves in flight: the second waits for the first, so the newest document is on disk whatever order the host finishes in', async () => {
     const h = shell()
-    h.files.set('/p/other.vln', projectText('Other'))
-    h.answer('/p/saved.vln')
+    h.s.path = '/p/doc.vln'
     h.s.holdWrites = true
-    const saving = h.flows.save()
+    h.edit()
+    const first = h.flows.save()
     await settle()
-    // The rename to the chosen name is an edit: the open asks first.
-    await h.flows.openPath('/p/other.vln')
-    h.flows.onUnsavedDiscard()
-    await settle()
-    h.heldWrites[0].release()
-    await saving
-    expect(h.s.path).toBe('/p/other.vln')
-    expect(h.document.name).toBe('Other')
+    h.edit()
+    const second = h.flows.save()
+    // The host would finish the newest write first.
+    for (let i = 0; i < 5; i += 1) {
+      await settle()
+      h.heldWrites.pop()?.release()
+    }
+    expect(await first).toBe(true)
+    expect(await second).toBe(true)
+    expect(JSON.parse(h.files.get('/p/doc.vln')!).document.scenes).toHaveLength(3)
+    expect(h.s.isEdited).toBe(false)
   })
-})
 
-describe('two opens at once', () => {
-  it('keeps the project installed first when the other file is read later', async () => {
+  it('an open of the open, edited project asks first and then reads what its "Save" wrote', async () => {
     const h = shell()
+    h.files.set('/p/a.vln', projectText('A'))
+    await h.flows.openPath('/p/a.vln')
+    h.edit()
+    const opening = h.flows.openPath('/p/a.vln')
+    await settle()
+    expect(h.s.question).toBe('open')
+    h.flows.onUnsavedSave()
+    await opening
+    expect(JSON.parse(h.files.get('/p/a.vln')!).document.scenes).toHaveLength(2)
+    expect(h.document.scenes).toHaveLength(2)
+    expect(h.s.isEdited).toBe(false)
+    expect(h.s.status).toBe('Opened a')
+  })
+
+  it('a file that cannot be opened replaces nothing, after the question', async () => {
+    const h = shell()
+    h.edit()
+    const opening = h.flows.openPath('/p/missing.vln')
+    await answerAll(h, 'onUnsavedDiscard')
+    await opening
+    expect(h.s.status).toMatch(/^Failed to open project: Error: Failed to read file at \/p\/missing.vln/)
+    expect(h.document.scenes).toHaveLength(2)
+    expect(h.s.isEdited).toBe(true)
+  })
+
+  it('the later of two opens wins when the earlier one reads last', async () => {
+    const h = shell()
+    h.edit()
     h.files.set('/p/slow.vln', projectText('Slow'))
     h.files.set('/p/fast.vln', projectText('Fast'))
     const read = gate<void>()
@@ -204,11 +216,118 @@ describe('two opens at once', () => {
       return plainRead(path)
     }
     const slow = h.flows.openPath('/p/slow.vln')
-    await h.flows.openPath('/p/fast.vln')
+    const fast = h.flows.openPath('/p/fast.vln')
+    await answerAll(h, 'onUnsavedDiscard')
     read.resolve()
-    await slow
+    await answerAll(h, 'onUnsavedDiscard')
+    await Promise.all([slow, fast])
     expect(h.document.name).toBe('Fast')
     expect(h.s.path).toBe('/p/fast.vln')
+  })
+
+  it('an open asked for while the question\'s "Save" writes runs after the flow it waited for', async () => {
+    const h = shell()
+    h.s.path = '/p/doc.vln'
+    h.files.set('/p/b.vln', projectText('B'))
+    h.files.set('/p/c.vln', projectText('C'))
+    h.edit()
+    h.s.holdWrites = true
+    const toB = h.flows.openPath('/p/b.vln')
+    await settle()
+    h.flows.onUnsavedSave()
+    await settle()
+    expect(h.heldWrites).toHaveLength(1)
+    const toC = h.flows.openPath('/p/c.vln')
+    await settle()
+    h.heldWrites[0].release()
+    await toB
+    expect(h.document.name).toBe('B')
+    await toC
+    expect(h.document.name).toBe('C')
+    expect(JSON.parse(h.files.get('/p/doc.vln')!).document.scenes).toHaveLength(2)
+  })
+})
+
+describe('a save that ends after another project was asked for', () => {
+  it('writes the project it started with; the open waits for it', async () => {
+    const h = shell()
+    h.edit()
+    h.files.set('/p/other.vln', projectText('Other'))
+    const answer = h.answerLater()
+    const saving = h.flows.save()
+    await settle()
+    // The user opens another project while the save dialog is up.
+    const opening = h.flows.openPath('/p/other.vln')
+    await settle()
+    expect(h.s.question).toBeNull()
+    answer('/p/saved')
+    expect(await saving).toBe(true)
+    await opening
+    expect(JSON.parse(h.files.get('/p/saved.vln')!).document.name).toBe('saved')
+    expect(JSON.parse(h.files.get('/p/saved.vln')!).document.scenes).toHaveLength(2)
+    expect(h.document.name).toBe('Other')
+    expect(h.s.path).toBe('/p/other.vln')
+    expect(h.s.isEdited).toBe(false)
+    h.edit()
+    await h.flows.save()
+    expect(JSON.parse(h.files.get('/p/other.vln')!).document.scenes).toHaveLength(2)
+    expect(JSON.parse(h.files.get('/p/saved.vln')!).document.name).toBe('saved')
+  })
+})
+
+describe('creating a new project', () => {
+  const request = (name: string, savePath: string | null = null) => ({ name, savePath, canvas: { width: 1920, height: 1080 }, templateId: null })
+
+  it('asks again at Create when the project was edited after the dialog opened', async () => {
+    const h = shell()
+    await h.flows.newProject()
+    expect(h.s.newProjectDialog).toBe(true)
+    // An agent's edit while the dialog is open.
+    h.edit()
+    const creating = h.flows.create(request('Next'))
+    await settle()
+    expect(h.s.question).toBe('new')
+    h.flows.onUnsavedCancel()
+    await creating
+    expect(h.document.name).toBe('First')
+    expect(h.s.newProjectDialog).toBe(true)
+
+    const again = h.flows.create(request('Next'))
+    await settle()
+    expect(h.s.question).toBe('new')
+    h.flows.onUnsavedDiscard()
+    await again
+    expect(h.document.name).toBe('Next')
+    expect(h.s.newProjectDialog).toBe(false)
+  })
+
+  it('does not ask again when nothing was edited since the question was answered', async () => {
+    const h = shell()
+    h.edit()
+    const asking = h.flows.newProject()
+    await settle()
+    h.flows.onUnsavedDiscard()
+    await asking
+    await h.flows.create(request('Next'))
+    expect(h.s.question).toBeNull()
+    expect(h.document.name).toBe('Next')
+  })
+
+  it('reports a project the editor refuses, and keeps the open one with its path and edited mark', async () => {
+    const h = shell()
+    h.files.set('/p/a.vln', projectText('A'))
+    await h.flows.openPath('/p/a.vln')
+    h.edit()
+    const asking = h.flows.newProject()
+    await settle()
+    h.flows.onUnsavedDiscard()
+    await asking
+    await h.flows.create(request('x'.repeat(10_001), '/p'))
+    expect(h.s.status).toMatch(/^Failed to create project: .*name/)
+    expect(h.document.name).toBe('A')
+    expect(h.s.path).toBe('/p/a.vln')
+    expect(h.s.isEdited).toBe(true)
+    expect(h.s.newProjectDialog).toBe(true)
   })
 })
 
@@ -217,7 +336,7 @@ describe('a new project created with a folder', () => {
     const h = shell()
     h.files.set('/p/untitled-project.vln', projectText('Four scenes'))
     h.files.set('/p/untitled-project-2.vln', projectText('Another'))
-    h.flows.onCreate({ name: 'Untitled Project', savePath: '/p', canvas: { width: 1920, height: 1080 }, templateId: null })
+    await h.flows.create({ name: 'Untitled Project', savePath: '/p', canvas: { width: 1920, height: 1080 }, templateId: null })
     expect(h.s.path).toBe('/p/untitled-project.vln')
     expect(await h.flows.save()).toBe(true)
     expect(JSON.parse(h.files.get('/p/untitled-project.vln')!).document.name).toBe('Four scenes')
@@ -229,6 +348,18 @@ describe('a new project created with a folder', () => {
     await h.flows.save()
     expect(JSON.parse(h.files.get('/p/untitled-project-3.vln')!).document.scenes).toHaveLength(2)
     expect([...h.files.keys()]).toHaveLength(3)
+  })
+
+  it('saves an opened file in place once a folder\'s project was replaced by it', async () => {
+    const h = shell()
+    h.files.set('/p/x.vln', projectText('X'))
+    await h.flows.create({ name: 'Untitled Project', savePath: '/p', canvas: { width: 1920, height: 1080 }, templateId: null })
+    await h.flows.openPath('/p/x.vln')
+    h.edit()
+    expect(await h.flows.save()).toBe(true)
+    expect(h.s.path).toBe('/p/x.vln')
+    expect(JSON.parse(h.files.get('/p/x.vln')!).document.scenes).toHaveLength(2)
+    expect(h.files.has('/p/x-2.vln')).toBe(false)
   })
 
   it('takes the proposed name when it is free', async () => {
@@ -257,13 +388,6 @@ describe('the unsaved-changes question', () => {
     h.edit()
     return h
   }
-
-  it('opens no question for a file that cannot be opened', async () => {
-    const h = edited()
-    await h.flows.openPath('/p/missing.vln')
-    expect(h.s.question).toBeNull()
-    expect(h.s.status).toMatch(/^Failed to open project: /)
-  })
 
   it.each(starts)('%s goes straight on without edits', async (_name, _question, start, wentOn) => {
     const h = shell()
@@ -294,30 +418,27 @@ describe('the unsaved-changes question', () => {
 
   it.each(starts)('%s: Save followed by a cancelled or failed save goes no further, a written one goes on', async (_name, _question, start, wentOn) => {
     const h = edited()
-    start(h)
-    await settle()
-    h.answer(null)
-    await h.flows.onUnsavedSave()
+    const saveAnswering = async (path: string | null) => {
+      start(h)
+      await settle()
+      h.answer(path)
+      h.flows.onUnsavedSave()
+      await h.flows.idle()
+    }
+    await saveAnswering(null)
     expect(h.s.status).toBe('Save cancelled')
     expect(wentOn(h)).toBe(false)
 
-    start(h)
-    await settle()
-    h.answer('/ro/x.vln')
     const write = h.files.set.bind(h.files)
     h.files.set = (path: string, text: string) => {
       if (path.startsWith('/ro/')) throw new Error('forbidden path')
       return write(path, text)
     }
-    await h.flows.onUnsavedSave()
+    await saveAnswering('/ro/x.vln')
     expect(h.s.status).toMatch(/^Save failed: /)
     expect(wentOn(h)).toBe(false)
 
-    start(h)
-    await settle()
-    h.answer('/p/kept.vln')
-    await h.flows.onUnsavedSave()
-    await settle()
+    await saveAnswering('/p/kept.vln')
     expect(h.s.status).not.toMatch(/^Save failed: /)
     expect(JSON.parse(h.files.get('/p/kept.vln')!).document.scenes).toHaveLength(2)
     expect(wentOn(h)).toBe(true)
@@ -357,9 +478,9 @@ describe('project file flows', () => {
     expect(h.s.path).toBe(path)
   })
 
-  it('creates the default document with the requested name and canvas from a template id no template has', () => {
+  it('creates the default document with the requested name and canvas from a template id no template has', async () => {
     const h = shell()
-    h.flows.onCreate({ name: 'Launch', savePath: null, canvas: { width: 1080, height: 1350 }, templateId: 'no-such-template' })
+    await h.flows.create({ name: 'Launch', savePath: null, canvas: { width: 1080, height: 1350 }, templateId: 'no-such-template' })
     const expected = createDefaultDocument('Launch', { width: 1080, height: 1350 })
     expect(h.document).toMatchObject({ name: 'Launch', canvas: { width: 1080, height: 1350 } })
     expect(h.document.scenes.map((scene) => [scene.name, scene.elements.map((element) => element.name)])).toEqual(

@@ -3,15 +3,20 @@
 // clearing. Every outcome ends in the status line; nothing here throws.
 //
 // The flows wait on the host (dialogs, reads, writes) while the user and the
-// agent go on working, so each result is applied only to what it belongs to:
-// the edited flag clears only when no edit came in while the file was written,
-// and a save's path goes only to the project the save started with.
+// agent go on working. They run one at a time, in the order they were asked
+// for: the host writes files on a pool of threads, so two saves in flight could
+// finish out of order and leave the older document on disk, and an open that
+// read its file before the question about unsaved work would show what the
+// file held before that question's save. While one flow waits, the next waits
+// for it; edits go on meanwhile, and the edited flag clears only when no edit
+// came in after the written state was taken.
 
 import { getTemplates } from '../model/templates'
 import { createDefaultDocument } from '../model/factories'
 import { createEditorStateFromDocument } from '../model/editorState'
 import { loadProject, saveProject } from '../model/projectFile'
 import type { TextFileAccess } from '../model/textFileStore'
+import { documentProblem } from '../model/validation'
 import type { EditorState } from '../model/types'
 import type { NewProjectRequest } from '../editor/newProject/newProjectModel'
 
@@ -23,6 +28,9 @@ import { addRecentProject, clearRecentProjects, getRecentProjects, projectNameFr
 /** What the unsaved-changes question is asked before. */
 export type UnsavedQuestion = 'new' | 'open' | 'close'
 
+/** The user's answer to the unsaved-changes question. */
+export type UnsavedAnswer = 'cancel' | 'discard' | 'save'
+
 /**
  * The open project as the flows know it; one object for the shell's life,
  * changed in place so that a flow still waiting on the host sees it.
@@ -32,12 +40,16 @@ export interface ProjectSession {
   generation: number
   /** The current path was proposed by a new project's folder: nobody chose that file yet. */
   pathIsProposed: boolean
-  /** What the unsaved-changes question leads to once it is answered with Discard or a save. */
-  afterUnsaved: (() => void) | null
+  /** Settles once every flow asked for so far has ended; the next one starts after it. */
+  queue: Promise<void>
+  /** Hands the user's answer to the flow that shows the unsaved-changes question. */
+  answerUnsaved: ((answer: UnsavedAnswer) => void) | null
+  /** The edit count and project when the New Project dialog opened: a later edit is asked about at Create. */
+  newProjectDialogBase: { edits: number; generation: number } | null
 }
 
 export function createProjectSession(): ProjectSession {
-  return { generation: 0, pathIsProposed: false, afterUnsaved: null }
+  return { generation: 0, pathIsProposed: false, queue: Promise.resolve(), answerUnsaved: null, newProjectDialogBase: null }
 }
 
 export interface ProjectFileStore extends TextFileAccess {
@@ -59,8 +71,8 @@ export interface ProjectFlowContext {
   /** Shows the unsaved-changes question, or hides it with null. */
   setUnsavedQuestion: (question: UnsavedQuestion | null) => void
   setShowNewProjectDialog: (value: boolean) => void
-  /** Installs a whole editor state (open, new project) without marking it edited. */
-  install: (state: EditorState) => void
+  /** Installs a whole editor state (open, new project) without marking it edited; answers whether the editor took it. */
+  install: (state: EditorState) => boolean
   /** Closes the window for good. */
   closeWindow: () => void
 }
@@ -86,6 +98,16 @@ export async function freeProjectPath(store: ProjectFileStore, path: string): Pr
 export function createProjectFlows(ctx: ProjectFlowContext) {
   const { session, runner } = ctx
 
+  /** Runs the flow once every flow asked for before it has ended. */
+  const inTurn = <T>(flow: () => Promise<T>): Promise<T> => {
+    const result = session.queue.then(flow)
+    session.queue = result.then(
+      () => {},
+      () => {},
+    )
+    return result
+  }
+
   // The list must follow a save or an open, but a full or disabled storage
   // only costs the menu entry: the file itself was written or read.
   const remember = (path: string, name: string) => {
@@ -97,14 +119,13 @@ export function createProjectFlows(ctx: ProjectFlowContext) {
     ctx.setRecentProjects(getRecentProjects())
   }
 
-  /** Saves the open project; answers whether the file was written. */
-  const save = async (): Promise<boolean> => {
+  /** Saves the open project; answers whether the file was written. Runs only in its turn. */
+  const saveNow = async (): Promise<boolean> => {
     const generation = session.generation
     const isSameProject = () => session.generation === generation
     const state = runner.state()
     const currentPath = ctx.currentPath()
-    // Set once the document that is written is the one shown; an edit counted
-    // after that point keeps the project edited.
+    // The edits the written document holds; one counted after it keeps the project edited.
     let editsWritten = runner.edits()
     const markSaved = (path: string) => {
       if (!isSameProject()) return
@@ -132,8 +153,6 @@ export function createProjectFlows(ctx: ProjectFlowContext) {
       }
       const path = chosen.endsWith('.vln') ? chosen : `${chosen}.vln`
       const name = projectNameFromPath(path)
-      // Another project opened while the dialog was up: the chosen file gets
-      // the project the save was for, and the open one keeps its own name.
       if (isSameProject()) {
         // The rename goes into the file; an edit made while the dialog was up does not.
         const noEditMeanwhile = runner.edits() === editsWritten
@@ -151,31 +170,39 @@ export function createProjectFlows(ctx: ProjectFlowContext) {
     }
   }
 
-  /** Runs `then` at once when nothing is unsaved, else after the user's answer to the question. */
-  const askUnsaved = (question: UnsavedQuestion, then: () => void) => {
-    if (!ctx.isEdited()) {
-      then()
-      return
-    }
-    session.afterUnsaved = then
-    ctx.setUnsavedQuestion(question)
-  }
-  const takeAfterUnsaved = () => {
-    const then = session.afterUnsaved
-    session.afterUnsaved = null
+  /**
+   * Whether the flow may replace the open project: at once when nothing is
+   * unsaved (or nothing was edited since `sinceEdits`), else after the user's
+   * answer. "Save" goes on only when the file was written, and only for the
+   * project that was asked about.
+   */
+  const mayReplace = async (question: UnsavedQuestion, sinceEdits?: number): Promise<boolean> => {
+    if (!ctx.isEdited()) return true
+    if (sinceEdits !== undefined && runner.edits() === sinceEdits) return true
+    const generation = session.generation
+    const answer = await new Promise<UnsavedAnswer>((resolve) => {
+      session.answerUnsaved = resolve
+      ctx.setUnsavedQuestion(question)
+    })
+    session.answerUnsaved = null
     ctx.setUnsavedQuestion(null)
-    return then
+    if (answer === 'cancel') return false
+    if (answer === 'discard') return true
+    return (await saveNow()) && session.generation === generation
   }
+  const answerUnsaved = (answer: UnsavedAnswer) => session.answerUnsaved?.(answer)
 
-  const install = (state: EditorState) => {
+  /** Installs a project; answers whether the editor took it (a refused one leaves everything as it was). */
+  const install = (state: EditorState): boolean => {
+    if (!ctx.install(state)) return false
     session.generation += 1
     session.pathIsProposed = false
-    ctx.install(state)
+    return true
   }
 
-  /** Reads the file, then asks about unsaved work (a file that cannot be opened replaces nothing). */
-  const openPath = async (path: string): Promise<void> => {
-    const generation = session.generation
+  /** Asks about unsaved work first, then reads the file: a save in that answer is what the read sees. */
+  const openPathNow = async (path: string): Promise<void> => {
+    if (!(await mayReplace('open'))) return
     let state: EditorState
     try {
       state = await loadProject(ctx.store, path)
@@ -183,18 +210,17 @@ export function createProjectFlows(ctx: ProjectFlowContext) {
       ctx.setStatus(`Failed to open project: ${failureText(error)}`)
       return
     }
-    // Another project was installed while the file was read: that one stays.
-    if (session.generation !== generation) return
-    askUnsaved('open', () => {
-      install(state)
-      ctx.setCurrentProjectPath(path)
-      remember(path, state.document.name)
-      ctx.setStatus(`Opened ${projectNameFromPath(path)}`)
-      ctx.setIsEdited(false)
-    })
+    if (!install(state)) {
+      ctx.setStatus(`Failed to open project: ${documentProblem(state.document) ?? 'the editor refused the project'}`)
+      return
+    }
+    ctx.setCurrentProjectPath(path)
+    remember(path, state.document.name)
+    ctx.setStatus(`Opened ${projectNameFromPath(path)}`)
+    ctx.setIsEdited(false)
   }
 
-  const openProject = async (): Promise<void> => {
+  const openProjectNow = async (): Promise<void> => {
     let chosen: string | string[] | null
     try {
       chosen = await ctx.dialogs.open({ filters: PROJECT_FILE_FILTERS, multiple: false, title: 'Open Project' })
@@ -203,23 +229,59 @@ export function createProjectFlows(ctx: ProjectFlowContext) {
       return
     }
     if (typeof chosen !== 'string' || chosen === '') return
-    await openPath(chosen)
+    await openPathNow(chosen)
   }
 
-  const createProject = (request: NewProjectRequest): void => {
+  const newProjectNow = async (): Promise<void> => {
+    if (!(await mayReplace('new'))) return
+    // An edit from here on (the agent's, another panel's) is asked about again at Create.
+    session.newProjectDialogBase = { edits: runner.edits(), generation: session.generation }
+    ctx.setShowNewProjectDialog(true)
+  }
+
+  const createNow = async (request: NewProjectRequest): Promise<void> => {
+    const base = session.newProjectDialogBase
+    const sinceEdits = base !== null && base.generation === session.generation ? base.edits : undefined
+    // Cancel keeps the dialog open with what was typed.
+    if (!(await mayReplace('new', sinceEdits))) return
     const template = request.templateId !== null ? getTemplates().find((t) => t.metadata.id === request.templateId) : undefined
-    // The template lays its scenes out for the requested canvas, so a custom
-    // or portrait size keeps the template's elements on the stage.
-    const document = template
-      ? { ...template.createDocument({ projectName: request.name, canvas: request.canvas }), canvas: request.canvas }
-      : createDefaultDocument(request.name, request.canvas)
-    install(createEditorStateFromDocument(document))
+    let state: EditorState
+    try {
+      // The template lays its scenes out for the requested canvas, so a custom
+      // or portrait size keeps the template's elements on the stage.
+      const document = template
+        ? { ...template.createDocument({ projectName: request.name, canvas: request.canvas }), canvas: request.canvas }
+        : createDefaultDocument(request.name, request.canvas)
+      const problem = documentProblem(document)
+      if (problem) throw new Error(`Invalid document: ${problem}`)
+      state = createEditorStateFromDocument(document)
+    } catch (error) {
+      ctx.setStatus(`Failed to create project: ${failureText(error)}`)
+      return
+    }
+    // The project on screen keeps its path and its edited mark when the editor refuses the new one.
+    if (!install(state)) {
+      ctx.setStatus('Failed to create project: the editor refused the project')
+      return
+    }
+    session.newProjectDialogBase = null
     ctx.setCurrentProjectPath(request.savePath ? projectPathInFolder(request.savePath, request.name) : null)
     session.pathIsProposed = Boolean(request.savePath)
     ctx.setIsEdited(false)
     ctx.setShowNewProjectDialog(false)
     ctx.setStatus(`Created project: ${request.name}`)
   }
+
+  const closeNow = async (): Promise<void> => {
+    if (await mayReplace('close')) ctx.closeWindow()
+  }
+
+  const save = () => inTurn(saveNow)
+  const openPath = (path: string) => inTurn(() => openPathNow(path))
+  const openProject = () => inTurn(openProjectNow)
+  const newProject = () => inTurn(newProjectNow)
+  const create = (request: NewProjectRequest) => inTurn(() => createNow(request))
+  const close = () => inTurn(closeNow)
 
   return {
     onSave: () => void save(),
@@ -233,26 +295,26 @@ export function createProjectFlows(ctx: ProjectFlowContext) {
       if (typeof payload === 'string' && payload.endsWith('.vln')) void openPath(payload)
     },
     /** The host's close request (title bar, window manager, Alt+F4). */
-    onCloseRequested: () => askUnsaved('close', ctx.closeWindow),
+    onCloseRequested: () => void close(),
+    close,
     onClearHistory: () => {
       clearRecentProjects()
       ctx.setRecentProjects([])
       ctx.setStatus('Recent projects cleared')
     },
-    onNewProject: () => askUnsaved('new', () => ctx.setShowNewProjectDialog(true)),
-    onUnsavedCancel: () => {
-      takeAfterUnsaved()
+    onNewProject: () => void newProject(),
+    newProject,
+    onCloseNewProjectDialog: () => {
+      session.newProjectDialogBase = null
+      ctx.setShowNewProjectDialog(false)
     },
-    onUnsavedDiscard: () => {
-      takeAfterUnsaved()?.()
-    },
-    /** Saves, and goes on only when the file was written (a cancelled or failed save stops here). */
-    onUnsavedSave: async () => {
-      const then = takeAfterUnsaved()
-      const generation = session.generation
-      if ((await save()) && session.generation === generation) then?.()
-    },
-    onCreate: createProject,
+    onUnsavedCancel: () => answerUnsaved('cancel'),
+    onUnsavedDiscard: () => answerUnsaved('discard'),
+    onUnsavedSave: () => answerUnsaved('save'),
+    onCreate: (request: NewProjectRequest) => void create(request),
+    create,
+    /** Settles once every flow asked for so far has ended. */
+    idle: () => session.queue,
   }
 }
 

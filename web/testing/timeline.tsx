@@ -144,9 +144,9 @@ function Harness() {
       onUpdateElementTiming={(element: Element, timing: Timing) => {
         record('updateElementTiming', element.id, timing)
         const next = { startMs: finiteOrZero(timing.startMs), durationMs: finiteOrZero(timing.durationMs) }
-        // As the editor shell does: the end is compared with the scene as it now
-        // stands (a drag has already grown it to end + 500), and a scene still too
-        // short for it is given end + 100 ms.
+        // As the editor shell does: the end is compared with the scene as the panel
+        // was drawn, and a scene too short for it is given end + 100 ms.
+        const drawnDurationMs = activeScene?.durationMs ?? 0
         update((current) => {
           const changed = replaceActiveElement(current, (item) => ({ ...item, timing: next }))
           const end = next.startMs + next.durationMs
@@ -154,7 +154,7 @@ function Harness() {
             document: {
               ...changed.document,
               scenes: changed.document.scenes.map((scene) =>
-                scene.id === current.sceneId && end > scene.durationMs ? { ...scene, durationMs: end + 100 } : scene,
+                scene.id === current.sceneId && end > drawnDurationMs ? { ...scene, durationMs: end + 100 } : scene,
               ),
             },
           }

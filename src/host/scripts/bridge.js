@@ -64,22 +64,33 @@
     var entry = { handler: handler };
     entries.add(entry);
     return send('plugin:event|listen', { event: event }).then(
-      function () { return function unlisten() { entries.delete(entry); }; },
+      function () {
+        return function unlisten() {
+          if (!entries.delete(entry) || entries.size > 0) return;
+          // The last handler went: the host holds the event again (a close
+          // request no longer waits on a page that cannot answer it).
+          send('plugin:event|unlisten', { event: event }).catch(function () {});
+        };
+      },
       function (error) { entries.delete(entry); throw error; });
   }
 
+  // Answers how many handlers took the event (one that throws did not).
   function deliver(key, event, payloadText) {
-    if (key !== KEY) return;
+    if (key !== KEY) return 0;
     var entries = listeners.get(event);
-    if (!entries) return;
+    if (!entries) return 0;
     var payload = parse(payloadText);
+    var taken = 0;
     Array.from(entries).forEach(function (entry) {
       try {
         entry.handler(payload);
+        taken += 1;
       } catch (error) {
         console.error('Event handler failed:', event, error);
       }
     });
+    return taken;
   }
 
   var fixed = { writable: false, configurable: false, enumerable: false };

@@ -7,6 +7,7 @@ import { Button, Modal } from '../ui'
 import { getTemplates } from '../../model/templates'
 import type { CanvasSize } from '../../model/types'
 import { invoke } from '../../host'
+import { MAX_NAME_LENGTH } from '../../model/validation'
 import {
   CANVAS_PRESETS,
   LARGE_CANVAS_DIMENSION,
@@ -196,6 +197,7 @@ export function NewProjectDialog({ isOpen, onClose, onCreate }: NewProjectDialog
               data-testid="project-name-field"
               value={name}
               placeholder="Untitled Project"
+              maxLength={MAX_NAME_LENGTH}
               onChange={(event) => setName(event.target.value)}
               className={`${FIELD} ${isNameValid ? 'border-panel-border' : 'border-danger/50'}`}
             />

@@ -80,7 +80,7 @@ describe('usePreviewAudio', () => {
     })
   }
 
-  it('decodes an asset once while edits come in, then trims against the latest tracks in one undo step', async () => {
+  it('decodes an asset once while edits come in, then trims against the latest tracks outside the history', async () => {
     const document = documentWith(scenesOf(4000, 6000))
     document.assets = [asset('a1')]
     document.globalTimeline = { ...document.globalTimeline, audioTracks: [track('t', 'a1')] }
@@ -99,12 +99,43 @@ describe('usePreviewAudio', () => {
     expect([trimmed.startTimeMs, trimmed.trimEndMs]).toEqual([2000, 9000])
     expect(result.current.audio.audioDurations).toEqual({ a1: 12_000 })
     expect(result.current.audio.audioWaveforms).toEqual({ a1: [0.5] })
-    expect(result.current.state.history).toHaveLength(3)
-
-    // Undoing the trim brings back an untrimmed track, which is cut again at once.
+    // The two edits are the steps; the trim is not one.
+    expect(result.current.state.history).toHaveLength(2)
     act(() => result.current.dispatch({ type: 'undo' }))
-    expect(result.current.state.document.globalTimeline.audioTracks[0].trimEndMs).toBe(9000)
+    expect(result.current.state.document.scenes[1].durationMs).toBe(6000)
     expect(engine.loads).toHaveLength(1)
+  })
+
+  it('lets every step before an import of a track longer than the document be undone, and redone', async () => {
+    const document = documentWith(scenesOf(4000, 6000))
+    document.assets = [asset('a1')]
+    const { result } = setup(document)
+    const state = () => result.current.state
+    const steps: string[] = []
+    const run = (label: string, command: Parameters<typeof result.current.dispatch>[0]) => {
+      steps.push(label)
+      act(() => result.current.dispatch(command))
+    }
+    run('scene', { type: 'command', command: { type: 'scene.replace', scene: { ...state().document.scenes[0], durationMs: 5000 } } })
+    run('import', { type: 'command', command: { type: 'audioTrack.add', audioTrack: track('t', 'a1') } })
+    await act(async () => engine.loads[0].resolve({ duration: 30 }))
+    const imported = state().document
+    expect(imported.globalTimeline.audioTracks[0].trimEndMs).toBe(11_000)
+
+    // Undo walks back through the import to the first state, whatever the rule does on the way.
+    const undone: string[] = []
+    for (let i = 0; i < 5 && state().history.length > 0; i += 1) {
+      act(() => result.current.dispatch({ type: 'undo' }))
+      undone.push(`${state().document.scenes[0].durationMs}/${state().document.globalTimeline.audioTracks.length}`)
+    }
+    expect(undone).toEqual(['5000/0', '4000/0'])
+    expect(state().future).toHaveLength(steps.length)
+
+    for (let i = 0; i < steps.length; i += 1) act(() => result.current.dispatch({ type: 'redo' }))
+    expect(state().document.scenes[0].durationMs).toBe(5000)
+    expect(state().document.globalTimeline.audioTracks).toEqual(imported.globalTimeline.audioTracks)
+    expect(state().future).toHaveLength(0)
+    expect(state().history).toHaveLength(steps.length)
   })
 
   it('touches the audio output during playback only when the document has audio tracks', () => {

@@ -27,7 +27,7 @@ export interface PreviewAudioOptions {
   /** Loaded asset contents (data URLs) by content key. */
   payloadCache: ReadonlyMap<string, string>
   setIsPlaying: (playing: boolean) => void
-  /** Sends the trims: the editor's own upkeep, which does not mark the project edited. */
+  /** Sends the trims as upkeep: no undo step, no edited mark, the redo list kept. */
   dispatch: Dispatch<EditorAction>
 }
 
@@ -144,7 +144,7 @@ export function usePreviewAudio({ document, isPlaying, currentGlobalTimeMs, payl
   // (the new duration re-runs it), so a trim never overwrites a later edit.
   useEffect(() => {
     for (const track of tracksToTrim(tracks, audioDurations, scenes)) {
-      dispatch({ type: 'command', command: { type: 'audioTrack.update', audioTrack: track } })
+      dispatch({ type: 'upkeep', command: { type: 'audioTrack.update', audioTrack: track } })
     }
   }, [tracks, audioDurations, scenes, dispatch])
 
