@@ -2,9 +2,9 @@ import { useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent
 import type { Animation, Element } from '../../model/types'
 import { getAnimationColor, getAnimationLabel, getAnimationSpan } from './animationBars'
 import {
-  buildGridSnapPoints,
   buildSnapPoints,
   getGridIntervalMs,
+  nearestGridSnapPoint,
   snapThresholdMs,
   snapWithPriority,
   type SnapPoint,
@@ -132,7 +132,8 @@ export function SceneTimelineView({
     if (trackWidthPx <= 0) return timeMs
     const threshold = snapThresholdMs(trackWidthPx, span > 0 ? span : sceneEndMs)
     const points = activeScene ? buildSnapPoints(activeScene.elements, excludeId, currentTimeMs, sceneEndMs) : []
-    points.push(...buildGridSnapPoints(sceneEndMs, getGridIntervalMs(zoom)))
+    const grid = nearestGridSnapPoint(timeMs, sceneEndMs, getGridIntervalMs(zoom))
+    if (grid) points.push(grid)
     const result = snapWithPriority(timeMs, points, threshold)
     if (result.didSnap && result.snapTarget) {
       setSnapIndicator({ timeMs: result.snappedTimeMs, point: result.snapTarget })
