@@ -65,7 +65,7 @@ export type { Problem } from './schema'
 /** Lengths of texts. Identifiers are generated ("el_m3k1_4f2a_17"); names are typed or file names. */
 const ID_LENGTH = 256
 const NAME_LENGTH = 10_000
-const TEXT_LENGTH = 100_000
+export const TEXT_LENGTH = 100_000
 const PATH_DATA_LENGTH = 1_000_000
 /** An asset's source may be a data URL from an older project: as long as a message may be. */
 const SOURCE_LENGTH = 64 * 1024 * 1024
@@ -125,13 +125,13 @@ const STROKE_WIDTH: Range = { min: 0, max: 10_000 }
 const RADIUS: Range = { min: 0, max: 1_000_000 }
 
 /** How many entries a list may hold. */
-const MAX_ELEMENTS = 10_000
-const MAX_ANIMATIONS = 1_000
-const MAX_KEYFRAMES = 10_000
+export const MAX_ELEMENTS = 10_000
+export const MAX_ANIMATIONS = 1_000
+export const MAX_KEYFRAMES = 10_000
 const MAX_EFFECTS = 100
 const MAX_ASSETS = 10_000
-const MAX_AUDIO_TRACKS = 1_000
-const MAX_MARKERS = 10_000
+export const MAX_AUDIO_TRACKS = 1_000
+export const MAX_MARKERS = 10_000
 
 // ---------------------------------------------------------------------------
 // Leaves
