@@ -45,7 +45,8 @@ async function drag(page: Page, selector: string, dx: number, steps: number, onM
   return slowest
 }
 
-export async function runExtremes(browser: Browser, url: string): Promise<ExtremesRun> {
+/** `omit` names parts of the fixture to leave out ("markers,tracks"), to see what each costs. */
+export async function runExtremes(browser: Browser, url: string, omit = ''): Promise<ExtremesRun> {
   const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } })
   const errors: string[] = []
   page.on('pageerror', (error) => errors.push(error.message))
@@ -53,13 +54,13 @@ export async function runExtremes(browser: Browser, url: string): Promise<Extrem
   await page.addInitScript(() => {
     console.log = () => {}
   })
-  await page.goto(`${url}/testing/extremes.html`)
+  await page.goto(`${url}/testing/extremes.html?omit=${encodeURIComponent(omit)}`)
   await page.waitForFunction(() => window.__extremes?.ready, undefined, { timeout: 120_000 })
   const times: Record<string, number> = {}
   const probe = <T>(step: (extremes: ExtremesProbe) => T) => page.evaluate(`(${step.toString()})(window.__extremes)`) as Promise<T>
 
   times['fixture: build and check'] = await probe((x) => x.buildMs)
-  times['stage, layers panel, inspector and scene timeline: load with 10,000 keyframes'] = await probe((x) => x.load('el-keyframes'))
+  times['stage, layers panel, inspector and scene timeline: load, most keyframes'] = await probe((x) => x.load('el-keyframes'))
   for (let i = 0; i < 4; i++) await probe((x) => x.click('[data-testid=timeline] [aria-label="Zoom in"]'))
   const zoomLabel = (await page.getByTestId('zoom-label').textContent()) ?? ''
 
@@ -69,7 +70,7 @@ export async function runExtremes(browser: Browser, url: string): Promise<Extrem
     snapped ||= (await page.getByTestId('snap-indicator').count()) > 0
   }
   times['timeline: snapped element-bar move (slowest)'] = await drag(page, '[data-testid=element-bar]', 600, 6, seeSnap)
-  times['timeline: snapped animation-bar move, 10,000 keyframes (slowest)'] = await drag(page, '[data-testid=animation-bar]', 600, 6, seeSnap)
+  times['timeline: snapped animation-bar move, most keyframes (slowest)'] = await drag(page, '[data-testid=animation-bar]', 600, 6, seeSnap)
   const afterDrags = await probe((x) => x.held())
 
   await probe((x) => {
@@ -84,10 +85,10 @@ export async function runExtremes(browser: Browser, url: string): Promise<Extrem
   })
   times['playback: frame (slowest)'] = frames.reduce((slowest, ms) => Math.max(slowest, ms), 0)
 
-  times['timeline: 1,000 animation rows (select)'] = await probe((x) => x.select('el-animations'))
-  times['inspector: text of 100,000 characters (select)'] = await probe((x) => x.select('el-text'))
+  times['timeline: most animation rows (select)'] = await probe((x) => x.select('el-animations'))
+  times['inspector: longest text (select)'] = await probe((x) => x.select('el-text'))
   times['layers panel and inspector: deepest group (select)'] = await probe((x) => x.select('group-1'))
-  times['timeline: global view, 10,000 markers, 1,000 audio rows'] = await probe((x) => x.click('[data-testid=timeline] button', 'Global'))
+  times['timeline: global view, most markers and audio rows'] = await probe((x) => x.click('[data-testid=timeline] button', 'Global'))
   const exported = await probe((x) => x.exportFrame(10_800_000))
   times['export: one frame at 3 h'] = exported.ms
 

@@ -124,14 +124,19 @@ const AUDIO_TIME_MS: Range = { min: -1_000_000_000, max: 1_000_000_000 }
 const STROKE_WIDTH: Range = { min: 0, max: 10_000 }
 const RADIUS: Range = { min: 0, max: 1_000_000 }
 
-/** How many entries a list may hold. */
+/**
+ * How many entries a list may hold. The timeline draws a row for every
+ * animation of the selected element and every audio track, and a line and a
+ * chip for every marker: these are as many as it draws in well under a tenth
+ * of a second.
+ */
 export const MAX_ELEMENTS = 10_000
-export const MAX_ANIMATIONS = 1_000
+export const MAX_ANIMATIONS = 100
 export const MAX_KEYFRAMES = 10_000
 const MAX_EFFECTS = 100
 const MAX_ASSETS = 10_000
-export const MAX_AUDIO_TRACKS = 1_000
-export const MAX_MARKERS = 10_000
+export const MAX_AUDIO_TRACKS = 100
+export const MAX_MARKERS = 1_000
 
 // ---------------------------------------------------------------------------
 // Leaves

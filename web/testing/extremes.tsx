@@ -14,7 +14,7 @@ import { ThemeProvider } from '../model/ThemeProvider'
 import type { EditorAction, EditorState } from '../model/types'
 import { EditorShell } from '../shell/EditorShell'
 import { PlaybackClockContext, type FrameClock } from '../shell/playback/usePlaybackClock'
-import { extremesFixture } from './extremesFixture'
+import { extremesFixture, type ExtremesPart } from './extremesFixture'
 
 export interface ExtremesProbe {
   ready: boolean
@@ -44,7 +44,7 @@ declare global {
 }
 
 const built = performance.now()
-const fixture = extremesFixture()
+const fixture = extremesFixture((new URLSearchParams(location.search).get('omit') ?? '').split(',').filter(Boolean) as ExtremesPart[])
 let dispatch: Dispatch<EditorAction> | null = null
 let latest: EditorState | null = null
 

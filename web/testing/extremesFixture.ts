@@ -104,7 +104,10 @@ export interface ExtremesFixture {
   depth: number
 }
 
-export function extremesFixture(): ExtremesFixture {
+/** Parts that a measurement may leave out, to see what each costs. */
+export type ExtremesPart = 'keyframes' | 'animations' | 'text' | 'nesting' | 'tracks' | 'markers'
+
+export function extremesFixture(omit: readonly ExtremesPart[] = []): ExtremesFixture {
   const keyframed = { ...rect('el-keyframes', 80, 80, 400, 240, '#1D4ED8'), animations: [opacityKeyframes('anim-most-keyframes', MAX_KEYFRAMES, LONGEST_SCENE_MS)] }
   const animated: ShapeElement = {
     ...rect('el-animations', 520, 80, 240, 240, '#10B981'),
@@ -116,9 +119,18 @@ export function extremesFixture(): ExtremesFixture {
     text: longestText(TEXT_LENGTH),
     font: { family: 'Helvetica', size: 24, weight: 400, color: '#F8FAFC', align: 'left' },
   }
-  const others: Element[] = [keyframed, animated, text]
-  const depth = deepestNesting(others)
-  const document = documentWith([...others, nested(depth)])
+  const others: Element[] = [
+    omit.includes('keyframes') ? { ...keyframed, animations: [opacityKeyframes('anim-most-keyframes', 2, LONGEST_SCENE_MS)] } : keyframed,
+    omit.includes('animations') ? { ...animated, animations: [] } : animated,
+    omit.includes('text') ? { ...text, text: 'Short' } : text,
+  ]
+  const depth = omit.includes('nesting') ? 1 : deepestNesting(others)
+  const full = documentWith([...others, nested(depth)])
+  const globalTimeline = {
+    audioTracks: omit.includes('tracks') ? [] : full.globalTimeline.audioTracks,
+    markers: omit.includes('markers') ? [] : full.globalTimeline.markers,
+  }
+  const document = { ...full, globalTimeline }
   const problem = documentProblem(document)
   if (problem) throw new Error(`The extremes fixture is refused: ${problem}`)
   return { document, depth }
