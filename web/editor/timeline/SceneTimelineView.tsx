@@ -87,6 +87,8 @@ function release(event: ReactPointerEvent<HTMLElement>) {
   if (event.currentTarget.hasPointerCapture?.(event.pointerId)) event.currentTarget.releasePointerCapture(event.pointerId)
 }
 
+const NO_ANIMATIONS: Animation[] = []
+
 /** Marks closer than this share of the bar (in per cent) are drawn as one. */
 const KEYFRAME_MARK_STEP_PERCENT = 0.25
 
@@ -322,7 +324,7 @@ export function SceneTimelineView({
       ? markers.filter((marker) => marker.globalTimeMs >= sceneGlobalStart && marker.globalTimeMs <= sceneGlobalStart + sceneDuration)
       : []
   const showLoop = loopRegion && span > 0 && onSetLoopRegion
-  const animations = activeElement?.animations ?? []
+  const animations = activeElement?.animations ?? NO_ANIMATIONS
   const elementStart = activeElement?.timing.startMs ?? 0
   // Worked out again only when the keyframes or the window change, not on every playback frame.
   const keyframeMarks = useMemo(
