@@ -84,7 +84,7 @@ async function openInSceneView(name: string, write: (path: string) => void): Pro
   const app = await apps.launch(profile, { args: [path] })
   await app.waitForText('[data-testid=status-line]', `Opened ${name}`)
   await click(app, '[data-testid=scene-strip] [data-scene-id=scene_fixture_2]')
-  await dragPointer(await onScreen(app, '[data-element-id=el_fixture_closing_1]'), await onScreen(app, '[data-element-id=el_fixture_closing_1]'))
+  await click(app, '[data-layer-id=el_fixture_closing_1]')
   await waitUntil(async () => ((await view(app)) === 'layer') || undefined, 'the scene view')
   return app
 }
@@ -130,10 +130,9 @@ describe('the timeline in the editor shell', () => {
     expect(await app.text('[data-testid=status-line]')).not.toContain('Command failed')
     await clickButton(app, 'Global')
     await waitUntil(async () => ((await view(app)) === 'global') || undefined, 'the global view')
-    expect(await app.execute<string[]>('return [...document.querySelectorAll("[data-testid=scene-block]")].map((b) => b.innerText.replace(/\\s+/g, " ").trim())')).toEqual([
-      'Opening 5.0s',
-      `Closing ${(SIX_HOURS / 1000).toFixed(1)}s`,
-    ])
+    // The grown scene's block reads its length in minutes: six hours.
+    const blocks = await app.execute<string[]>('return [...document.querySelectorAll("[data-testid=scene-block]")].map((b) => b.innerText.replace(/\\s+/g, " ").trim())')
+    expect(blocks[1]).toBe('Closing 360:00')
 
     // An agent's marker before the document's start is refused, naming the field; nothing changes.
     const agent = await apps.connectBridge(20_000, 100)

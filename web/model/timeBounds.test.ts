@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { createAccentBlockElement, createDefaultDocument, createMarker } from './factories'
 import { createPresetAnimation } from './presets'
+import { parseProjectFile } from './projectFile'
 import type { Element, VideoDocument } from './types'
 import {
   ELEMENT_END_MS,
@@ -63,5 +64,24 @@ describe('time bounds fit together', () => {
   ])('fitting a timing: %s', (_, startMs, durationMs, fitted) => {
     expect(fitElementTiming(startMs, durationMs)).toEqual(fitted)
     expect(elementProblem(timed(fitted.startMs, fitted.durationMs))).toBeNull()
+  })
+})
+
+describe('a project saved with times past today’s bounds', () => {
+  it('opens with those times fitted into the bounds', () => {
+    const document = withMarkerAt(-5000)
+    const [first] = document.scenes
+    document.scenes[0] = { ...first, elements: [timed(SIX_HOURS + 5_000_000, 2000), withKeyframeAt(1e9)] }
+    const text = JSON.stringify({ version: 0, document, eventLog: [], savedAt: '2026-01-01T00:00:00.000Z' })
+    const opened = parseProjectFile(text).document
+    expect(opened.globalTimeline.markers[0].globalTimeMs).toBe(0)
+    expect(opened.scenes[0].elements[0].timing).toEqual({ startMs: SIX_HOURS - 2000, durationMs: 2000 })
+    expect(opened.scenes[0].elements[1].animations[0].keyframes[0].timeMs).toBe(SIX_HOURS)
+  })
+
+  it('is still refused for what no fitting mends', () => {
+    const document = createDefaultDocument()
+    const broken = { ...document, scenes: [{ ...document.scenes[0], elements: [{ ...timed(0, 10), timing: { startMs: 'soon', durationMs: 10 } }] }] }
+    expect(() => parseProjectFile(JSON.stringify({ version: 0, document: broken, eventLog: [] }))).toThrow('Invalid project file: document.scenes[0].elements[0].timing.startMs: expected a number')
   })
 })
