@@ -1,13 +1,13 @@
 // What the store's check of each command costs on a large project, against a
 // check of the whole document after every command: one scene of 5,000
-// animated elements (and 20 groups of 100), 999 audio tracks, 2,000 markers.
+// animated elements (and 20 groups of 100), audio tracks and markers one short of their caps.
 // Prints figures only. Run with:
 //   npx vitest run --config vitest.bench.config.ts bench/documentCheck.bench.ts
 import { it } from 'vitest'
 import { executeCommand } from '../web/model/commands'
 import { createAccentBlockElement, createAudioTrack, createDefaultDocument, createGroupElement, createMarker } from '../web/model/factories'
 import type { EditorCommand, EditorState, Element, VideoDocument } from '../web/model/types'
-import { documentProblem } from '../web/model/validation'
+import { documentProblem, MAX_AUDIO_TRACKS, MAX_MARKERS } from '../web/model/validation'
 
 function largeDocument(): VideoDocument {
   const document = createDefaultDocument('Large')
@@ -17,8 +17,8 @@ function largeDocument(): VideoDocument {
     ...document,
     scenes: [{ ...document.scenes[0], elements }],
     globalTimeline: {
-      audioTracks: Array.from({ length: 999 }, (_, i) => createAudioTrack('asset_0000abcd', `Track ${i}`)),
-      markers: Array.from({ length: 2_000 }, (_, i) => createMarker(i * 10, `Marker ${i}`)),
+      audioTracks: Array.from({ length: MAX_AUDIO_TRACKS - 1 }, (_, i) => createAudioTrack('asset_0000abcd', `Track ${i}`)),
+      markers: Array.from({ length: MAX_MARKERS - 1 }, (_, i) => createMarker(i * 10, `Marker ${i}`)),
     },
   }
 }
@@ -48,7 +48,7 @@ it('prints what checking a command costs on a large project', () => {
     ['audioTrack.add', { type: 'audioTrack.add', audioTrack: { ...createAudioTrack('asset_0000abcd', 'One more'), id: 'audio_bench' } }],
     ['marker add (document.replace)', { type: 'document.replace', document: { ...document, globalTimeline: { ...document.globalTimeline, markers: [...document.globalTimeline.markers, createMarker(5, 'New')] } } }],
   ]
-  const lines = ['documentCheck: µs per command on a project of 7,000 elements, 999 tracks, 2,000 markers']
+  const lines = [`documentCheck: µs per command on a project of 7,000 elements, ${MAX_AUDIO_TRACKS - 1} tracks, ${MAX_MARKERS - 1} markers`]
   for (const [name, command] of commands) {
     const checked = timeOf(() => executeCommand(state, command))
     const result = executeCommand(state, command)

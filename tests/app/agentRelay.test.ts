@@ -9,6 +9,7 @@ import { executeCommand } from '../../web/model/commands'
 import { createPresetAnimation } from '../../web/model/presets'
 import { parseProjectFile } from '../../web/model/projectFile'
 import type { EditorCommand, VideoDocument } from '../../web/model/types'
+import { MAX_AUDIO_TRACKS } from '../../web/model/validation'
 import { newProfile, repoRoot, useAppFixture, waitUntil, type AppSession } from './harness'
 
 const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
@@ -174,11 +175,11 @@ describe('the agent bridge in the desktop app', () => {
 
     // Audio tracks up to the cap are taken; the one past it is refused.
     const track = (i: number) => ({ id: `audio_agent_${i}`, name: `T${i}`, assetId: 'asset_0000abcd', startTimeMs: 0, trimStartMs: 0, trimEndMs: 0, volume: 1, muted: false, fadeInMs: 0, fadeOutMs: 0 })
-    const room = 1000 - opened.globalTimeline.audioTracks.length
+    const room = MAX_AUDIO_TRACKS - opened.globalTimeline.audioTracks.length
     for (let i = 0; i <= room; i += 1) send({ type: 'audioTrack.add', audioTrack: track(i) })
-    await rejected('Invalid command audioTrack.add: document.globalTimeline.audioTracks: expected a list of at most 1000 entries')
+    await rejected(`Invalid command audioTrack.add: document.globalTimeline.audioTracks: expected a list of at most ${MAX_AUDIO_TRACKS} entries`)
     // The mirror follows the page's pushes a moment later.
-    await waitUntil(async () => ((await agent.document()).globalTimeline.audioTracks.length === 1000 ? true : undefined), '1,000 tracks in the mirror')
+    await waitUntil(async () => ((await agent.document()).globalTimeline.audioTracks.length === MAX_AUDIO_TRACKS ? true : undefined), 'a full list of tracks in the mirror')
 
     // Groups dropped one into the next, as layer drags do, stop at the nesting a file opens.
     const empty = (i: number) => ({ ...first.elements[0], id: `el_agent_group_${i}`, name: `G${i}`, type: 'group', children: [], animations: [], effects: [] })
@@ -226,7 +227,7 @@ describe('the agent bridge in the desktop app', () => {
     const changed = await agent.expectMessage((m) => m.type === 'document_changed' && m.document.name === 'Still openable', 'the later edit')
     console.log(`later edit reached the agent after ${Date.now() - sent} ms`)
     const file = parseProjectFile(JSON.stringify({ version: 0, document: changed.document, eventLog: [], savedAt: new Date().toISOString() }))
-    expect(file.document.globalTimeline.audioTracks).toHaveLength(1000)
+    expect(file.document.globalTimeline.audioTracks).toHaveLength(MAX_AUDIO_TRACKS)
     expect(file.document.scenes[0].elements.find((e) => e.id === 'el_fixture_title')).toEqual(title)
   })
 

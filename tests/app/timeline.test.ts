@@ -44,6 +44,17 @@ function timelineProject(path: string) {
   writeFileSync(path, JSON.stringify(project, null, 2))
 }
 
+const SIX_HOURS = 21_600_000
+
+/** The launch demo with its second scene 10 s short of six hours and its last element near that end. */
+function longSceneProject(path: string) {
+  const project = JSON.parse(readFileSync(join(repoRoot, 'tests/fixtures/launch-demo.vln'), 'utf8'))
+  const scene = project.document.scenes[1]
+  scene.durationMs = SIX_HOURS - 10_000
+  scene.elements[1].timing = { startMs: 20_000_000, durationMs: 2000 }
+  writeFileSync(path, JSON.stringify(project, null, 2))
+}
+
 /** The centre of a page element in screen coordinates (the window has no decorations). */
 async function onScreen(app: AppSession, selector: string): Promise<[number, number]> {
   const window = await findWindow('Vorlane')
@@ -65,18 +76,23 @@ async function picture(app: AppSession, name: string) {
   await run('import', ['-window', 'root', join(outDir, name)])
 }
 
+/** Opens the project that `write` makes and shows the scene view of the second scene's last element. */
+async function openInSceneView(name: string, write: (path: string) => void): Promise<AppSession> {
+  const profile = await newProfile()
+  const path = join(profile.root, `${name}.vln`)
+  write(path)
+  const app = await apps.launch(profile, { args: [path] })
+  await app.waitForText('[data-testid=status-line]', `Opened ${name}`)
+  await click(app, '[data-testid=scene-strip] [data-scene-id=scene_fixture_2]')
+  await click(app, '[data-layer-id=el_fixture_closing_1]')
+  await waitUntil(async () => ((await view(app)) === 'layer') || undefined, 'the scene view')
+  return app
+}
+
 describe('the timeline in the editor shell', () => {
   it('shows both views of an opened project and changes a scene duration with a real drag', async () => {
-    const profile = await newProfile()
-    const path = join(profile.root, 'timeline-demo.vln')
-    timelineProject(path)
-    const app = await apps.launch(profile, { args: [path] })
-    await app.waitForText('[data-testid=status-line]', 'Opened timeline-demo')
-
     // The scene view of an element with animations.
-    await click(app, '[data-testid=scene-strip] [data-scene-id=scene_fixture_2]')
-    await dragPointer(await onScreen(app, '[data-element-id=el_fixture_closing_1]'), await onScreen(app, '[data-element-id=el_fixture_closing_1]'))
-    await waitUntil(async () => ((await view(app)) === 'layer') || undefined, 'the scene view')
+    const app = await openInSceneView('timeline-demo', timelineProject)
     expect(await app.execute<number>('return document.querySelectorAll("[data-testid=animation-bar]").length')).toBe(2)
     await picture(app, 'timeline-scene-view.png')
 
@@ -97,5 +113,39 @@ describe('the timeline in the editor shell', () => {
       async () => ((await app.execute<string>('return document.querySelector("[data-testid=scene-block]").innerText')).includes('6.0s') || undefined),
       'the first scene to last 6 s',
     )
+  })
+
+  it('applies an element drag past the longest scene at its end, and refuses an agent marker before the document', async () => {
+    const app = await openInSceneView('six-hours', longSceneProject)
+
+    // A real pointer carries the bar to the screen's right edge: about 6 h of travel, past the longest scene.
+    const window = await findWindow('Vorlane')
+    const [x, y] = await onScreen(app, '[data-testid=element-bar]')
+    await dragPointer([x, y], [window.x + window.width - 2, y])
+    await waitUntil(
+      async () => ((await app.text('[data-testid=element-times]'))?.includes('21600.00s') || undefined),
+      'the element to end at six hours',
+    )
+    expect((await app.text('[data-testid=element-times]'))?.replace(/\s+/g, ' ')).toBe('21598.00s→21600.00s(2.00s)')
+    expect(await app.text('[data-testid=status-line]')).not.toContain('Command failed')
+    await clickButton(app, 'Global')
+    await waitUntil(async () => ((await view(app)) === 'global') || undefined, 'the global view')
+    // The grown scene's block reads its length in minutes: six hours.
+    const blocks = await app.execute<string[]>('return [...document.querySelectorAll("[data-testid=scene-block]")].map((b) => b.innerText.replace(/\\s+/g, " ").trim())')
+    expect(blocks[1]).toBe('Closing 360:00')
+
+    // An agent's marker before the document's start is refused, naming the field; nothing changes.
+    const agent = await apps.connectBridge(20_000, 100)
+    const answers: any[] = []
+    agent.on('message', (data) => answers.push(JSON.parse(String(data))))
+    agent.send(JSON.stringify({ type: 'get_document' }))
+    const current = (await waitUntil(() => answers.find((answer) => answer.type === 'document'), 'the document')).document
+    const markers = [...current.globalTimeline.markers, { id: 'marker_before', globalTimeMs: -5000, name: 'Before', color: '#FBBF24' }]
+    agent.send(JSON.stringify({ type: 'execute_command', command: { type: 'document.replace', document: { ...current, globalTimeline: { ...current.globalTimeline, markers } } } }))
+    await waitUntil(
+      async () => ((await app.text('[data-testid=status-line]'))?.includes('globalTimeMs: expected a number from 0 to 21600000000') || undefined),
+      'the refusal in the status line',
+    )
+    expect(await app.execute<number>('return document.querySelectorAll("[data-testid=global-track] [data-marker-id]").length')).toBe(current.globalTimeline.markers.length)
   })
 })

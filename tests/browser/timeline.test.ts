@@ -511,7 +511,8 @@ describe('scene view marks and markers', () => {
     const at = (ms: number) => bar.x + 1 + (ms / 5000) * (bar.width - 2)
     const marks = await page.getByTestId('keyframe-mark').evaluateAll((nodes) => nodes.map((node) => node.getBoundingClientRect().left))
     // Fade 0, 600; opacity 0, 4, 600; colour 0, 1000: from the element's start at 1000 ms.
-    expect(marks.map((left) => Math.round(left - at(1000)) + 0)).toEqual([0, 600, 0, 4, 600, 0, 1000].map((ms) => Math.round(at(1000 + ms) - at(1000)) + 0))
+    // Keyframes on one spot of the bar (4 ms is under a pixel from 0) share one mark.
+    expect(marks.map((left) => Math.round(left - at(1000)) + 0)).toEqual([0, 600, 1000].map((ms) => Math.round(at(1000 + ms) - at(1000)) + 0))
     const lines = page.locator('[data-testid=scrub-bar] [data-marker-time]')
     expect(await lines.evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-marker-time')))).toEqual(['5000'])
     await page.close()

@@ -57,6 +57,25 @@ export function findElementPath(elements: readonly Element[], elementId: string)
   return null
 }
 
+/**
+ * `findElementPath` of each id, in one walk of the tree when there are more
+ * than a few ids: a selection may name every element of a large scene, and a
+ * search per id would be quadratic.
+ */
+export function findElementsByIds(elements: readonly Element[], elementIds: readonly string[]): Array<Element | null> {
+  if (elementIds.length <= 4) return elementIds.map((id) => findElementPath(elements, id))
+  const byId = new Map<string, Element>()
+  const visit = (list: readonly Element[]) => {
+    for (const element of list) {
+      // The first match in depth-first order, as findElementPath takes.
+      if (!byId.has(element.id)) byId.set(element.id, element)
+      if (element.type === 'group') visit(element.children)
+    }
+  }
+  visit(elements)
+  return elementIds.map((id) => byId.get(id) ?? null)
+}
+
 /** True when the id is in the list or, at any depth, among a group's children. */
 export function containsElement(elements: readonly Element[], elementId: string): boolean {
   return findElementPath(elements, elementId) !== null
@@ -154,7 +173,8 @@ export function normalizeSelection(document: VideoDocument, selection: Selection
   const scene = (wanted !== null ? document.scenes.find((s) => s.id === wanted) : undefined) ?? document.scenes[0]
   if (!scene) return { sceneId: null, elementIds: [] }
   const ids = Array.isArray(selection.elementIds) ? selection.elementIds : []
-  return { sceneId: scene.id, elementIds: ids.filter((id) => containsElement(scene.elements, id)) }
+  const found = findElementsByIds(scene.elements, ids)
+  return { sceneId: scene.id, elementIds: ids.filter((_, i) => found[i] !== null) }
 }
 
 export function getDefaultSelection(document: VideoDocument): Selection {
@@ -515,16 +535,22 @@ function applyCommand(state: CommandInput, command: EditorCommand): CommandResul
 
       const taken = new Set<number>()
       const grouped: Element[] = []
+      // First position of each id, so that grouping many elements stays linear.
+      const positions = new Map<string, number>()
+      scene.elements.forEach((e, position) => {
+        if (!positions.has(e.id)) positions.set(e.id, position)
+      })
+      // The group takes the place of the grouped element that stood furthest back.
+      let insertIndex = Infinity
       for (const id of elementIds) {
-        const position = scene.elements.findIndex((e) => e.id === id)
-        if (position === -1 || taken.has(position)) continue
+        const position = positions.get(id)
+        if (position === undefined || taken.has(position)) continue
         taken.add(position)
         grouped.push(scene.elements[position])
+        insertIndex = Math.min(insertIndex, position)
       }
       if (grouped.length === 0) return unchanged(state)
 
-      // The group takes the place of the grouped element that stood furthest back.
-      const insertIndex = Math.min(...taken)
       const remaining = scene.elements.filter((_, position) => !taken.has(position))
       remaining.splice(insertIndex, 0, group)
       refuseRepeatedElementIds(remaining)

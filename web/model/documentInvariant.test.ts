@@ -12,7 +12,7 @@ import { box, documentWith, group, scene, stateOf } from './testing/fixtures'
 import { allElements, makeCommand, moved, seeded, type Random } from './testing/randomCommands'
 import { EDITOR_COMMAND_TYPES } from './types'
 import type { EditorAction, EditorCommand, EditorState, Element, VideoDocument } from './types'
-import { documentProblem, elementProblem } from './validation'
+import { documentProblem, elementProblem, MAX_AUDIO_TRACKS } from './validation'
 
 /** What the project file says of the document: null when it opens again. */
 function fileProblem(document: VideoDocument): string | null {
@@ -53,14 +53,14 @@ beforeEach(() => {
 afterEach(() => vi.restoreAllMocks())
 
 describe('lists stay within what a project file holds', () => {
-  it('accepts 1,000 audio tracks one by one and refuses the 1,001st with the field named', () => {
+  it('accepts audio tracks one by one up to the cap and refuses the next with the field named', () => {
     let state = createEditorState()
-    for (let i = 0; i < 1000; i += 1) state = applyCommandToState(state, { type: 'audioTrack.add', audioTrack: createAudioTrack('asset_0000abcd', `T${i}`) })
+    for (let i = 0; i < MAX_AUDIO_TRACKS; i += 1) state = applyCommandToState(state, { type: 'audioTrack.add', audioTrack: createAudioTrack('asset_0000abcd', `T${i}`) })
     expect(fileProblem(state.document)).toBeNull()
     const before = state
     const next: EditorCommand = { type: 'audioTrack.add', audioTrack: createAudioTrack('asset_0000abcd', 'One too many') }
     expect(() => editorReducer(state, { type: 'command', command: next })).toThrow(
-      new Error('Invalid command audioTrack.add: document.globalTimeline.audioTracks: expected a list of at most 1000 entries'),
+      new Error(`Invalid command audioTrack.add: document.globalTimeline.audioTracks: expected a list of at most ${MAX_AUDIO_TRACKS} entries`),
     )
     expect(guardedEditorReducer(state, { type: 'command', command: next })).toBe(before)
   })
@@ -170,7 +170,7 @@ describe('ids are unique inside every element', () => {
 })
 
 describe('every way into the store', () => {
-  const full = withTracks(1000)
+  const full = withTracks(MAX_AUDIO_TRACKS)
   const extra = { ...createAudioTrack('asset_0000abcd', 'Extra'), id: 'audio_extra' }
   it.each<[string, EditorState, EditorAction]>([
     ['a command', stateOf(full), { type: 'command', command: { type: 'audioTrack.add', audioTrack: extra } }],
@@ -179,7 +179,7 @@ describe('every way into the store', () => {
     ['a whole-document replacement', stateOf(full), { type: 'command', command: { type: 'document.replace', document: withTracks(1001) } }],
     ['a load', stateOf(full), { type: 'load', state: stateOf(withTracks(1001)) }],
   ])('refuses %s that would leave more tracks than a file holds, and keeps its state', (_, state, action) => {
-    expect(() => editorReducer(state, action)).toThrow(/audioTracks: expected a list of at most 1000 entries/)
+    expect(() => editorReducer(state, action)).toThrow(`audioTracks: expected a list of at most ${MAX_AUDIO_TRACKS} entries`)
     expect(guardedEditorReducer(state, action)).toBe(state)
   })
 })
@@ -238,7 +238,7 @@ describe('random sequences of commands', () => {
   it.each([3, 11, 29])('leave a document that saves and opens again after every step (seed %i)', (seed) => {
     const random = seeded(seed)
     // Close to the track cap, so that the walk reaches it.
-    let state = createEditorStateFromDocument({ ...createEditorState().document, globalTimeline: { audioTracks: withTracks(990).globalTimeline.audioTracks, markers: [] } })
+    let state = createEditorStateFromDocument({ ...createEditorState().document, globalTimeline: { audioTracks: withTracks(MAX_AUDIO_TRACKS - 10).globalTimeline.audioTracks, markers: [] } })
     state = { ...state, document: { ...state.document, scenes: [...state.document.scenes, createScene('Two')] } }
     let refused = 0
     const used = new Set<string>()

@@ -5,6 +5,7 @@
 import { createEditorStateFromDocument } from './editorState'
 import type { TextFileAccess } from './textFileStore'
 import type { EditorCommand, EditorState, ProjectFile } from './types'
+import { fitStoredTimes } from './fitTimes'
 import { documentProblem } from './validation'
 
 export function toProjectFile(state: EditorState): ProjectFile {
@@ -29,6 +30,7 @@ export function parseProjectFile(text: string): ProjectFile {
   const value: unknown = JSON.parse(text)
   const file = value as Partial<ProjectFile> | null
   if (!file || file.version !== 0 || !file.document) throw new Error('Invalid project file')
+  fitStoredTimes(file.document)
   // A file may pass the version check and still hold no usable document (no
   // scene list, an element without timing, numbers written as null); opening
   // such a file would break the editor at its first evaluation or edit.

@@ -71,33 +71,78 @@ const ID_LENGTH = 256
 const NAME_LENGTH = 10_000
 /** The longest name a document, scene or element may carry (the New Project dialog holds its field to it). */
 export const MAX_NAME_LENGTH = NAME_LENGTH
-const TEXT_LENGTH = 100_000
+export const TEXT_LENGTH = 100_000
 const PATH_DATA_LENGTH = 1_000_000
 /** An asset's source may be a data URL from an older project: as long as a message may be. */
 const SOURCE_LENGTH = 64 * 1024 * 1024
 
-/** Positions and sizes in preview units (1280 across); far outside every frame and still drawable. */
-const COORDINATE = { min: -1_000_000, max: 1_000_000 }
-const SIZE = { min: 0, max: 100_000 }
-const ROTATION = { min: -1_000_000, max: 1_000_000 }
-/** Element and keyframe times in ms (a long video's playback keyframes reach its end). */
-const TIME_MS = { min: -1_000_000_000, max: 1_000_000_000 }
-/** A scene's length: the timeline's snapping grid and the export's frame loop run along it (six hours). */
-const SCENE_DURATION_MS = { min: 0, max: 21_600_000 }
-/** Audio and markers on document time. */
-const DOCUMENT_TIME_MS = { min: -1_000_000_000, max: 1_000_000_000 }
-const STROKE_WIDTH = { min: 0, max: 10_000 }
-const RADIUS = { min: 0, max: 1_000_000 }
+// Ranges that the editor's own fields and drags clamp to, exported so that
+// they read them from here and never write a value this check refuses.
 
-/** How many entries a list may hold. */
-const MAX_SCENES = 1_000
-const MAX_ELEMENTS = 10_000
-const MAX_ANIMATIONS = 1_000
-const MAX_KEYFRAMES = 10_000
+export interface Range {
+  readonly min: number
+  readonly max: number
+}
+
+/** The value brought into the range; a value that is not a number gives `min`. */
+export function clampToRange(value: number, range: Range): number {
+  if (Number.isNaN(value)) return range.min
+  return Math.min(range.max, Math.max(range.min, value))
+}
+
+/** Positions and sizes in preview units (1280 across); far outside every frame and still drawable. */
+export const COORDINATE: Range = { min: -1_000_000, max: 1_000_000 }
+export const SIZE: Range = { min: 0, max: 100_000 }
+const ROTATION: Range = { min: -1_000_000, max: 1_000_000 }
+/**
+ * A scene's length: six hours. The timeline draws and snaps to any span of it
+ * at every zoom (its grid is computed for the visible part only), and the
+ * export's frame loop and playback run along it.
+ */
+export const SCENE_DURATION_MS: Range = { min: 0, max: 21_600_000 }
+/**
+ * An element's window in scene time lies within the longest scene, so that a
+ * drag that grows its scene to hold it always can: the start from the longest
+ * scene's length before the scene's start, the end no later than that length.
+ */
+export const ELEMENT_START_MS: Range = { min: -SCENE_DURATION_MS.max, max: SCENE_DURATION_MS.max }
+export const ELEMENT_DURATION_MS: Range = { min: 0, max: SCENE_DURATION_MS.max }
+export const ELEMENT_END_MS = SCENE_DURATION_MS.max
+/**
+ * A timing the editor writes, brought within these bounds: the duration first,
+ * then the start, so that a window carried past the longest scene keeps its
+ * length and stops at the end. A value that is not a number counts as 0.
+ */
+export function fitElementTiming(startMs: number, durationMs: number): { startMs: number; durationMs: number } {
+  const duration = clampToRange(Number.isFinite(durationMs) ? durationMs : 0, ELEMENT_DURATION_MS)
+  const start = clampToRange(Number.isFinite(startMs) ? startMs : 0, { min: ELEMENT_START_MS.min, max: ELEMENT_END_MS - duration })
+  return { startMs: start, durationMs: duration }
+}
+/** Keyframe times count from the element's start and stay within the longest element. */
+export const KEYFRAME_TIME_MS: Range = { min: 0, max: ELEMENT_DURATION_MS.max }
+/** Markers lie within the longest document: every scene at its longest, back to back. */
+export const MAX_SCENES = 1_000
+export const MARKER_TIME_MS: Range = { min: 0, max: MAX_SCENES * SCENE_DURATION_MS.max }
+/** A position in a video's content that its playback animation starts from. */
+export const VIDEO_OFFSET_MS: Range = { min: 0, max: 1_000_000_000 }
+/** Audio on document time: its start, its trims (positions in the file) and fades. */
+const AUDIO_TIME_MS: Range = { min: -1_000_000_000, max: 1_000_000_000 }
+const STROKE_WIDTH: Range = { min: 0, max: 10_000 }
+const RADIUS: Range = { min: 0, max: 1_000_000 }
+
+/**
+ * How many entries a list may hold. The timeline draws a row for every
+ * animation of the selected element and every audio track, and a line and a
+ * chip for every marker: these are as many as it draws in well under a tenth
+ * of a second.
+ */
+export const MAX_ELEMENTS = 10_000
+export const MAX_ANIMATIONS = 100
+export const MAX_KEYFRAMES = 10_000
 const MAX_EFFECTS = 100
 const MAX_ASSETS = 10_000
-const MAX_AUDIO_TRACKS = 1_000
-const MAX_MARKERS = 10_000
+export const MAX_AUDIO_TRACKS = 100
+export const MAX_MARKERS = 1_000
 
 // ---------------------------------------------------------------------------
 // Leaves
@@ -148,7 +193,7 @@ const KEYFRAME_VALUES: Record<AnimationProperty, Schema<KeyframeValue>> = {
 
 const keyframe = record<Keyframe>({
   id,
-  timeMs: number(TIME_MS),
+  timeMs: number(KEYFRAME_TIME_MS),
   // Checked against the animation's property below.
   value: unread(),
 })
@@ -163,7 +208,7 @@ const animation: Schema<Animation> = refine(
     keyframes: distinctIds(list(keyframe, MAX_KEYFRAMES), "the animation's keyframes"),
     easing,
     colorTarget: optional(oneOf(['fill', 'stroke', 'textColor'])),
-    videoStartOffsetMs: optional(number({ min: 0, max: 1_000_000_000 })),
+    videoStartOffsetMs: optional(number(VIDEO_OFFSET_MS)),
   }),
   (value, path, depth) => {
     const valueSchema = KEYFRAME_VALUES[value.property]
@@ -215,7 +260,9 @@ const transform = record<Transform>({
   rotation: number(ROTATION),
 })
 
-const timing = record<Timing>({ startMs: number(TIME_MS), durationMs: number({ min: 0, max: TIME_MS.max }) })
+const timing = refine(record<Timing>({ startMs: number(ELEMENT_START_MS), durationMs: number(ELEMENT_DURATION_MS) }), (value, path) =>
+  value.startMs + value.durationMs <= ELEMENT_END_MS ? null : `${path}: expected an end (startMs + durationMs) of at most ${ELEMENT_END_MS}`,
+)
 
 /** The fields every element carries, without `type`, which each kind names itself. */
 const base: Omit<Fields<ElementBase>, 'type'> = {
@@ -345,22 +392,22 @@ const asset = record<Asset>({
   size: number({ min: 0, max: Number.MAX_SAFE_INTEGER }),
 })
 
-const documentTime = number(DOCUMENT_TIME_MS)
+const audioTime = number(AUDIO_TIME_MS)
 
 const audioTrack = record<AudioTrack>({
   id,
   name,
   assetId: id,
-  startTimeMs: documentTime,
-  trimStartMs: documentTime,
-  trimEndMs: documentTime,
+  startTimeMs: audioTime,
+  trimStartMs: audioTime,
+  trimEndMs: audioTime,
   volume: number({ min: 0, max: 100 }),
   muted: flag(),
-  fadeInMs: documentTime,
-  fadeOutMs: documentTime,
+  fadeInMs: audioTime,
+  fadeOutMs: audioTime,
 })
 
-const marker = record<Marker>({ id, globalTimeMs: documentTime, name, color })
+const marker = record<Marker>({ id, globalTimeMs: number(MARKER_TIME_MS), name, color })
 
 const globalTimeline = record<GlobalTimeline>({
   audioTracks: list(audioTrack, MAX_AUDIO_TRACKS),

@@ -375,3 +375,49 @@ describe('an agent command that lands between a drawing and an edit', () => {
     expect(after[1]).not.toEqual(agentOutcome[1])
   })
 })
+
+describe('edits carried past the bounds are applied at the bounds', () => {
+  const SIX_HOURS = 21_600_000
+  const twoScenes = () =>
+    documentWith([
+      { ...scene('s1', [box('a')]), durationMs: 1000 },
+      { ...scene('s2', [box('b')]), durationMs: 2000 },
+    ])
+
+  it.each([
+    ['moved past the longest scene', { startMs: 1e9, durationMs: 2000 }, { startMs: SIX_HOURS - 2000, durationMs: 2000 }],
+    ['stretched past it', { startMs: 1000, durationMs: SIX_HOURS }, { startMs: 0, durationMs: SIX_HOURS }],
+    ['longer than the longest scene', { startMs: 0, durationMs: 1e12 }, { startMs: 0, durationMs: SIX_HOURS }],
+  ])('an element timing %s ends at six hours and its scene grows to six hours', (_name, timing, written) => {
+    const h = harness(selected(stateOf(documentWith([{ ...scene('s1', [box('a')]), durationMs: 5000 }])), 's1', ['a']))
+    // What the timeline's drag sends first: the scene grown past its largest duration.
+    h.handlers().onUpdateSceneDuration('s1', 1e9 + 500)
+    h.handlers().onUpdateElementTiming(firstScene(h.state).elements[0], timing)
+    expect(h.refused).toEqual([])
+    expect(firstScene(h.state).elements[0].timing).toEqual(written)
+    expect(firstScene(h.state).durationMs).toBe(SIX_HOURS)
+  })
+
+  it.each([
+    ['before the document', -5000, 0],
+    ['past its end', 1e9, 3000],
+    ['not a number', Number.NaN, 0],
+  ])('a marker added %s lies within the document', (_name, timeMs, stored) => {
+    const h = harness(stateOf(twoScenes()))
+    h.handlers().onAddMarker(timeMs, 'M')
+    expect(h.refused).toEqual([])
+    expect(h.state.document.globalTimeline.markers.map((marker) => marker.globalTimeMs)).toEqual([stored])
+  })
+
+  it.each([
+    ['a marker before the document', -5000, 0],
+    ['not a number', Number.NaN, 0],
+  ])('navigating to %s puts the playhead at the first scene start', (_name, timeMs, playhead) => {
+    const h = harness(stateOf(twoScenes()))
+    h.handlers().onNavigateToMarker(timeMs)
+    h.handlers().onGlobalScrub(timeMs)
+    h.handlers().onScrub(timeMs)
+    expect(h.setters.setCurrentTimeMs.mock.calls).toEqual([[playhead], [playhead], [playhead]])
+    expect(globalToSceneTime(twoScenes().scenes, timeMs)?.scene.id).toBe(twoScenes().scenes[0].id)
+  })
+})

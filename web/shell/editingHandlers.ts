@@ -18,6 +18,7 @@ import {
   createScene,
 } from '../model/factories'
 import { createPresetAnimation } from '../model/presets'
+import { MARKER_TIME_MS, SCENE_DURATION_MS, clampToRange, fitElementTiming } from '../model/validation'
 import type { Animation, AudioTrack, EditorState, Element, GroupElement, Marker, Scene, Timing } from '../model/types'
 import type { CommandRunner } from './commandRunner'
 import { getActiveScene, getEditorView } from './shellDerived'
@@ -51,8 +52,12 @@ export interface EditingContext {
 
 export const GROUP_NEEDS_TOP_LEVEL = 'Only top-level elements can be grouped'
 
-/** A document time as a scene and a time in it; past the end, the last scene at its end. */
+/**
+ * A document time as a scene and a time in it; past the end, the last scene at
+ * its end; before the start (or not a number), the first scene at 0.
+ */
 export function globalToSceneTime(scenes: readonly Scene[], globalTimeMs: number): { scene: Scene; timeMs: number } | null {
+  if (!(globalTimeMs > 0)) return scenes[0] ? { scene: scenes[0], timeMs: 0 } : null
   let offset = 0
   for (const scene of scenes) {
     if (globalTimeMs < offset + scene.durationMs) return { scene, timeMs: globalTimeMs - offset }
@@ -144,7 +149,8 @@ export function createEditingHandlers(ctx: EditingContext) {
     },
     onUpdateSceneDuration: (sceneId: string, durationMs: number) => {
       const scene = latest().document.scenes.find((candidate) => candidate.id === sceneId)
-      if (scene) runner.run({ type: 'scene.replace', scene: { ...scene, durationMs } })
+      // A drag past the longest scene stops there rather than being refused.
+      if (scene) runner.run({ type: 'scene.replace', scene: { ...scene, durationMs: clampToRange(finiteOrZero(durationMs), SCENE_DURATION_MS) } })
     },
 
     // ---- elements
@@ -197,17 +203,18 @@ export function createEditingHandlers(ctx: EditingContext) {
         ctx.report(GROUP_NEEDS_TOP_LEVEL)
         return
       }
-      const left = Math.min(...selectedElements.map((e) => e.transform.x))
-      const top = Math.min(...selectedElements.map((e) => e.transform.y))
-      const right = Math.max(...selectedElements.map((e) => e.transform.x + e.transform.width))
-      const bottom = Math.max(...selectedElements.map((e) => e.transform.y + e.transform.height))
-      const start = Math.min(...selectedElements.map((e) => e.timing.startMs))
-      const end = Math.max(...selectedElements.map((e) => e.timing.startMs + e.timing.durationMs))
+      const { x: left, y: top, width, height } = getElementsBounds(selectedElements)
+      let start = Infinity
+      let end = -Infinity
+      for (const e of selectedElements) {
+        start = Math.min(start, e.timing.startMs)
+        end = Math.max(end, e.timing.startMs + e.timing.durationMs)
+      }
       const children = selectedElements.map((e) => ({ ...e, transform: { ...e.transform, x: e.transform.x - left, y: e.transform.y - top } }))
       const base = createGroupElement('Group', children)
       const group: GroupElement = {
         ...base,
-        transform: { x: left, y: top, width: right - left, height: bottom - top, rotation: 0 },
+        transform: { x: left, y: top, width, height, rotation: 0 },
         timing: { startMs: start, durationMs: end - start },
         animations: [],
         effects: [],
@@ -229,8 +236,8 @@ export function createEditingHandlers(ctx: EditingContext) {
     onUpdateElementTiming: (element: Element, timing: Timing) => {
       const { activeScene } = latest()
       if (!activeScene) return
-      const startMs = Math.max(0, finiteOrZero(timing.startMs))
-      const durationMs = Math.max(0, finiteOrZero(timing.durationMs))
+      // At least 0, and within the longest scene: a drag carried past it is applied at its end.
+      const { startMs, durationMs } = fitElementTiming(Math.max(0, finiteOrZero(timing.startMs)), Math.max(0, finiteOrZero(timing.durationMs)))
       // Only the timing is the bar's to change; the rest is the element as it now stands.
       const current = findElementPath(activeScene.elements, element.id) ?? element
       if (!runner.run({ type: 'element.replace', sceneId: activeScene.id, element: { ...current, timing: { ...timing, startMs, durationMs } } })) return
@@ -241,7 +248,7 @@ export function createEditingHandlers(ctx: EditingContext) {
       if (shown?.id === activeScene.id ? end > shown.durationMs : end > activeScene.durationMs) {
         // The scene as the element change left it, lengthened to hold the element.
         const changed = runner.state().document.scenes.find((scene) => scene.id === activeScene.id)
-        if (changed) runner.run({ type: 'scene.replace', scene: { ...changed, durationMs: end + 100 } })
+        if (changed) runner.run({ type: 'scene.replace', scene: { ...changed, durationMs: Math.min(end + 100, SCENE_DURATION_MS.max) } })
       }
     },
 
@@ -261,7 +268,12 @@ export function createEditingHandlers(ctx: EditingContext) {
 
     // ---- markers
     onAddMarker: (globalTimeMs: number, name: string, color?: string) => {
-      const marker = createMarker(globalTimeMs, name, color ?? '#FBBF24')
+      // A marker lies within the document: at 0 or later and no later than its end.
+      const { document } = latest()
+      let endMs = 0
+      for (const scene of document.scenes) endMs += scene.durationMs
+      const timeMs = clampToRange(Math.min(finiteOrZero(globalTimeMs), endMs), MARKER_TIME_MS)
+      const marker = createMarker(timeMs, name, color ?? '#FBBF24')
       replaceMarkers((markers) => [...markers, marker])
     },
     onDeleteMarker: (markerId: string) => {
@@ -303,7 +315,7 @@ export function createEditingHandlers(ctx: EditingContext) {
       stop()
       const { activeScene } = latest()
       if (!activeScene) return
-      ctx.setCurrentTimeMs(Math.min(Math.max(sceneTimeMs, 0), activeScene.durationMs))
+      ctx.setCurrentTimeMs(Math.min(Math.max(finiteOrZero(sceneTimeMs), 0), activeScene.durationMs))
     },
     onGlobalScrub: (globalTimeMs: number) => {
       stop()

@@ -1,7 +1,7 @@
 // What the editor shell derives from the editor state on every change: the
 // active scene, the selected elements, and the assets with their loaded contents.
 
-import { findElementPath } from '../model/commands'
+import { findElementsByIds } from '../model/commands'
 import { assetHashFromSource } from '../model/assetStore'
 import type { Asset, EditorState, Element, Scene, VideoDocument } from '../model/types'
 
@@ -13,12 +13,7 @@ export function getActiveScene(document: VideoDocument, sceneId: string | null):
 /** The selected ids found in the scene (through groups, not frames), in selection order. */
 export function getSelectedElements(scene: Scene | null, elementIds: readonly string[]): Element[] {
   if (!scene) return []
-  const found: Element[] = []
-  for (const id of elementIds) {
-    const element = findElementPath(scene.elements, id)
-    if (element) found.push(element)
-  }
-  return found
+  return findElementsByIds(scene.elements, elementIds).filter((element): element is Element => element !== null)
 }
 
 export function getActiveSceneOf(state: EditorState): Scene | null {

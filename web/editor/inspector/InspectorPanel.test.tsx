@@ -10,6 +10,7 @@ import {
   createScene,
 } from '../../model/factories'
 import type { Element, ShapeElement } from '../../model/types'
+import { elementProblem } from '../../model/validation'
 import { InspectorPanel } from './InspectorPanel'
 
 afterEach(cleanup)
@@ -54,5 +55,28 @@ describe('inspector sections by kind', () => {
     expect(onUpdateElement).not.toHaveBeenCalled()
     fireEvent.change(fill.getByLabelText('Color hex'), { target: { value: '3b82f6' } })
     expect(onUpdateElement).toHaveBeenCalledWith(expect.objectContaining({ fill: '#3B82F6' }))
+  })
+})
+
+describe('number boxes clamp to what the document holds', () => {
+  const typeInto = (container: HTMLElement, label: string, text: string) => {
+    fireEvent.doubleClick(container.querySelector<HTMLElement>(`[data-number-field="${label}"]`)!)
+    const input = container.querySelector<HTMLInputElement>('.draggable-input-field')!
+    fireEvent.change(input, { target: { value: text } })
+    fireEvent.keyDown(input, { key: 'Enter' })
+  }
+
+  it.each<[string, Element, string, string, Partial<Element['transform']>]>([
+    ['W far beyond the largest size', createAccentBlockElement(), 'W', '200000', { width: 100_000 }],
+    ['X far right of every frame', createAccentBlockElement(), 'X', '2000000', { x: 1_000_000 }],
+    ['Y far above every frame', createAccentBlockElement(), 'Y', '-2000000', { y: -1_000_000 }],
+    // A locked 320 × 180 image keeps its ratio: the width stops where the height reaches the largest size.
+    ['H of a locked image', createImageElement('asset_x'), 'H', '200000', { height: 100_000 * (180 / 320), width: 100_000 }],
+  ])('typing %s yields a record the document takes', (_name, element, label, text, transform) => {
+    const { container, onUpdateElement } = show(element)
+    typeInto(container, label, text)
+    const written = onUpdateElement.mock.calls.at(-1)?.[0] as Element
+    expect(written.transform).toMatchObject(transform)
+    expect(elementProblem(written)).toBeNull()
   })
 })

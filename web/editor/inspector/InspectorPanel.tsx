@@ -1,6 +1,7 @@
 import { useState, type ReactNode } from 'react'
 import { AdjustmentsHorizontalIcon, FilmIcon, Square2StackIcon } from '@heroicons/react/24/outline'
 import type { Element, FontStyle, Scene, StrokeAlignment } from '../../model/types'
+import { COORDINATE, SIZE } from '../../model/validation'
 import { EditableText, PanelBody, PanelHeader, PanelReopenButton, PropertyGroup, SidePanel } from '../ui'
 import { EffectsList } from '../effects/EffectsList'
 import { ColorField } from '../fields/ColorField'
@@ -177,8 +178,8 @@ function ElementView({ element, onUpdateElement, isExpanded, toggle }: SectionsP
     <>
       <InspectorSection title="Transform" expanded={isExpanded('transform')} onToggle={() => toggle('transform')}>
         <PropertyGroup title="Position">
-          <DraggableNumberInput label="X" value={transform.x} onChange={setTransform('x')} />
-          <DraggableNumberInput label="Y" value={transform.y} onChange={setTransform('y')} />
+          <DraggableNumberInput label="X" value={transform.x} min={COORDINATE.min} max={COORDINATE.max} onChange={setTransform('x')} />
+          <DraggableNumberInput label="Y" value={transform.y} min={COORDINATE.min} max={COORDINATE.max} onChange={setTransform('y')} />
         </PropertyGroup>
         <PropertyGroup
           title="Dimensions"
@@ -188,8 +189,8 @@ function ElementView({ element, onUpdateElement, isExpanded, toggle }: SectionsP
             if (element.type === 'image') apply({ ...element, aspectRatioLocked: element.aspectRatioLocked === false })
           }}
         >
-          <DraggableNumberInput label="W" value={transform.width} min={1} onChange={setTransform('width')} />
-          <DraggableNumberInput label="H" value={transform.height} min={1} onChange={setTransform('height')} />
+          <DraggableNumberInput label="W" value={transform.width} min={1} max={SIZE.max} onChange={setTransform('width')} />
+          <DraggableNumberInput label="H" value={transform.height} min={1} max={SIZE.max} onChange={setTransform('height')} />
         </PropertyGroup>
         <DraggableNumberInput label="R" value={transform.rotation} min={-360} max={360} suffix="°" onChange={setTransform('rotation')} />
       </InspectorSection>

@@ -3,6 +3,7 @@
 
 import { createEffect } from '../../model/factories'
 import type { Effect, EffectType, Element, FontStyle, Transform } from '../../model/types'
+import { SIZE } from '../../model/validation'
 import type { EffectChanges } from '../effects/EffectsList'
 import { nearestFontWeight } from '../fonts/fontCatalog'
 
@@ -34,8 +35,14 @@ export function withTransformField(element: Element, field: TransformField, valu
   if (locked && (field === 'width' || field === 'height')) {
     const ratio = element.transform.width / element.transform.height
     if (Number.isFinite(ratio) && ratio > 0) {
-      if (field === 'width') transform.height = Math.max(1, Math.round(value / ratio))
-      else transform.width = Math.max(1, Math.round(value * ratio))
+      // The edited side stops where the other would pass the largest size, so the ratio holds.
+      if (field === 'width') {
+        transform.width = Math.min(value, SIZE.max * ratio)
+        transform.height = Math.max(1, Math.round(transform.width / ratio))
+      } else {
+        transform.height = Math.min(value, SIZE.max / ratio)
+        transform.width = Math.max(1, Math.round(transform.height * ratio))
+      }
     }
   }
   return { ...element, transform }

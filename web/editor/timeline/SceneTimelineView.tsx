@@ -1,10 +1,10 @@
-import { useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type Ref } from 'react'
+import { useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type Ref } from 'react'
 import type { Animation, Element } from '../../model/types'
 import { getAnimationColor, getAnimationLabel, getAnimationSpan } from './animationBars'
 import {
-  buildGridSnapPoints,
   buildSnapPoints,
   getGridIntervalMs,
+  nearestGridSnapPoint,
   snapThresholdMs,
   snapWithPriority,
   type SnapPoint,
@@ -87,6 +87,30 @@ function release(event: ReactPointerEvent<HTMLElement>) {
   if (event.currentTarget.hasPointerCapture?.(event.pointerId)) event.currentTarget.releasePointerCapture(event.pointerId)
 }
 
+const NO_ANIMATIONS: Animation[] = []
+
+/** Marks closer than this share of the bar (in per cent) are drawn as one. */
+const KEYFRAME_MARK_STEP_PERCENT = 0.25
+
+/**
+ * Where the keyframe marks stand, in per cent of the bar: one mark for all the
+ * keyframes that fall on the same spot, and none outside the visible window.
+ * The marks take no action of their own, so an element with thousands of
+ * keyframes draws at most a few hundred marks, which look the same.
+ */
+export function keyframeMarkPercents(animations: readonly Animation[], percentOf: (timeMs: number) => number): number[] {
+  const spots = new Set<number>()
+  for (const animation of animations) {
+    for (const keyframe of animation.keyframes) {
+      const percent = percentOf(keyframe.timeMs)
+      // The 8 px mark of a keyframe just outside the window still shows at its edge.
+      if (!(percent >= -1 && percent <= 101)) continue
+      spots.add(Math.round(percent / KEYFRAME_MARK_STEP_PERCENT) * KEYFRAME_MARK_STEP_PERCENT)
+    }
+  }
+  return [...spots]
+}
+
 /** The active scene on its own, zoomable: scrub bar, the active element's window and its animations. */
 export function SceneTimelineView({
   props,
@@ -132,7 +156,8 @@ export function SceneTimelineView({
     if (trackWidthPx <= 0) return timeMs
     const threshold = snapThresholdMs(trackWidthPx, span > 0 ? span : sceneEndMs)
     const points = activeScene ? buildSnapPoints(activeScene.elements, excludeId, currentTimeMs, sceneEndMs) : []
-    points.push(...buildGridSnapPoints(sceneEndMs, getGridIntervalMs(zoom)))
+    const grid = nearestGridSnapPoint(timeMs, sceneEndMs, getGridIntervalMs(zoom))
+    if (grid) points.push(grid)
     const result = snapWithPriority(timeMs, points, threshold)
     if (result.didSnap && result.snapTarget) {
       setSnapIndicator({ timeMs: result.snappedTimeMs, point: result.snapTarget })
@@ -299,8 +324,13 @@ export function SceneTimelineView({
       ? markers.filter((marker) => marker.globalTimeMs >= sceneGlobalStart && marker.globalTimeMs <= sceneGlobalStart + sceneDuration)
       : []
   const showLoop = loopRegion && span > 0 && onSetLoopRegion
-  const animations = activeElement?.animations ?? []
+  const animations = activeElement?.animations ?? NO_ANIMATIONS
   const elementStart = activeElement?.timing.startMs ?? 0
+  // Worked out again only when the keyframes or the window change, not on every playback frame.
+  const keyframeMarks = useMemo(
+    () => keyframeMarkPercents(animations, (timeMs) => (span > 0 ? ((elementStart + timeMs - scrollOffset) / span) * 100 : 0)),
+    [animations, elementStart, scrollOffset, span],
+  )
 
   return (
     <div ref={contentRef} className="scrollbar-thin flex min-h-0 min-w-0 flex-1 flex-col gap-3 overflow-y-auto p-4" data-testid="scene-view">
@@ -347,16 +377,14 @@ export function SceneTimelineView({
               ))}
             </div>
           )}
-          {animations.flatMap((animation) =>
-            animation.keyframes.map((keyframe) => (
-              <div
-                key={`${animation.id}-${keyframe.id}`}
-                data-testid="keyframe-mark"
-                className="pointer-events-none absolute top-1/2 h-2 w-2 -translate-y-1/2 rounded border border-white bg-accent shadow-sm"
-                style={{ left: `${pos(elementStart + keyframe.timeMs)}%` }}
-              />
-            )),
-          )}
+          {keyframeMarks.map((percent) => (
+            <div
+              key={percent}
+              data-testid="keyframe-mark"
+              className="pointer-events-none absolute top-1/2 h-2 w-2 -translate-y-1/2 rounded border border-white bg-accent shadow-sm"
+              style={{ left: `${percent}%` }}
+            />
+          ))}
           {visibleMarkers.map((marker) => (
             <div
               key={marker.id}

@@ -6,6 +6,7 @@ import { TimecodeInput } from './TimecodeInput'
 import { shiftKeyframesTo, stretchKeyframesTo } from './timelineDrag'
 import type { TimelineProps } from './timelineTypes'
 import { useCloseOnOutsidePress } from '../ui/useCloseOnOutsidePress'
+import { VIDEO_OFFSET_MS, clampToRange } from '../../model/validation'
 
 const PRESET_ENTRIES: { preset: string; label: string; color: string }[] = [
   { preset: 'fade', label: 'Fade', color: '#3B82F6' },
@@ -239,7 +240,7 @@ function AnimationEditor({
         ) : animation.property === 'videoPlayback' ? (
           <>
             <FieldLine label="Offset:">
-              <TimecodeInput value={animation.videoStartOffsetMs ?? 0} onChange={(value) => onUpdate({ videoStartOffsetMs: value })} />
+              <TimecodeInput value={animation.videoStartOffsetMs ?? 0} onChange={(value) => onUpdate({ videoStartOffsetMs: clampToRange(value, VIDEO_OFFSET_MS) })} />
             </FieldLine>
             <span className="text-[9px] text-panel-muted/70">Start playing from this point in the video file</span>
           </>

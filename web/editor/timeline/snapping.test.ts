@@ -5,6 +5,7 @@ import {
   buildSnapPoints,
   findNearestSnap,
   getGridIntervalMs,
+  nearestGridSnapPoint,
   pixelsToMs,
   snapThresholdMs,
   snapWithPriority,
@@ -119,6 +120,44 @@ describe('grid', () => {
     const points = buildGridSnapPoints(duration, interval)
     expect(points.map((p) => p.timeMs)).toEqual(times)
     expect(points.every((p) => p.type === 'grid' && !('label' in p))).toBe(true)
+  })
+})
+
+describe('nearestGridSnapPoint', () => {
+  it('takes the point the nearest snap over the whole grid would take', () => {
+    const cases: Array<[number, number, number]> = [
+      [1200, 500, 0],
+      [1200, 500, 249],
+      [1200, 500, 250],
+      [1200, 500, 251],
+      [1200, 500, 1199],
+      [1200, 500, 5000],
+      [1200, 500, -300],
+      [1000, 500, 750],
+      [0, 500, 30],
+      [5000, 100, 1449.99],
+      [5000, 50, 2475],
+    ]
+    for (const [duration, interval, time] of cases) {
+      const whole = findNearestSnap(time, buildGridSnapPoints(duration, interval), Infinity).snapTarget
+      expect(nearestGridSnapPoint(time, duration, interval), `${time} on ${duration}/${interval}`).toEqual(whole)
+    }
+  })
+
+  it.each([
+    [1000, 0],
+    [1000, -50],
+    [1000, NaN],
+    [-10, 500],
+    [Infinity, 500],
+  ])('gives no grid for duration %f every %f', (duration, interval) => {
+    expect(nearestGridSnapPoint(100, duration, interval)).toBeNull()
+  })
+
+  it('snaps along a six-hour scene at the finest grid in one step', () => {
+    const sixHours = 21_600_000
+    expect(nearestGridSnapPoint(sixHours - 26, sixHours, 50)).toEqual({ timeMs: sixHours - 50, type: 'grid' })
+    expect(nearestGridSnapPoint(1e12, sixHours, 50)).toEqual({ timeMs: sixHours, type: 'grid' })
   })
 })
 

@@ -51,6 +51,22 @@ export function buildGridSnapPoints(durationMs: number, intervalMs: number): Sna
   return points
 }
 
+/**
+ * The grid point that the nearest snap over `buildGridSnapPoints(durationMs,
+ * intervalMs)` would take, worked out by arithmetic: a six-hour scene at a fine
+ * grid has hundreds of thousands of points, and a drag snaps on every pointer
+ * move. Halfway between two points the earlier wins, as in that list. Null when
+ * there is no grid (an interval or duration that is not a positive number).
+ */
+export function nearestGridSnapPoint(timeMs: number, durationMs: number, intervalMs: number): SnapPoint | null {
+  if (!(intervalMs > 0) || !Number.isFinite(intervalMs) || !Number.isFinite(durationMs) || !(durationMs >= 0)) return null
+  if (!Number.isFinite(timeMs)) return null
+  const last = Math.floor(durationMs / intervalMs)
+  // Round half down: of two points at equal distance the earlier is kept.
+  const k = Math.min(last, Math.max(0, Math.ceil(timeMs / intervalMs - 0.5)))
+  return { timeMs: k * intervalMs, type: 'grid' }
+}
+
 /** Playhead, scene start and end, then each element's start and end in list order. */
 export function buildSnapPoints(
   elements: readonly Element[],

@@ -4,6 +4,7 @@ import { applyAudioDrag, audioSnapPoints, beginAudioDrag, waveformBarCount, type
 import { animationDragKeyframes, draggedSceneDuration, elementDragReport, shiftKeyframesTo, stretchKeyframesTo, type BarDragKind } from './timelineDrag'
 
 const free = (t: number) => t
+const SIX_HOURS = 21_600_000
 const keyframes = (...times: number[]): Keyframe[] => times.map((timeMs, i) => ({ id: `k${i}`, timeMs, value: i }))
 const times = (list: Keyframe[] | null) => list?.map((keyframe) => keyframe.timeMs) ?? null
 
@@ -13,6 +14,8 @@ describe('scene duration drag', () => {
     [1230, 0, 1200],
     [5000, -9000, 500],
     [5000, Number.POSITIVE_INFINITY, 5000],
+    // No longer than the longest scene.
+    [21_000_000, 5_000_000, 21_600_000],
   ])('from %i by %f ms asks for %i', (press, delta, expected) => {
     expect(draggedSceneDuration(press, delta)).toBe(expected)
   })
@@ -27,6 +30,10 @@ describe('element bar drag', () => {
     ['resize-start far right keeps 100 ms', start('resize-start', 1000, 2000), 9000, 5000, null, { startMs: 2900, durationMs: 100 }],
     ['resize-end far left keeps 100 ms', start('resize-end', 1000, 2000), -9000, 5000, null, { startMs: 1000, durationMs: 100 }],
     ['resize-start of an element ending before 100 ms', start('resize-start', 0, 50), 0, 5000, null, { startMs: -50, durationMs: 100 }],
+    // Carried past the longest scene, the drag is applied at its end and the scene grows to it.
+    ['move past the longest scene', start('move', 1000, 2000), 1e9, 5000, SIX_HOURS, { startMs: SIX_HOURS - 2000, durationMs: 2000 }],
+    ['resize-end past the longest scene', start('resize-end', 1000, 2000), 1e9, 5000, SIX_HOURS, { startMs: 1000, durationMs: SIX_HOURS - 1000 }],
+    ['move within 500 ms of the longest end', start('move', 1000, 2000), SIX_HOURS - 3200, 5000, SIX_HOURS, { startMs: SIX_HOURS - 2200, durationMs: 2000 }],
   ])('%s', (_name, drag, delta, sceneMs, grow, timing) => {
     expect(elementDragReport(drag, delta, sceneMs, free)).toEqual({ sceneDurationMs: grow, timing })
   })
@@ -41,6 +48,8 @@ describe('animation bar drag', () => {
     ['resize-start of a span under 50 ms dragged left stays at 0', 'resize-start', [10, 40], -500, [0, 40]],
     ['resize of a single keyframe reports nothing', 'resize-end', [300], 200, null],
     ['move of no keyframes reports an empty list', 'move', [], 100, []],
+    ['move far right stops each keyframe at the longest element', 'move', [0, 600], 1e12, [SIX_HOURS, SIX_HOURS]],
+    ['resize-end far right stops at the longest element', 'resize-end', [0, 600], 1e12, [0, SIX_HOURS]],
   ] as const)('%s', (_name, kind, from, delta, expected) => {
     expect(times(animationDragKeyframes(keyframes(...from), kind, delta, free))).toEqual(expected)
   })
@@ -58,6 +67,8 @@ describe('animation start field', () => {
     // Never before the element's start: a negative start squeezes the keyframes at 0.
     [[200, 800], '-300', [0, 300]],
     [[200, 800], 'abc', [0, 600]],
+    // Never past the longest element: the span keeps its shape and ends there.
+    [[200, 800], '99999999999', [SIX_HOURS - 600, SIX_HOURS]],
   ])('keyframes %j typed %s', (from, text, expected) => {
     expect(times(shiftKeyframesTo(keyframes(...from), text))).toEqual(expected)
   })
@@ -69,6 +80,7 @@ describe('animation duration field', () => {
     [[200, 800], '30', [200, 250]],
     [[200, 800], 'abc', [200, 250]],
     [[0, 0], '900', [0, 0]],
+    [[200, 500, 800], '99999999999', [200, 200 + (SIX_HOURS - 200) / 2, SIX_HOURS]],
   ])('keyframes %j typed %s', (from, text, expected) => {
     expect(times(stretchKeyframesTo(keyframes(...from), text))).toEqual(expected)
   })

@@ -4,6 +4,7 @@
 // span) would otherwise be worth more the further it goes, without end.
 
 import type { Keyframe, Timing } from '../../model/types'
+import { ELEMENT_END_MS, KEYFRAME_TIME_MS, SCENE_DURATION_MS, clampToRange } from '../../model/validation'
 import { MIN_SCENE_DURATION_MS } from './timeModel'
 
 export const MIN_ELEMENT_DURATION_MS = 100
@@ -24,11 +25,29 @@ export function toHundred(ms: number): number {
   return Math.round(ms / 100) * 100
 }
 
-/** A scene duration dragged by its handle: whole ms, at least the minimum, then on the 100 ms grid. */
+/**
+ * A scene duration dragged by its handle: whole ms, at least the minimum, then
+ * on the 100 ms grid, and no longer than a scene may be (a multiple of 100).
+ */
 export function draggedSceneDuration(pressDurationMs: number, deltaMs: number): number {
   const duration = Math.max(MIN_SCENE_DURATION_MS, Math.round(finite(pressDurationMs + deltaMs, pressDurationMs)))
-  return toHundred(duration)
+  return Math.min(toHundred(duration), SCENE_DURATION_MS.max)
 }
+
+/** The earliest and latest of the times; 0 and 0 for none. A loop, not a spread: a list may be long. */
+export function timeSpan(times: readonly number[]): { first: number; last: number } {
+  if (times.length === 0) return { first: 0, last: 0 }
+  let first = Infinity
+  let last = -Infinity
+  for (const t of times) {
+    if (t < first) first = t
+    if (t > last) last = t
+  }
+  return { first, last }
+}
+
+/** A keyframe time the editor writes, within the bounds a keyframe may take. */
+const keyframeTime = (ms: number) => clampToRange(ms, KEYFRAME_TIME_MS)
 
 export type BarDragKind = 'move' | 'resize-start' | 'resize-end'
 
@@ -54,13 +73,16 @@ export function elementDragReport(
   snap: SceneSnap,
 ): ElementDragReport {
   const pressEnd = start.startMs + start.durationMs
-  const grow = (end: number) => (end > sceneDurationMs ? Math.round(end + SCENE_GROWTH_MARGIN_MS) : null)
+  // No window ends past the longest scene, and no scene grows past it: a drag
+  // carried to the far end stops there and is applied.
+  const grow = (end: number) => (end > sceneDurationMs ? Math.min(Math.round(end + SCENE_GROWTH_MARGIN_MS), SCENE_DURATION_MS.max) : null)
   switch (start.kind) {
     case 'move': {
-      let startMs = Math.max(start.startMs + deltaMs, 0)
+      const latest = Math.max(0, ELEMENT_END_MS - start.durationMs)
+      let startMs = Math.min(Math.max(start.startMs + deltaMs, 0), latest)
       const end = startMs + start.durationMs
       const sceneGrowth = grow(end)
-      startMs = Math.max(snap(startMs, Math.max(sceneDurationMs, end)), 0)
+      startMs = Math.min(Math.max(snap(startMs, Math.max(sceneDurationMs, end)), 0), latest)
       return { sceneDurationMs: sceneGrowth, timing: { startMs: Math.round(startMs), durationMs: start.durationMs } }
     }
     case 'resize-start': {
@@ -74,12 +96,13 @@ export function elementDragReport(
     }
     case 'resize-end': {
       const least = start.startMs + MIN_ELEMENT_DURATION_MS
-      let end = Math.max(pressEnd + deltaMs, least)
+      const limit = (t: number) => Math.min(Math.max(t, least), ELEMENT_END_MS)
+      let end = limit(pressEnd + deltaMs)
       const sceneGrowth = grow(end)
-      end = Math.max(snap(end, Math.max(sceneDurationMs, end)), least)
+      end = limit(snap(end, Math.max(sceneDurationMs, end)))
       return {
         sceneDurationMs: sceneGrowth,
-        timing: { startMs: start.startMs, durationMs: Math.round(end - start.startMs) },
+        timing: { startMs: start.startMs, durationMs: Math.max(0, Math.round(end - start.startMs)) },
       }
     }
   }
@@ -97,8 +120,7 @@ export function animationDragKeyframes(
   snapElementTime: (timeMs: number) => number,
 ): Keyframe[] | null {
   const times = pressKeyframes.map((keyframe) => keyframe.timeMs)
-  const first = times.length > 0 ? Math.min(...times) : 0
-  const last = times.length > 0 ? Math.max(...times) : 0
+  const { first, last } = timeSpan(times)
   const length = last - first
   let next: number[]
   if (kind === 'move') {
@@ -115,7 +137,7 @@ export function animationDragKeyframes(
       next = times.map((t) => first + ((t - first) / length) * (e - first))
     }
   }
-  return pressKeyframes.map((keyframe, index) => ({ ...keyframe, timeMs: Math.round(finite(next[index], keyframe.timeMs)) }))
+  return pressKeyframes.map((keyframe, index) => ({ ...keyframe, timeMs: keyframeTime(Math.round(finite(next[index], keyframe.timeMs))) }))
 }
 
 /** The whole number a field's text begins with, or null. */
@@ -125,16 +147,17 @@ export function leadingInteger(text: string): number | null {
 }
 
 function spanOf(keyframes: readonly Keyframe[]): { startMs: number; durationMs: number } {
-  if (keyframes.length === 0) return { startMs: 0, durationMs: 0 }
-  const times = keyframes.map((keyframe) => keyframe.timeMs)
-  const startMs = Math.min(...times)
-  return { startMs, durationMs: Math.max(...times) - startMs }
+  const { first, last } = timeSpan(keyframes.map((keyframe) => keyframe.timeMs))
+  return { startMs: first, durationMs: last - first }
 }
 
 /** The start field: every keyframe shifted so the earliest sits at the typed start. */
 export function shiftKeyframesTo(keyframes: readonly Keyframe[], text: string): Keyframe[] {
-  const shift = (leadingInteger(text) ?? 0) - spanOf(keyframes).startMs
-  return keyframes.map((keyframe) => ({ ...keyframe, timeMs: Math.max(0, keyframe.timeMs + shift) }))
+  const span = spanOf(keyframes)
+  // Moved late, the whole span keeps its shape: its latest keyframe stops at the bound.
+  const startMs = Math.min(leadingInteger(text) ?? 0, Math.max(0, KEYFRAME_TIME_MS.max - span.durationMs))
+  const shift = startMs - span.startMs
+  return keyframes.map((keyframe) => ({ ...keyframe, timeMs: keyframeTime(keyframe.timeMs + shift) }))
 }
 
 /**
@@ -148,10 +171,10 @@ export function stretchKeyframesTo(keyframes: readonly Keyframe[], text: string)
   const typed = leadingInteger(text)
   const duration = Math.max(MIN_ANIMATION_SPAN_MS, typed === null || typed === 0 ? MIN_ANIMATION_SPAN_MS : typed)
   const span = spanOf(keyframes)
-  const factor = duration / (span.durationMs === 0 ? 1 : span.durationMs)
+  const factor = Math.min(duration, Math.max(0, KEYFRAME_TIME_MS.max - span.startMs)) / (span.durationMs === 0 ? 1 : span.durationMs)
   if (span.durationMs === 0) return keyframes.map((keyframe) => ({ ...keyframe }))
   return keyframes.map((keyframe) => ({
     ...keyframe,
-    timeMs: Math.round((keyframe.timeMs - span.startMs) * factor + span.startMs),
+    timeMs: keyframeTime(Math.round((keyframe.timeMs - span.startMs) * factor + span.startMs)),
   }))
 }

@@ -48,11 +48,11 @@ export function extractSvgFromClipboard(clipboard: ClipboardText): string[] {
       const svg = extractSvgFromHtml(html)
       if (svg) found.push(svg)
     }
-    found.push(...svgStretches(html))
+    for (const stretch of svgStretches(html)) found.push(stretch)
   }
   const plain = clipboard.getData('text/plain')
   if (plain) {
-    if (plain.includes('<svg')) found.push(...svgStretches(plain))
+    if (plain.includes('<svg')) for (const stretch of svgStretches(plain)) found.push(stretch)
     else if (looksLikeSvgPathData(plain)) found.push(plain)
   }
   return distinct(found)
@@ -92,13 +92,14 @@ export function extractDataUrlsFromClipboard(clipboard: ClipboardText): string[]
       const href = image.getAttribute('href') || image.getAttributeNS('http://www.w3.org/1999/xlink', 'href') || image.getAttribute('xlink:href')
       if (href?.startsWith('data:')) found.push(href)
     }
-    for (const styled of Array.from(parsed.querySelectorAll('[style]'))) found.push(...styleDataUrls(styled.getAttribute('style') ?? ''))
-    found.push(...(html.match(DATA_URL_PATTERN) ?? []))
+    // Appended one by one: a pasted page may hold more matches than a call takes arguments.
+    for (const styled of Array.from(parsed.querySelectorAll('[style]'))) for (const url of styleDataUrls(styled.getAttribute('style') ?? '')) found.push(url)
+    for (const url of html.match(DATA_URL_PATTERN) ?? []) found.push(url)
     const embedded = sniffEmbeddedImage(html)
     if (embedded) found.push(embedded)
   }
   const plain = clipboard.getData('text/plain')
-  if (plain) found.push(...(plain.match(DATA_URL_PATTERN) ?? []))
+  if (plain) for (const url of plain.match(DATA_URL_PATTERN) ?? []) found.push(url)
   return distinct(found)
 }
 

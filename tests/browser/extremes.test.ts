@@ -1,0 +1,37 @@
+// The document at the validator's maxima in every view of the editor, in
+// Chromium: the longest scene and element, the most keyframes, animations,
+// audio tracks and markers, the longest text and the deepest nesting. Each view
+// draws it without failing, a snapped drag at zoom 200 is applied within the
+// bounds, playback runs and the export draws a frame. Times are the
+// benchmark's to print (bench/extremes.bench.ts).
+import { afterAll, describe, expect, it } from 'vitest'
+import { usePageFixture } from './harness'
+import { runExtremes, type ExtremesRun } from './extremesSteps'
+
+const fixture = usePageFixture('testing/extremes.html')
+const SIX_HOURS = 21_600_000
+
+describe('the document at the validator maxima', () => {
+  let run: ExtremesRun | undefined
+  afterAll(async () => {
+    await run?.page.close()
+  })
+
+  it('draws in every view, drags snapped within the bounds, plays and exports a frame', async () => {
+    run = await runExtremes(fixture.browser, fixture.url)
+    expect(run.errors).toEqual([])
+    // The nesting the check lets in is deep enough to matter.
+    expect(run.depth).toBeGreaterThan(50)
+    expect(run.zoomLabel).toBe('200%')
+    expect(run.snapped).toBe(true)
+    // The longest element stays within the longest scene; its keyframes within the element.
+    expect(run.afterDrags.sceneDurationMs).toBe(SIX_HOURS)
+    expect(run.afterDrags.timings['el-keyframes']).toEqual({ startMs: 0, durationMs: SIX_HOURS })
+    expect(run.afterDrags.keyframeSpan[0]).toBeGreaterThan(0)
+    expect(run.afterDrags.keyframeSpan[1]).toBe(SIX_HOURS)
+    expect(run.playbackFrames).toBeGreaterThan(0)
+    expect(run.exportBytes).toBeGreaterThan(1000)
+    expect(await run.page.getByTestId('timeline').getAttribute('data-view')).toBe('global')
+    expect(await run.page.locator('[data-testid=region-failed]').count()).toBe(0)
+  }, 600_000)
+})
