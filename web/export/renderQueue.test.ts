@@ -70,7 +70,7 @@ describe('RenderQueue', () => {
     expect(queue.getJob(job.id)?.status).toBe('rendering')
     await until(() => queue.getJob(job.id)?.status === 'encoding')
     expect(made[0].drawn).toEqual(['a@0', 'a@100', 'a@200', 'b@0', 'b@100'])
-    expect(await Promise.all(queue.getFrameBlobs(job.id)!.map((b) => b.text()))).toEqual(made[0].drawn)
+    expect(await Promise.all(queue.getFrameBlobs(job.id)!.map((b) => (b as Blob).text()))).toEqual(made[0].drawn)
     const phases = events.filter((e) => e.type === 'job:progress').map((e) => (e.type === 'job:progress' ? e.progress.phase : ''))
     // The first frame is reported however soon it comes; so is the last.
     expect(phases.slice(0, 2)).toEqual(['rendering', 'rendering'])

@@ -261,12 +261,24 @@ std::string track_chain(const AudioTrackExport& track, std::size_t position, std
     return input + joined + label;
 }
 
+FrameInput frame_input(const EncodeRequest& request) {
+    if (request.frame_width == 0 || request.frame_height == 0) return {"png", 0};
+    return {"rgba", std::uint64_t{request.frame_width} * request.frame_height * 4};
+}
+
 Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request, const std::string& output_file,
                                                   const DurationProbe& probe) {
     // Errors only: then every line FFmpeg writes to standard error says what went wrong.
     // The frames come on standard input, in order, as the page finishes them (frame_feed.h).
-    std::vector<std::string> words = {"-hide_banner", "-v", "error", "-y", "-f", "png_pipe", "-framerate",
-                                      std::to_string(request.framerate), "-i", "pipe:0"};
+    std::vector<std::string> words = {"-hide_banner", "-v", "error", "-y"};
+    if (frame_input(request).frame_bytes != 0) {
+        // Raw pixels as the page's canvas holds them: neither side encodes or decodes a picture.
+        words.insert(words.end(), {"-f", "rawvideo", "-pix_fmt", "rgba", "-video_size",
+                                   std::to_string(request.frame_width) + "x" + std::to_string(request.frame_height)});
+    } else {
+        words.insert(words.end(), {"-f", "png_pipe"});
+    }
+    words.insert(words.end(), {"-framerate", std::to_string(request.framerate), "-i", "pipe:0"});
 
     const double video_ms = video_length_ms(request);
     struct Usable {
@@ -382,7 +394,7 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
     auto& child = *started.value();
     ErrorOutput errors(child.stderr_fd());
     FrameFeeder feeder(request.input_dir, request.total_frames, child.release_stdin(), cancelled,
-                       request.frame_wait_limit);
+                       request.frame_wait_limit, frame_input(request));
 
     // A frame that never comes stops FFmpeg like a cancel, so that a part of the video is never taken for all of it.
     bool stopped = false;
