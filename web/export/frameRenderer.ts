@@ -138,7 +138,7 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
   scale = 1
   private encoder: FrameEncoder<F> | null = null
   private ownsEncoder = false
-  /** The last plain frame drawn: what it showed and its PNG. */
+  /** The last plain frame drawn: what it showed and its encoding. */
   private lastFrame: { content: FrameContent; png: Promise<F> } | null = null
   private filterSupported = true
   private layers: LayerPool | null = null
@@ -204,9 +204,9 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
   }
 
   /**
-   * Draws the frame now and answers its PNG; the picture is taken before this
+   * Draws the frame now and answers its encoding; the picture is taken before this
    * returns, so the next frame may be drawn while this one encodes. A frame that
-   * shows what the previous plain frame showed answers that frame's PNG.
+   * shows what the previous plain frame showed answers that same frame.
    */
   renderFrameToBlob(request: FrameRequest): Promise<F> {
     try {

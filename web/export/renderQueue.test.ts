@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { documentWith, scene } from '../model/testing/fixtures'
 import type { Scene, VideoDocument } from '../model/types'
 import type { JobSettings } from './exportTypes'
-import { NO_FRAMES_ERROR, RenderQueue, type FrameSink, type QueueRenderer, type RenderEvent } from './renderQueue'
+import { NO_FRAMES_ERROR, RenderQueue, type FrameSink, type QueueRenderer, type RenderEvent, type RenderQueueOptions } from './renderQueue'
 
 const settings: JobSettings = { resolution: 'preview', framerate: 10, codec: 'h264', outputPath: '/out/video.mp4' }
 
@@ -39,13 +39,13 @@ class FakeRenderer implements QueueRenderer {
   }
 }
 
-function setup(renderers: FakeRenderer[] = []) {
+function setup(renderers: FakeRenderer[] = [], options: RenderQueueOptions = {}) {
   const made: FakeRenderer[] = []
   const queue = new RenderQueue(() => {
     const renderer = renderers.shift() ?? new FakeRenderer()
     made.push(renderer)
     return renderer
-  })
+  }, options)
   const events: RenderEvent[] = []
   queue.on((event) => events.push(event))
   return { queue, events, made }
@@ -124,6 +124,38 @@ describe('RenderQueue', () => {
     await until(() => queue.getJob(job.id)?.status === 'failed')
     expect(events.at(-1)).toEqual({ type: 'job:failed', jobId: job.id, error: 'draw failed' })
     expect(sink.discard).toHaveBeenCalledOnce()
+  })
+
+  const never = () => new Promise<void>(() => {})
+  it.each([
+    ['a frame that is never encoded', 'Frame 1 was not encoded within 0.2 s', async () => {}, true],
+    ['a write that never ends', 'Frame 1 was not written within 0.2 s', never, false],
+    ['a write that fails', 'Failed to write frame: No space left on device', async () => Promise.reject(new Error('Failed to write frame: No space left on device')), false],
+  ])('fails the job on %s with a message that says so, and the next job runs', async (_, error, write, neverEncoded) => {
+    const { queue, events } = setup([new FakeRenderer(neverEncoded)], { encodeTimeoutMs: 200, writeTimeoutMs: 200 })
+    const sink: FrameSink = { write, discard: vi.fn(async () => {}) }
+    const job = queue.addJob(documentWith([timed('a', 1000)]), settings, new Map(), { frameSink: sink })
+    const next = queue.addJob(documentWith([timed('b', 200)]), settings, new Map())
+    await until(() => queue.getJob(next.id)?.status === 'encoding')
+    expect(queue.getJob(job.id)).toMatchObject({ status: 'failed', error })
+    expect(events.find((e) => e.type === 'job:failed')).toEqual({ type: 'job:failed', jobId: job.id, error })
+    expect(sink.discard).toHaveBeenCalledOnce()
+  })
+
+  it('ends every wait on a cancel, even for frames that never come, and starts the next job', async () => {
+    const renderer = new FakeRenderer(true)
+    const { queue, made } = setup([renderer])
+    const sink: FrameSink = { write: never, discard: vi.fn(async () => {}) }
+    const job = queue.addJob(documentWith([timed('a', 2000)]), settings, new Map(), { frameSink: sink })
+    const next = queue.addJob(documentWith([timed('b', 200)]), settings, new Map())
+    await settle()
+    // Half the frames in flight are drawn and waiting to be written, half never encode.
+    renderer.pending.splice(0, 2).forEach((finish) => finish())
+    await settle()
+    expect(queue.cancelJob(job.id)).toBe(true)
+    await until(() => queue.getJob(next.id)?.status === 'encoding')
+    expect(sink.discard).toHaveBeenCalledOnce()
+    expect(made[0].disposed).toBe(true)
   })
 
   it('renders one job at a time: a second waits until the first reaches encoding', async () => {

@@ -240,7 +240,7 @@ export class RenderQueue {
   }
 
   /**
-   * Draws every frame in order. Drawing is synchronous and each PNG encodes in
+   * Draws every frame in order. Drawing is synchronous and each frame encodes in
    * the background; at most MAX_FRAMES_IN_FLIGHT frames are encoding or being
    * stored at once, so the loop waits for the oldest before it draws further.
    */
