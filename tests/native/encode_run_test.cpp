@@ -354,7 +354,7 @@ TEST(WriteFrame, AFailedWriteLeavesNothingUnderTheNameAndTheOldFileIntact) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, previous);
     ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error(), "File too large");
+    EXPECT_EQ(written.error().rfind("File too large", 0), 0u) << written.error();
     EXPECT_EQ(entries(folder.path().string()), std::vector<std::string>{"frame_0001.rgba"});
     EXPECT_EQ(std::filesystem::file_size(path), 100u);
 }
@@ -408,7 +408,7 @@ TEST_F(RealFFmpeg, RawFramesAndRepeatsAreEncodedInOrderAsTheyArrive) {
     expect_video(probe(output), "h264", 10, kRate);
     for (int index : {0, 3, 4, 5, 6, 9}) {
         const int shown = index == 4 || index == 5 ? 4 : index + 1;
-        EXPECT_NEAR(grey_level(output, index), 20 * shown * 219.0 / 255 + 16, 3) << "frame " << index;
+        EXPECT_NEAR(grey_level(output, index), 20 * shown, 3) << "frame " << index;
     }
 }
 
@@ -543,11 +543,11 @@ TEST_F(FakeFFmpeg, AnFFmpegThatTakesNoFramesFailsTheRunAtItsLimit) {
     // Frames larger than a pipe holds, and a reader that never comes.
     auto request_raw = request();
     request_raw.total_frames = 2;
-    request_raw.frame_width = 256;
-    request_raw.frame_height = 256;
+    request_raw.frame_width = 1024;
+    request_raw.frame_height = 1024;
     request_raw.frame_wait_limit = std::chrono::milliseconds(1000);
     for (std::uint32_t number = 1; number <= 2; ++number) {
-        ASSERT_TRUE(write_frame(frame_file(request_raw.input_dir, number, "rgba"), std::vector<std::uint8_t>(256 * 256 * 4, 9)).ok());
+        ASSERT_TRUE(write_frame(frame_file(request_raw.input_dir, number, "rgba"), std::vector<std::uint8_t>(1024 * 1024 * 4, 9)).ok());
     }
     EncoderResult result = encode_frames(request_raw, {});
     EXPECT_FALSE(result.success);

@@ -226,6 +226,8 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
   renderTransitionFrameToBlob(request: TransitionFrameRequest): Promise<F> {
     try {
       this.ensureReady()
+      // Only the very frame before may be reused: its encoding may be gone once the next is stored.
+      this.lastFrame = null
       const { width, height } = this.resolution
       const outgoing = this.renderSceneToCanvas(request.fromScene, request.fromTimeMs)
       const incoming = this.renderSceneToCanvas(request.toScene, request.toTimeMs)

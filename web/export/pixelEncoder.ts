@@ -8,17 +8,21 @@ export interface RawFrame {
   width: number
   height: number
   pixels: Uint8Array
+  /** Says the pixels are no longer needed: their buffer may hold a later frame. */
+  release?: () => void
 }
 
 export type PixelEncoder = FrameEncoder<RawFrame>
 
-// Runs in each worker: draws the picture it is handed and reads its pixels,
-// whose buffer moves back to the page without a copy.
+// Runs in each worker: draws the picture it is handed and reads its pixels into
+// the buffer that came with it, which moves back to the page without a copy.
+// The page hands the same few buffers round, so that a long video does not
+// leave one 8 MB buffer per frame for the page's collector to find.
 const PIXEL_WORKER_SOURCE = `
 let canvas = null
 let context = null
 self.onmessage = (event) => {
-  const { id, bitmap } = event.data
+  const { id, bitmap, buffer } = event.data
   try {
     const width = bitmap.width, height = bitmap.height
     if (!canvas || canvas.width !== width || canvas.height !== height) {
@@ -28,8 +32,13 @@ self.onmessage = (event) => {
     context.drawImage(bitmap, 0, 0)
     bitmap.close()
     const data = context.getImageData(0, 0, width, height).data
-    const pixels = new Uint8Array(data.buffer, data.byteOffset, data.byteLength)
-    self.postMessage({ id, result: { width, height, pixels } }, [data.buffer])
+    let pixels = new Uint8Array(data.buffer, data.byteOffset, data.byteLength)
+    if (buffer && buffer.byteLength === data.byteLength) {
+      const reused = new Uint8Array(buffer)
+      reused.set(pixels)
+      pixels = reused
+    }
+    self.postMessage({ id, result: { width, height, pixels } }, [pixels.buffer])
   } catch (error) {
     self.postMessage({ id, error: String((error && error.message) || error) })
   }
@@ -48,11 +57,40 @@ export const mainThreadPixels: PixelEncoder = {
   parallelism: 1,
 }
 
-export function createPixelEncoder(maxWorkers = 4): Promise<PixelEncoder> {
-  return createWorkerEncoder<RawFrame>(
+/** Buffers kept for later frames, at most; more than the frames in flight and the workers together. */
+const SPARE_BUFFERS = 16
+
+export async function createPixelEncoder(maxWorkers = 4): Promise<PixelEncoder> {
+  const spare: ArrayBuffer[] = []
+  const pool = await createWorkerEncoder<RawFrame>(
     PIXEL_WORKER_SOURCE,
     mainThreadPixels,
     (frame) => frame.pixels.byteLength === frame.width * frame.height * 4 && frame.width > 0,
     maxWorkers,
+    {
+      attach: (canvas) => {
+        const size = canvas.width * canvas.height * 4
+        const buffer = spare.pop()
+        return buffer && buffer.byteLength === size ? { data: { buffer }, transfer: [buffer] } : { data: {}, transfer: [] }
+      },
+    },
   )
+  if (pool === mainThreadPixels) return pool
+  return {
+    parallelism: pool.parallelism,
+    dispose: () => {
+      pool.dispose()
+      spare.length = 0
+    },
+    encode: async (canvas) => {
+      const frame = await pool.encode(canvas)
+      let released = false
+      const release = () => {
+        if (released) return
+        released = true
+        if (spare.length < SPARE_BUFFERS && frame.pixels.byteOffset === 0) spare.push(frame.pixels.buffer as ArrayBuffer)
+      }
+      return { ...frame, release }
+    },
+  }
 }

@@ -61,6 +61,8 @@ export interface WorkerPoolOptions {
   /** How long one picture may take; past it the pool fails. */
   timeoutMs?: number
   timeoutMessage?: string
+  /** More for the worker with each picture, and what of it moves there without a copy. */
+  attach?: (canvas: OffscreenCanvas) => { data: Record<string, unknown>; transfer: Transferable[] }
 }
 
 interface Pending<F> {
@@ -82,6 +84,7 @@ export class WorkerPool<F> implements FrameEncoder<F> {
   private broken: Error | null = null
   private readonly timeoutMs: number
   private readonly timeoutMessage: string
+  private readonly attach: WorkerPoolOptions['attach']
 
   constructor(
     source: string,
@@ -90,6 +93,7 @@ export class WorkerPool<F> implements FrameEncoder<F> {
   ) {
     this.timeoutMs = options.timeoutMs ?? FRAME_ENCODE_TIMEOUT_MS
     this.timeoutMessage = options.timeoutMessage ?? ENCODE_TIMED_OUT
+    this.attach = options.attach
     const createWorker = options.createWorker ?? ((url: string) => new Worker(url) as PoolWorker)
     this.url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }))
     for (let i = 0; i < parallelism; i++) {
@@ -113,6 +117,7 @@ export class WorkerPool<F> implements FrameEncoder<F> {
 
   encode(canvas: OffscreenCanvas): Promise<F> {
     if (this.broken) return Promise.reject(this.broken)
+    const extra = this.attach?.(canvas) ?? { data: {}, transfer: [] }
     // The picture moves to the worker without a copy; the canvas starts blank.
     const bitmap = canvas.transferToImageBitmap()
     const slot = this.workers.reduce((best, item) => (item.busy < best.busy ? item : best))
@@ -120,7 +125,7 @@ export class WorkerPool<F> implements FrameEncoder<F> {
     const answer = new Promise<F>((resolve, reject) => {
       this.pending.set(id, { resolve, reject })
       slot.busy += 1
-      slot.worker.postMessage({ id, bitmap }, [bitmap])
+      slot.worker.postMessage({ ...extra.data, id, bitmap }, [bitmap, ...extra.transfer])
     })
     return withDeadline(answer, this.timeoutMs, this.timeoutMessage).catch((error: Error) => {
       if (error.message === this.timeoutMessage) this.fail(error)
@@ -167,11 +172,12 @@ export async function createWorkerEncoder<F>(
   fallback: FrameEncoder<F>,
   accepts: (probe: F) => boolean,
   maxWorkers = 4,
+  options: WorkerPoolOptions = {},
 ): Promise<FrameEncoder<F>> {
   if (!workersCanEncode()) return fallback
   let pool: WorkerPool<F> | null = null
   try {
-    pool = new WorkerPool<F>(source, workerCount(maxWorkers))
+    pool = new WorkerPool<F>(source, workerCount(maxWorkers), options)
     const probe = new OffscreenCanvas(1, 1)
     probe.getContext('2d')
     const frame = await withDeadline(pool.encode(probe), 3000, 'probe timed out')

@@ -162,7 +162,10 @@ export class FrameDirectory implements FrameSink {
     const done =
       before && before.frame === frame
         ? before.done.then(() => this.repeatFile(name, frameFileName(index, format.extension)))
-        : this.writeFile(name, frame instanceof Blob ? frame : frame.pixels)
+        : this.writeFile(name, frame instanceof Blob ? frame : frame.pixels).finally(() => {
+            // Written or not, nothing reads these pixels again: a repeat is a second name of the file.
+            if (!(frame instanceof Blob)) frame.release?.()
+          })
     this.recent.set(index, { frame, done })
     this.recent.delete(index - MAX_WRITES_IN_FLIGHT * 8)
     await done

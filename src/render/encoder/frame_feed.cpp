@@ -73,8 +73,13 @@ FrameFeeder::FrameFeeder(std::string dir, std::uint32_t total, int fd, std::func
                          std::chrono::milliseconds idle_limit, FrameInput input)
     : dir_(std::move(dir)), total_(total), fd_(fd), stop_(std::move(stop)), idle_limit_(idle_limit),
       input_(std::move(input)) {
-    // Writes that FFmpeg does not take must not block the feeder beyond its limit or a stop.
-    if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    if (fd_ >= 0) {
+        // Writes that FFmpeg does not take must not block the feeder beyond its limit or a stop.
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        // A raw 1080p frame is 8 MB: a larger pipe moves it in far fewer turns (the
+        // system may grant less, which only costs turns).
+        ::fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
+    }
     thread_ = std::thread([this] { run(); });
 }
 

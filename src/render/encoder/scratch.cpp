@@ -62,6 +62,13 @@ std::string beside(const std::string& path) {
 
 // Moves the finished file at `part` to `path` in one step, or removes it.
 Result<void> put_in_place(const std::string& part, const std::string& path) {
+    // A link at the name is refused as opening it without following would be:
+    // whoever placed it meant something else by that name.
+    struct stat existing;
+    if (::lstat(path.c_str(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
+        ::unlink(part.c_str());
+        return Failure{os_error_text(ELOOP)};
+    }
     if (::rename(part.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(part.c_str());
