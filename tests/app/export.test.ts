@@ -91,10 +91,10 @@ async function profileWithTmp(): Promise<{ profile: Profile; tmp: string }> {
   return { profile, tmp }
 }
 
-/** One frame as raw RGB bytes: frame `index` of a video, or a picture file (raw RGBA frames given their size). */
+/** One frame as raw RGB bytes: frame `index` of a video, or a picture file (raw YUV 4:2:0 frames given their size). */
 function rgb(path: string, index?: number, rawSize?: string): Buffer {
   const select = index === undefined ? [] : ['-vf', `select=eq(n\\,${index})`, '-vsync', '0']
-  const raw = rawSize ? ['-f', 'rawvideo', '-pix_fmt', 'rgba', '-video_size', rawSize] : []
+  const raw = rawSize ? ['-f', 'rawvideo', '-pix_fmt', 'yuv420p', '-video_size', rawSize] : []
   return execFileSync('ffmpeg', ['-v', 'error', ...raw, '-i', path, ...select, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'])
 }
 
@@ -170,8 +170,8 @@ describe('export in the desktop app', () => {
     // Each frame of the video is the picture the frame renderer made of it: the
     // still first scene (its pictures reused), the second scene's animation, its still end.
     expect(readdirSync(frames)).toHaveLength(60)
-    // The frames reach FFmpeg as the canvas's raw pixels.
-    const picture = (index: number) => rgb(join(frames, `frame_${String(index + 1).padStart(4, '0')}.rgba`), undefined, '640x360')
+    // The frames reach FFmpeg as raw pixels in the video's own YUV 4:2:0.
+    const picture = (index: number) => rgb(join(frames, `frame_${String(index + 1).padStart(4, '0')}.yuv`), undefined, '640x360')
     for (const index of [5, 29, 33, 38, 45, 59]) {
       expect(meanDifference(rgb(target, index), picture(index)), `frame ${index}`).toBeLessThan(2)
     }

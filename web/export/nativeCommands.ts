@@ -67,10 +67,11 @@ export async function repeatFrame(path: string, sameAs: string): Promise<void> {
   await invoke('write_frame', { path, sameAs })
 }
 
-/** The size of raw RGBA frames; without one FFmpeg takes the frames as PNG pictures. */
+/** The size and pixel format of raw frames; without them FFmpeg takes the frames as PNG pictures. */
 export interface RawFrameSize {
   width: number
   height: number
+  pixelFormat: 'rgba' | 'yuv420p'
 }
 
 export function encodeFrames(
@@ -83,7 +84,7 @@ export function encodeFrames(
   audioTracks: AudioTrackExport[] = [],
   rawFrames?: RawFrameSize,
 ): Promise<EncoderResult> {
-  const frameSize = rawFrames ? { frameWidth: rawFrames.width, frameHeight: rawFrames.height } : {}
+  const frameSize = rawFrames ? { frameWidth: rawFrames.width, frameHeight: rawFrames.height, framePixelFormat: rawFrames.pixelFormat } : {}
   return invoke<EncoderResult>('encode_frames', { inputDir, outputPath, framerate, codec, totalFrames, jobId, audioTracks, ...frameSize })
 }
 

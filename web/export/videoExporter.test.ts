@@ -253,7 +253,7 @@ describe('FrameDirectory', () => {
   })
 
   it('writes raw frames as .rgba files, a still frame as a second name of the one before, and tells FFmpeg their size', async () => {
-    const raw = (level: number) => ({ width: 2, height: 1, pixels: new Uint8Array([level, level, level, 255, level, level, level, 255]) })
+    const raw = (level: number) => ({ width: 2, height: 1, format: 'rgba' as const, pixels: new Uint8Array([level, level, level, 255, level, level, level, 255]) })
     const [a, b] = [raw(10), raw(20)]
     const result = await new VideoExporter().export(request({ frames: [a, a, a, b] }))
     expect(result).toEqual(OK)
@@ -265,13 +265,13 @@ describe('FrameDirectory', () => {
     expect([...files.keys()].sort()).toEqual([1, 2, 3, 4].map((n) => `/tmp/.tmpdir0/frame_000${n}.rgba`))
     expect(files.get('/tmp/.tmpdir0/frame_0003.rgba')).toEqual(a.pixels)
     expect(files.get('/tmp/.tmpdir0/frame_0004.rgba')).toEqual(b.pixels)
-    expect(calls('encode_frames')[0].args).toMatchObject({ totalFrames: 4, frameWidth: 2, frameHeight: 1 })
+    expect(calls('encode_frames')[0].args).toMatchObject({ totalFrames: 4, frameWidth: 2, frameHeight: 1, framePixelFormat: 'rgba' })
   })
 
   it('refuses a frame of another size than the first, which FFmpeg could not read', async () => {
     const directory = new FrameDirectory()
-    await directory.write(0, { width: 2, height: 1, pixels: new Uint8Array(8) })
-    await expect(directory.write(1, { width: 1, height: 2, pixels: new Uint8Array(8) })).rejects.toThrow(
+    await directory.write(0, { width: 2, height: 1, format: 'rgba', pixels: new Uint8Array(8) })
+    await expect(directory.write(1, { width: 1, height: 2, format: 'rgba', pixels: new Uint8Array(8) })).rejects.toThrow(
       'Frame 2 is not of the kind and size of the first frame',
     )
   })

@@ -64,8 +64,8 @@ export const EXPORT_CANCELLED = 'Export cancelled'
 
 /** How a directory's frames are stored, told by the first frame written. */
 export interface FrameFormat {
-  extension: 'png' | 'rgba'
-  /** Raw frames only: their size. */
+  extension: 'png' | 'rgba' | 'yuv'
+  /** Raw frames only: their size and pixel format. */
   raw?: RawFrameSize
 }
 
@@ -74,7 +74,8 @@ export function frameFileName(frameNumber: number, extension: FrameFormat['exten
 }
 
 function formatOf(frame: EncodedFrame): FrameFormat {
-  return frame instanceof Blob ? { extension: 'png' } : { extension: 'rgba', raw: { width: frame.width, height: frame.height } }
+  if (frame instanceof Blob) return { extension: 'png' }
+  return { extension: frame.format === 'rgba' ? 'rgba' : 'yuv', raw: { width: frame.width, height: frame.height, pixelFormat: frame.format } }
 }
 
 /** "mp3" for audio/mpeg, the subtype for other audio data URLs, "mp3" when there is none. */

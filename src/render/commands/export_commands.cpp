@@ -240,6 +240,7 @@ void register_export_commands(CommandTable& table) {
         // Given by a page that sends raw pixels; without them the frames are PNG pictures.
         if (a.is_object() && a.contains("frameWidth")) request.frame_width = args::read_u32(a, name, "frameWidth");
         if (a.is_object() && a.contains("frameHeight")) request.frame_height = args::read_u32(a, name, "frameHeight");
+        if (a.is_object() && a.contains("framePixelFormat")) request.pixel_format = args::read_string(a, name, "framePixelFormat");
         std::string job_id = args::read_string(a, name, "jobId");
         request.audio_tracks = commands::read_audio_tracks(a, name);
         if (!state.encoder) return CommandResult::failure("Encoder state is not available");

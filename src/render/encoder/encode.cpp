@@ -263,7 +263,11 @@ std::string track_chain(const AudioTrackExport& track, std::size_t position, std
 
 FrameInput frame_input(const EncodeRequest& request) {
     if (request.frame_width == 0 || request.frame_height == 0) return {"png", 0};
-    return {"rgba", std::uint64_t{request.frame_width} * request.frame_height * 4};
+    const std::uint64_t pixels = std::uint64_t{request.frame_width} * request.frame_height;
+    if (request.pixel_format == "yuv420p") {
+        return {"yuv", pixels + 2 * ((request.frame_width + 1) / 2) * std::uint64_t{(request.frame_height + 1) / 2}};
+    }
+    return {"rgba", pixels * 4};
 }
 
 Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request, const std::string& output_file,
@@ -272,8 +276,8 @@ Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request, 
     // The frames come on standard input, in order, as the page finishes them (frame_feed.h).
     std::vector<std::string> words = {"-hide_banner", "-v", "error", "-y"};
     if (frame_input(request).frame_bytes != 0) {
-        // Raw pixels as the page's canvas holds them: neither side encodes or decodes a picture.
-        words.insert(words.end(), {"-f", "rawvideo", "-pix_fmt", "rgba", "-video_size",
+        // Raw pixels as the page sends them: neither side encodes or decodes a picture.
+        words.insert(words.end(), {"-f", "rawvideo", "-pix_fmt", request.pixel_format, "-video_size",
                                    std::to_string(request.frame_width) + "x" + std::to_string(request.frame_height)});
     } else {
         words.insert(words.end(), {"-f", "png_pipe"});
@@ -379,6 +383,9 @@ std::optional<EncoderProgress> ProgressParser::feed(std::string_view line) {
 EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback& on_progress,
                             const CancelCheck& cancelled) {
     if (request.codec != "h264" && request.codec != "vp9") return EncoderResult::failure("Unsupported codec: " + request.codec);
+    if (request.pixel_format != "rgba" && request.pixel_format != "yuv420p") {
+        return EncoderResult::failure("Unsupported frame pixel format: " + request.pixel_format);
+    }
     auto output = PartialOutput::create(request.output_path);
     if (!output.ok()) return EncoderResult::failure(output.error());
     auto arguments = ffmpeg_arguments(request, output.value()->path(), probe_duration_ms);

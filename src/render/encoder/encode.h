@@ -27,10 +27,12 @@ struct EncodeRequest {
     std::string codec;
     std::uint32_t total_frames = 0;
     std::vector<AudioTrackExport> audio_tracks;
-    // Raw RGBA frames of this size ("frame_0001.rgba", ...) when both are given;
-    // PNG pictures ("frame_0001.png", ...) when they are 0.
+    // Raw frames of this size when both are given, in `pixel_format`: "rgba"
+    // ("frame_0001.rgba", ...) or "yuv420p" ("frame_0001.yuv", ...); PNG pictures
+    // ("frame_0001.png", ...) when they are 0.
     std::uint32_t frame_width = 0;
     std::uint32_t frame_height = 0;
+    std::string pixel_format = "rgba";
     // How long the run waits for the next frame file before it gives up.
     std::chrono::milliseconds frame_wait_limit{kFrameWaitLimit};
 };
