@@ -2,15 +2,17 @@
 // by stage, for a 1920 x 1080 frame like the launch-demo's: drawing it on the
 // page, taking the picture off the canvas, PNG encoding (on the page, in one
 // worker, and the throughput of four), reading the PNG's bytes, "write_frame"
-// with them (the request and the disk), and the raw RGBA frames the export now
-// sends (reading the pixels on the page and in workers, sending 8 MB, and the
-// throughput of four pixel workers feeding "write_frame" while the page draws).
+// with them (the request and the disk), raw RGBA (reading the pixels, sending
+// 8 MB), and the raw YUV 4:2:0 frames the export now sends (pixels read and
+// converted in a worker, and the throughput of four such workers feeding
+// "write_frame" while the page draws).
 // FFmpeg's own share is what bench:export prints as "FFmpeg alone". Run under
 // the isolated Xvfb runner:
 //   bash scripts/isolated.sh xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 //     npx vitest run --config vitest.bench.config.ts bench/exportStages.bench.ts
 import { afterAll, it } from 'vitest'
 import { AppSession, newProfile, removeProfiles, waitUntil } from '../tests/app/harness'
+import { rgbaToYuv420 } from '../web/export/pixelEncoder'
 
 afterAll(removeProfiles)
 
@@ -57,11 +59,13 @@ for (let i = 0; i < N; i++) {
   times.writeRaw.push(performance.now() - t);
 }
 one.terminate();
-// Raw pixels read in a worker, as the export does, and their buffer moved back.
+// Raw pixels read in a worker and turned into YUV 4:2:0, as the export does, and their buffer moved back.
 const pixelWorker = () => new Worker(URL.createObjectURL(new Blob([
+  "const rgbaToYuv420 = " + ${JSON.stringify(rgbaToYuv420.toString())} + ";" +
   "let c = null, x = null; onmessage = (e) => { const b = e.data, w = b.width, h = b.height;" +
   " if (!c) { c = new OffscreenCanvas(w, h); x = c.getContext('2d', { alpha: false, willReadFrequently: true }) }" +
-  " x.drawImage(b, 0, 0); b.close(); const t = performance.now(); const d = x.getImageData(0, 0, w, h).data;" +
+  " x.drawImage(b, 0, 0); b.close(); const t = performance.now(); const rgba = x.getImageData(0, 0, w, h).data;" +
+  " const d = new Uint8Array(w * h * 3 / 2); rgbaToYuv420(rgba, w, h, d);" +
   " postMessage({ d, ms: performance.now() - t }, [d.buffer]) }"],
   { type: 'text/javascript' })));
 times.workerPixels = [];
@@ -116,8 +120,8 @@ it('prints where an export frame’s time goes', async () => {
         `PNG in one worker: ${ms('workerPng')}; four workers while the page draws: ${ms('poolMsPerFrame')} a frame (${figures.cores} cores)`,
         `PNG bytes from the blob: ${ms('bytes')}`,
         `"write_frame" with the PNG (request and disk): ${ms('writePng')}`,
-        `raw RGBA: getImageData on the page ${ms('pixels')}, in a worker ${ms('workerPixels')}, "write_frame" with 8 MB ${ms('writeRaw')}`,
-        `raw RGBA as the export sends it, four workers and "write_frame" while the page draws: ${ms('rawPoolMsPerFrame')} a frame`,
+        `raw RGBA: getImageData on the page ${ms('pixels')}, "write_frame" with 8 MB ${ms('writeRaw')}`,
+        `raw YUV 4:2:0 (3 MB) as the export sends it: pixels and conversion in a worker ${ms('workerPixels')}; four workers and "write_frame" while the page draws: ${ms('rawPoolMsPerFrame')} a frame`,
       ].join('\n'),
     )
   } finally {
