@@ -2,13 +2,17 @@
 // by stage, for a 1920 x 1080 frame like the launch-demo's: drawing it on the
 // page, taking the picture off the canvas, PNG encoding (on the page, in one
 // worker, and the throughput of four), reading the PNG's bytes, "write_frame"
-// with them (the request and the disk), and the raw RGBA alternative (reading
-// the pixels and sending 8 MB). FFmpeg's own share is what bench:export prints
-// as "FFmpeg alone". Run under the isolated Xvfb runner:
+// with them (the request and the disk), raw RGBA (reading the pixels, sending
+// 8 MB), and the raw YUV 4:2:0 frames the export now sends (pixels read and
+// converted in a worker, and the throughput of four such workers feeding
+// "write_frame" while the page draws).
+// FFmpeg's own share is what bench:export prints as "FFmpeg alone". Run under
+// the isolated Xvfb runner:
 //   bash scripts/isolated.sh xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 //     npx vitest run --config vitest.bench.config.ts bench/exportStages.bench.ts
 import { afterAll, it } from 'vitest'
 import { AppSession, newProfile, removeProfiles, waitUntil } from '../tests/app/harness'
+import { rgbaToYuv420 } from '../web/export/pixelEncoder'
 
 afterAll(removeProfiles)
 
@@ -55,6 +59,31 @@ for (let i = 0; i < N; i++) {
   times.writeRaw.push(performance.now() - t);
 }
 one.terminate();
+// Raw pixels read in a worker and turned into YUV 4:2:0, as the export does, and their buffer moved back.
+const pixelWorker = () => new Worker(URL.createObjectURL(new Blob([
+  "const rgbaToYuv420 = " + ${JSON.stringify(rgbaToYuv420.toString())} + ";" +
+  "let c = null, x = null; onmessage = (e) => { const b = e.data, w = b.width, h = b.height;" +
+  " if (!c) { c = new OffscreenCanvas(w, h); x = c.getContext('2d', { alpha: false, willReadFrequently: true }) }" +
+  " x.drawImage(b, 0, 0); b.close(); const t = performance.now(); const rgba = x.getImageData(0, 0, w, h).data;" +
+  " const d = new Uint8Array(w * h * 3 / 2); rgbaToYuv420(rgba, w, h, d);" +
+  " postMessage({ d, ms: performance.now() - t }, [d.buffer]) }"],
+  { type: 'text/javascript' })));
+times.workerPixels = [];
+const onePixels = pixelWorker();
+for (let i = 0; i < N; i++) { draw(i); const got = await encodeIn(onePixels, canvas.transferToImageBitmap()); times.workerPixels.push(got.ms); }
+onePixels.terminate();
+const pixelPool = [pixelWorker(), pixelWorker(), pixelWorker(), pixelWorker()];
+const rawStart = performance.now();
+let nextRaw = 0;
+await Promise.all(pixelPool.map(async (w) => {
+  while (nextRaw < 2 * N) {
+    const i = nextRaw++; draw(i);
+    const got = await encodeIn(w, canvas.transferToImageBitmap());
+    await host.invoke('write_frame', new Uint8Array(got.d.buffer), { headers: { args: encodeURIComponent(JSON.stringify({ path: dir + '/pool_' + i })) } });
+  }
+}));
+const rawPoolMs = (performance.now() - rawStart) / (2 * N);
+pixelPool.forEach((w) => w.terminate());
 // Four workers: frames per second of PNG encoding while the page draws.
 const pool = [worker(), worker(), worker(), worker()];
 const start = performance.now();
@@ -67,7 +96,7 @@ pool.forEach((w) => w.terminate());
 await host.invoke('cleanup_temp_dir', { path: dir });
 const out = {};
 for (const [key, values] of Object.entries(times)) out[key] = median(values);
-return { ...out, poolMsPerFrame: poolMs, pngKiB: pngSize / 1024, cores: navigator.hardwareConcurrency };
+return { ...out, poolMsPerFrame: poolMs, rawPoolMsPerFrame: rawPoolMs, pngKiB: pngSize / 1024, cores: navigator.hardwareConcurrency };
 `
 
 // The probe takes longer than one WebDriver script may: it runs on its own and is polled.
@@ -91,7 +120,8 @@ it('prints where an export frame’s time goes', async () => {
         `PNG in one worker: ${ms('workerPng')}; four workers while the page draws: ${ms('poolMsPerFrame')} a frame (${figures.cores} cores)`,
         `PNG bytes from the blob: ${ms('bytes')}`,
         `"write_frame" with the PNG (request and disk): ${ms('writePng')}`,
-        `raw RGBA instead: getImageData ${ms('pixels')}, "write_frame" with 8 MB ${ms('writeRaw')}`,
+        `raw RGBA: getImageData on the page ${ms('pixels')}, "write_frame" with 8 MB ${ms('writeRaw')}`,
+        `raw YUV 4:2:0 (3 MB) as the export sends it: pixels and conversion in a worker ${ms('workerPixels')}; four workers and "write_frame" while the page draws: ${ms('rawPoolMsPerFrame')} a frame`,
       ].join('\n'),
     )
   } finally {

@@ -91,10 +91,11 @@ async function profileWithTmp(): Promise<{ profile: Profile; tmp: string }> {
   return { profile, tmp }
 }
 
-/** One frame as raw RGB bytes: frame `index` of a video, or a picture file. */
-function rgb(path: string, index?: number): Buffer {
+/** One frame as raw RGB bytes: frame `index` of a video, or a picture file (raw YUV 4:2:0 frames given their size). */
+function rgb(path: string, index?: number, rawSize?: string): Buffer {
   const select = index === undefined ? [] : ['-vf', `select=eq(n\\,${index})`, '-vsync', '0']
-  return execFileSync('ffmpeg', ['-v', 'error', '-i', path, ...select, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'])
+  const raw = rawSize ? ['-f', 'rawvideo', '-pix_fmt', 'yuv420p', '-video_size', rawSize] : []
+  return execFileSync('ffmpeg', ['-v', 'error', ...raw, '-i', path, ...select, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'])
 }
 
 function meanDifference(a: Buffer, b: Buffer): number {
@@ -169,7 +170,8 @@ describe('export in the desktop app', () => {
     // Each frame of the video is the picture the frame renderer made of it: the
     // still first scene (its pictures reused), the second scene's animation, its still end.
     expect(readdirSync(frames)).toHaveLength(60)
-    const picture = (index: number) => rgb(join(frames, `frame_${String(index + 1).padStart(4, '0')}.png`))
+    // The frames reach FFmpeg as raw pixels in the video's own YUV 4:2:0.
+    const picture = (index: number) => rgb(join(frames, `frame_${String(index + 1).padStart(4, '0')}.yuv`), undefined, '640x360')
     for (const index of [5, 29, 33, 38, 45, 59]) {
       expect(meanDifference(rgb(target, index), picture(index)), `frame ${index}`).toBeLessThan(2)
     }

@@ -10,6 +10,7 @@
 
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -421,27 +422,125 @@ TEST_F(RealFFmpeg, FramesThatNeverComeFailTheRunAndStopFFmpeg) {
     }
 }
 
-TEST(FrameArrivals, AFileIsReadyOnlyOnceItsWriterHasFinished) {
+TEST(FrameArrivals, AFileIsReadyOnceItIsInPlace) {
     TempFolder folder;
     const std::string dir = folder.path().string(), path = frame_file(dir, 1);
     auto wait = [&](std::chrono::milliseconds limit) {
         return FrameArrivals::instance().wait_for(path, dir, {}, limit);
     };
     EXPECT_EQ(wait(std::chrono::milliseconds(50)), FrameArrivals::Wait::Idle);
-    std::future<FrameArrivals::Wait> waiting;
-    {
-        FrameArrivals::Writing writing(FrameArrivals::instance(), path);
-        export_test::write_text(path, "half");
-        waiting = std::async(std::launch::async, [&] { return wait(std::chrono::seconds(30)); });
-        EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
-    }
-    // The end of the write wakes the waiter.
+    auto waiting = std::async(std::launch::async, [&] { return wait(std::chrono::seconds(30)); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    ASSERT_TRUE(write_frame(path, std::vector<std::uint8_t>(1 << 20, 7)).ok());
     EXPECT_EQ(waiting.get(), FrameArrivals::Wait::Ready);
+    EXPECT_EQ(std::filesystem::file_size(path), 1u << 20);
     EXPECT_EQ(FrameArrivals::instance().wait_for(path, dir, [] { return true; }, std::chrono::seconds(1)),
               FrameArrivals::Wait::Stopped);
     const std::string gone = dir + "/gone";
     EXPECT_EQ(FrameArrivals::instance().wait_for(frame_file(gone, 1), gone, {}, std::chrono::seconds(1)),
               FrameArrivals::Wait::Gone);
+}
+
+// Every entry of a folder, hidden ones included.
+std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(WriteFrame, AFailedWriteLeavesNothingUnderTheNameAndTheOldFileIntact) {
+    TempFolder folder;
+    const std::string path = folder / "frame_0001.rgba";
+    ASSERT_TRUE(write_frame(path, std::vector<std::uint8_t>(100, 1)).ok());
+    // A file size limit fails the write part-way, as a full disk does.
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto written = write_frame(path, std::vector<std::uint8_t>(1 << 20, 2));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previous);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().rfind("File too large", 0), 0u) << written.error();
+    EXPECT_EQ(entries(folder.path().string()), std::vector<std::string>{"frame_0001.rgba"});
+    EXPECT_EQ(std::filesystem::file_size(path), 100u);
+}
+
+TEST(WriteFrame, ARepeatedFrameIsASecondNameOfTheOneBefore) {
+    TempFolder folder;
+    ASSERT_TRUE(write_frame(folder / "frame_0001.rgba", {1, 2, 3}).ok());
+    ASSERT_TRUE(link_frame(folder / "frame_0001.rgba", folder / "frame_0002.rgba").ok());
+    // Again onto itself: still one name each, nothing hidden left over.
+    ASSERT_TRUE(link_frame(folder / "frame_0001.rgba", folder / "frame_0002.rgba").ok());
+    EXPECT_EQ(export_test::read_file(folder / "frame_0002.rgba"), std::string("\x01\x02\x03"));
+    EXPECT_EQ(entries(folder.path().string()), (std::vector<std::string>{"frame_0001.rgba", "frame_0002.rgba"}));
+    EXPECT_FALSE(link_frame(folder / "frame_0009.rgba", folder / "frame_0010.rgba").ok());
+    EXPECT_EQ(entries(folder.path().string()).size(), 2u);
+}
+
+// Raw RGBA frames of one grey level each (frame n at 20 n), as the page sends them.
+constexpr std::uint32_t kRawWidth = 64, kRawHeight = 48;
+std::vector<std::uint8_t> grey_frame(int number) {
+    std::vector<std::uint8_t> pixels(kRawWidth * kRawHeight * 4, 255);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = static_cast<std::uint8_t>(20 * number);
+    return pixels;
+}
+
+// The mean grey level of frame `index` of a video.
+double grey_level(const std::string& video, int index) {
+    std::string raw = run_output("ffmpeg -v error -i '" + video + "' -vf 'select=eq(n\\," + std::to_string(index) +
+                                 ")' -vsync 0 -frames:v 1 -f rawvideo -pix_fmt gray - 2>/dev/null");
+    double total = 0;
+    for (unsigned char c : raw) total += c;
+    return raw.empty() ? -1 : total / raw.size();
+}
+
+TEST_F(RealFFmpeg, RawFramesAndRepeatsAreEncodedInOrderAsTheyArrive) {
+    const std::string dir = folder_ / "raw";
+    std::filesystem::create_directory(dir);
+    const std::string output = folder_ / "raw.mp4";
+    EncodeRequest request{dir, output, kRate, "h264", 10, {}};
+    request.frame_width = kRawWidth;
+    request.frame_height = kRawHeight;
+    auto run = std::async(std::launch::async, [&] { return encode_frames(request, {}); });
+    for (int number = 1; number <= 10; ++number) {
+        const std::string path = frame_file(dir, static_cast<std::uint32_t>(number), "rgba");
+        // Frames 5 and 6 repeat frame 4.
+        auto written = number == 5 || number == 6 ? link_frame(frame_file(dir, number - 1, "rgba"), path)
+                                                  : write_frame(path, grey_frame(number));
+        ASSERT_TRUE(written.ok()) << written.error();
+    }
+    EncoderResult result = run.get();
+    ASSERT_TRUE(result.success) << result.error.value_or("");
+    expect_video(probe(output), "h264", 10, kRate);
+    for (int index : {0, 3, 4, 5, 6, 9}) {
+        const int shown = index == 4 || index == 5 ? 4 : index + 1;
+        EXPECT_NEAR(grey_level(output, index), 20 * shown, 3) << "frame " << index;
+    }
+}
+
+TEST_F(RealFFmpeg, ATruncatedRawFrameFailsTheRunAndLeavesTheTarget) {
+    const std::string dir = folder_ / "truncated";
+    std::filesystem::create_directory(dir);
+    const std::string output = folder_ / "truncated.mp4";
+    export_test::write_text(output, "an earlier video");
+    for (int number = 1; number <= 4; ++number) {
+        auto frame = grey_frame(number);
+        // Frame 3 cut in half, as a write that failed without saying so would leave it.
+        if (number == 3) frame.resize(frame.size() / 2);
+        const std::string path = frame_file(dir, static_cast<std::uint32_t>(number), "rgba");
+        export_test::write_text(path, std::string(frame.begin(), frame.end()));
+    }
+    EncodeRequest request{dir, output, kRate, "h264", 4, {}};
+    request.frame_width = kRawWidth;
+    request.frame_height = kRawHeight;
+    EncoderResult result = encode_frames(request, {});
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.error.value_or(""), "Frame 3 is incomplete: it holds 6144 of its 12288 bytes");
+    EXPECT_EQ(export_test::read_file(output), "an earlier video");
 }
 
 // Stand-in FFmpeg programs for the shapes the real one cannot be made to take on demand.
@@ -556,6 +655,25 @@ TEST_F(FakeFFmpeg, ACancelEndsFFmpegEvenWhenItIgnoresTerminate) {
         pid_t pid = std::stoi(export_test::read_file(pid_file));
         EXPECT_NE(::kill(pid, 0), 0) << "FFmpeg still runs with trap [" << trap << "]";
     }
+}
+
+TEST_F(FakeFFmpeg, AnFFmpegThatTakesNoFramesFailsTheRunAtItsLimit) {
+    const std::string pid_file = folder_ / "pid";
+    use("echo $$ > '" + pid_file + "'; while :; do sleep 0.05; done");
+    // Frames larger than a pipe holds, and a reader that never comes.
+    auto request_raw = request();
+    request_raw.total_frames = 2;
+    request_raw.frame_width = 1024;
+    request_raw.frame_height = 1024;
+    request_raw.frame_wait_limit = std::chrono::milliseconds(1000);
+    for (std::uint32_t number = 1; number <= 2; ++number) {
+        ASSERT_TRUE(write_frame(frame_file(request_raw.input_dir, number, "rgba"), std::vector<std::uint8_t>(1024 * 1024 * 4, 9)).ok());
+    }
+    EncoderResult result = encode_frames(request_raw, {});
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.error.value_or(""), "FFmpeg took no frame data for 1 s");
+    pid_t pid = std::stoi(export_test::read_file(pid_file));
+    EXPECT_NE(::kill(pid, 0), 0) << "FFmpeg still runs";
 }
 
 namespace {

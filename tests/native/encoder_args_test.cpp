@@ -60,6 +60,23 @@ TEST_F(UnderDecimalComma, VideoOnlyArgumentsPerCodec) {
                                         "-pix_fmt", "yuv420p", "-progress", "pipe:1", "-f", "webm", "out.webm"}));
 }
 
+TEST_F(UnderDecimalComma, RawFramesAreReadWithTheirSizeAndPixelFormat) {
+    EncodeRequest request{"/tmp/scratch", "out.mp4", 30, "h264", 300, {}};
+    request.frame_width = 1920;
+    request.frame_height = 1080;
+    for (const std::string format : {"rgba", "yuv420p"}) {
+        request.pixel_format = format;
+        EXPECT_EQ(words_of(request), (Words{"-hide_banner", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", format,
+                                            "-video_size", "1920x1080", "-framerate", "30", "-i", "pipe:0", "-c:v",
+                                            "libx264", "-preset", "medium", "-crf", "23", "-pix_fmt", "yuv420p",
+                                            "-progress", "pipe:1", "-f", "mp4", "out.mp4"}));
+    }
+    EXPECT_EQ(frame_input(request).frame_bytes, 1920u * 1080 * 3 / 2);
+    request.pixel_format = "rgba";
+    EXPECT_EQ(frame_input(request).frame_bytes, 1920u * 1080 * 4);
+    EXPECT_EQ(frame_input(request).extension, "rgba");
+}
+
 TEST_F(UnderDecimalComma, UnsupportedCodecsStartNothing) {
     for (const std::string codec : {"H264", "mp4", "av1", "", "vp9 "}) {
         auto result = ffmpeg_arguments({"/tmp/x", "/tmp/x.mp4", 30, codec, 30, {}});

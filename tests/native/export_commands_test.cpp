@@ -140,6 +140,17 @@ TEST_F(ExportCommands, WritesOutsideAScratchDirectoryAreRefused) {
     EXPECT_EQ(export_test::read_file(victim), "keep");
     EXPECT_FALSE(fs::exists(dir + "/sub/frame.png"));
 
+    // A repeated frame names an earlier file of the same scratch directory, and only that.
+    ASSERT_TRUE(run("write_frame", {{"path", dir + "/frame_0001.yuv"}, {"data", bytes("PIXELS")}}).ok);
+    for (const auto& same_as : {victim, dir + "/../victim.txt", std::string("frame_0001.yuv")}) {
+        Answer answer = run("write_frame", {{"path", dir + "/frame_0002.yuv"}, {"sameAs", same_as}});
+        EXPECT_FALSE(answer.ok) << same_as;
+        EXPECT_EQ(answer.error.rfind("Failed to write frame: ", 0), 0u) << answer.error;
+    }
+    EXPECT_FALSE(fs::exists(dir + "/frame_0002.yuv"));
+    ASSERT_TRUE(run("write_frame", {{"path", dir + "/frame_0002.yuv"}, {"sameAs", dir + "/frame_0001.yuv"}}).ok);
+    EXPECT_EQ(export_test::read_file(dir + "/frame_0002.yuv"), "PIXELS");
+
     // A byte value out of range is an argument error: nothing is written.
     Answer out_of_range = run("write_frame", {{"path", dir + "/frame_0001.png"}, {"data", {1, 256}}});
     EXPECT_EQ(out_of_range.error,

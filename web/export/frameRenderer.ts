@@ -1,5 +1,6 @@
 // Draws export frames: a scene at a scene time, or two scenes blended by a
-// transition, on an offscreen canvas of the output size, encoded as PNG. What is
+// transition, on an offscreen canvas of the output size, taken off by its
+// encoder (PNG pictures, or raw pixels for the video). What is
 // drawn comes from evaluateScene; this file only paints the nodes, the way the
 // stage shows them: hidden elements are left out, and an element that the stage
 // composites as one picture (faded, shadowed, blurred or blended, a group with
@@ -45,7 +46,7 @@ import type { AssetPayloadMap } from './exportTypes'
 import { sameFrameContent, type FrameContent } from './frameReuse'
 import { blurContext } from './gaussianBlur'
 import { LayerPool, type Layer, type LayerRegion } from './layerPool'
-import { createPngEncoder, type PngEncoder } from './pngEncoder'
+import { createPngEncoder, type FrameEncoder } from './pngEncoder'
 
 export interface FrameRendererConfig {
   document: VideoDocument
@@ -120,27 +121,29 @@ export function contextSupportsFilter(ctx: Context): boolean {
   return 'filter' in ctx
 }
 
-export interface CanvasFrameRendererOptions {
-  /** PNG encoder to use; by default a worker pool where the web view has one. */
-  encoder?: PngEncoder
+export interface CanvasFrameRendererOptions<F = Blob> {
+  /** What takes each finished picture off the canvas; by default PNG by a worker pool where the web view has one. */
+  encoder?: FrameEncoder<F>
+  /** Makes the encoder at set-up (and disposes of it with the renderer). */
+  createEncoder?: () => Promise<FrameEncoder<F>>
   /** Draw blurs by the pixel fallback even where the context has `filter`. */
   forceBlurFallback?: boolean
 }
 
-export class CanvasFrameRenderer extends FrameRenderer {
+export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
   canvas: OffscreenCanvas | null = null
   ctx: Context | null = null
   assetImages = new Map<string, ImageSource>()
   resolution = { width: 1280, height: 720 }
   scale = 1
-  private encoder: PngEncoder | null = null
+  private encoder: FrameEncoder<F> | null = null
   private ownsEncoder = false
-  /** The last plain frame drawn: what it showed and its PNG. */
-  private lastFrame: { content: FrameContent; png: Promise<Blob> } | null = null
+  /** The last plain frame drawn: what it showed and its encoding. */
+  private lastFrame: { content: FrameContent; png: Promise<F> } | null = null
   private filterSupported = true
   private layers: LayerPool | null = null
 
-  constructor(private readonly options: CanvasFrameRendererOptions = {}) {
+  constructor(private readonly options: CanvasFrameRendererOptions<F> = {}) {
     super()
   }
 
@@ -164,7 +167,8 @@ export class CanvasFrameRenderer extends FrameRenderer {
     if (this.options.encoder) {
       this.encoder = this.options.encoder
     } else {
-      this.encoder = await createPngEncoder()
+      // Without a maker of its own, F is Blob: the renderer's frames are PNG pictures.
+      this.encoder = await (this.options.createEncoder ?? (createPngEncoder as unknown as () => Promise<FrameEncoder<F>>))()
       this.ownsEncoder = true
     }
     await Promise.all([this.loadAssetImages(), loadTextFonts(documentTextFonts(config.document))])
@@ -200,11 +204,11 @@ export class CanvasFrameRenderer extends FrameRenderer {
   }
 
   /**
-   * Draws the frame now and answers its PNG; the picture is taken before this
+   * Draws the frame now and answers its encoding; the picture is taken before this
    * returns, so the next frame may be drawn while this one encodes. A frame that
-   * shows what the previous plain frame showed answers that frame's PNG.
+   * shows what the previous plain frame showed answers that same frame.
    */
-  renderFrameToBlob(request: FrameRequest): Promise<Blob> {
+  renderFrameToBlob(request: FrameRequest): Promise<F> {
     try {
       this.ensureReady()
       const content = { background: request.scene.background, nodes: evaluateScene(request.scene, request.timeMs) }
@@ -219,9 +223,11 @@ export class CanvasFrameRenderer extends FrameRenderer {
     }
   }
 
-  renderTransitionFrameToBlob(request: TransitionFrameRequest): Promise<Blob> {
+  renderTransitionFrameToBlob(request: TransitionFrameRequest): Promise<F> {
     try {
       this.ensureReady()
+      // Only the very frame before may be reused: its encoding may be gone once the next is stored.
+      this.lastFrame = null
       const { width, height } = this.resolution
       const outgoing = this.renderSceneToCanvas(request.fromScene, request.fromTimeMs)
       const incoming = this.renderSceneToCanvas(request.toScene, request.toTimeMs)

@@ -62,6 +62,18 @@ export async function writeFrame(path: string, bytes: Uint8Array): Promise<void>
   await invoke('write_frame', bytes, { headers: { args: encodeURIComponent(JSON.stringify({ path })) } })
 }
 
+/** Writes `path` as a second name of the earlier file `sameAs` of the same directory: a still frame costs no bytes. */
+export async function repeatFrame(path: string, sameAs: string): Promise<void> {
+  await invoke('write_frame', { path, sameAs })
+}
+
+/** The size and pixel format of raw frames; without them FFmpeg takes the frames as PNG pictures. */
+export interface RawFrameSize {
+  width: number
+  height: number
+  pixelFormat: 'rgba' | 'yuv420p'
+}
+
 export function encodeFrames(
   inputDir: string,
   outputPath: string,
@@ -70,8 +82,10 @@ export function encodeFrames(
   totalFrames: number,
   jobId: string,
   audioTracks: AudioTrackExport[] = [],
+  rawFrames?: RawFrameSize,
 ): Promise<EncoderResult> {
-  return invoke<EncoderResult>('encode_frames', { inputDir, outputPath, framerate, codec, totalFrames, jobId, audioTracks })
+  const frameSize = rawFrames ? { frameWidth: rawFrames.width, frameHeight: rawFrames.height, framePixelFormat: rawFrames.pixelFormat } : {}
+  return invoke<EncoderResult>('encode_frames', { inputDir, outputPath, framerate, codec, totalFrames, jobId, audioTracks, ...frameSize })
 }
 
 /** Stops the encoding of that job, if it is the one running; answers whether it was. */

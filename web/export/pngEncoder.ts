@@ -1,18 +1,26 @@
-// PNG encoding of rendered frames. Encoding a 1080p frame costs several times
-// what drawing it does, so where the web view offers OffscreenCanvas in workers
-// the frames are encoded by a small pool of workers in parallel while the page
-// draws the next ones; elsewhere the page's own convertToBlob does it.
+// Encoding of rendered frames. Taking a 1080p picture off the canvas, as PNG or
+// as raw pixels, costs several times what drawing it does, so where the web view
+// offers OffscreenCanvas in workers the pictures are handed to a small pool of
+// workers while the page draws the next ones; elsewhere the page does it itself.
+import { withDeadline } from './deadline'
 
-export interface PngEncoder {
-  /** Encodes the canvas's current picture; the canvas may be drawn on again at once. */
-  encode(canvas: OffscreenCanvas): Promise<Blob>
+/** Takes the canvas's current picture as a frame `F`; the canvas may be drawn on again at once. */
+export interface FrameEncoder<F> {
+  encode(canvas: OffscreenCanvas): Promise<F>
   dispose(): void
   /** How many encodings can usefully run at the same time. */
   readonly parallelism: number
 }
 
-// Runs in each worker: draws the frame it is handed and encodes it.
-const WORKER_SOURCE = `
+export type PngEncoder = FrameEncoder<Blob>
+
+/** How long one picture may take in a worker before the pool gives up on it. */
+export const FRAME_ENCODE_TIMEOUT_MS = 30_000
+
+export const ENCODE_TIMED_OUT = `A frame was not encoded within ${FRAME_ENCODE_TIMEOUT_MS / 1000} s`
+
+// Runs in each PNG worker: draws the picture it is handed and encodes it.
+const PNG_WORKER_SOURCE = `
 let canvas = null
 let context = null
 self.onmessage = async (event) => {
@@ -25,7 +33,7 @@ self.onmessage = async (event) => {
     context.drawImage(bitmap, 0, 0)
     bitmap.close()
     const blob = await canvas.convertToBlob({ type: 'image/png' })
-    self.postMessage({ id, blob })
+    self.postMessage({ id, result: blob })
   } catch (error) {
     self.postMessage({ id, error: String((error && error.message) || error) })
   }
@@ -39,63 +47,107 @@ export const mainThreadEncoder: PngEncoder = {
   parallelism: 1,
 }
 
-interface Pending {
-  resolve(blob: Blob): void
+/** What the pool needs of a worker (tests hand in their own). */
+export interface PoolWorker {
+  onmessage: ((event: MessageEvent) => void) | null
+  onerror: ((event: ErrorEvent) => void) | null
+  postMessage(message: unknown, transfer: Transferable[]): void
+  terminate(): void
+}
+
+export interface WorkerPoolOptions {
+  /** Starts one worker running `url`. */
+  createWorker?: (url: string) => PoolWorker
+  /** How long one picture may take; past it the pool fails. */
+  timeoutMs?: number
+  timeoutMessage?: string
+  /** More for the worker with each picture, and what of it moves there without a copy. */
+  attach?: (canvas: OffscreenCanvas) => { data: Record<string, unknown>; transfer: Transferable[] }
+}
+
+interface Pending<F> {
+  resolve(frame: F): void
   reject(error: Error): void
 }
 
-class WorkerPoolEncoder implements PngEncoder {
-  private readonly workers: { worker: Worker; busy: number }[] = []
-  private readonly pending = new Map<number, Pending>()
+/**
+ * Workers that each take a picture and answer its frame. A worker that fails,
+ * or one picture that takes longer than the time-out, fails every picture
+ * waiting and every later one: an export cannot go on without its frames, and
+ * nothing waits for an answer that will not come.
+ */
+export class WorkerPool<F> implements FrameEncoder<F> {
+  private readonly workers: { worker: PoolWorker; busy: number }[] = []
+  private readonly pending = new Map<number, Pending<F>>()
   private nextId = 1
   private readonly url: string
+  private broken: Error | null = null
+  private readonly timeoutMs: number
+  private readonly timeoutMessage: string
+  private readonly attach: WorkerPoolOptions['attach']
 
-  constructor(readonly parallelism: number) {
-    this.url = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }))
+  constructor(
+    source: string,
+    readonly parallelism: number,
+    options: WorkerPoolOptions = {},
+  ) {
+    this.timeoutMs = options.timeoutMs ?? FRAME_ENCODE_TIMEOUT_MS
+    this.timeoutMessage = options.timeoutMessage ?? ENCODE_TIMED_OUT
+    this.attach = options.attach
+    const createWorker = options.createWorker ?? ((url: string) => new Worker(url) as PoolWorker)
+    this.url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }))
     for (let i = 0; i < parallelism; i++) {
-      const worker = new Worker(this.url)
+      const worker = createWorker(this.url)
       const slot = { worker, busy: 0 }
-      worker.onmessage = (event: MessageEvent<{ id: number; blob?: Blob; error?: string }>) => {
+      worker.onmessage = (event: MessageEvent<{ id: number; result?: F; error?: string }>) => {
         slot.busy -= 1
         const entry = this.pending.get(event.data.id)
         if (!entry) return
         this.pending.delete(event.data.id)
-        if (event.data.blob) entry.resolve(event.data.blob)
-        else entry.reject(new Error(event.data.error ?? 'PNG encoding failed'))
+        if (event.data.result !== undefined) entry.resolve(event.data.result)
+        else entry.reject(new Error(event.data.error ?? 'Frame encoding failed'))
       }
       worker.onerror = (event) => {
         event.preventDefault()
-        this.failAll(new Error(`PNG encoder failed: ${event.message}`))
+        this.fail(new Error(`Frame encoder failed: ${event.message}`))
       }
       this.workers.push(slot)
     }
   }
 
-  encode(canvas: OffscreenCanvas): Promise<Blob> {
+  encode(canvas: OffscreenCanvas): Promise<F> {
+    if (this.broken) return Promise.reject(this.broken)
+    const extra = this.attach?.(canvas) ?? { data: {}, transfer: [] }
     // The picture moves to the worker without a copy; the canvas starts blank.
     const bitmap = canvas.transferToImageBitmap()
     const slot = this.workers.reduce((best, item) => (item.busy < best.busy ? item : best))
     const id = this.nextId++
-    return new Promise<Blob>((resolve, reject) => {
+    const answer = new Promise<F>((resolve, reject) => {
       this.pending.set(id, { resolve, reject })
       slot.busy += 1
-      slot.worker.postMessage({ id, bitmap }, [bitmap])
+      slot.worker.postMessage({ ...extra.data, id, bitmap }, [bitmap, ...extra.transfer])
+    })
+    return withDeadline(answer, this.timeoutMs, this.timeoutMessage).catch((error: Error) => {
+      if (error.message === this.timeoutMessage) this.fail(error)
+      throw error
     })
   }
 
-  private failAll(error: Error) {
+  /** Fails every waiting picture and every later one with `error`, and stops the workers. */
+  private fail(error: Error) {
+    this.broken ??= error
+    for (const slot of this.workers) slot.worker.terminate()
     for (const entry of this.pending.values()) entry.reject(error)
     this.pending.clear()
   }
 
   dispose() {
-    for (const slot of this.workers) slot.worker.terminate()
-    this.failAll(new Error('PNG encoder disposed'))
+    this.fail(new Error('Frame encoder disposed'))
     URL.revokeObjectURL(this.url)
   }
 }
 
-function workersCanEncode(): boolean {
+export function workersCanEncode(): boolean {
   return (
     typeof Worker !== 'undefined' &&
     typeof OffscreenCanvas !== 'undefined' &&
@@ -104,30 +156,40 @@ function workersCanEncode(): boolean {
   )
 }
 
-/**
- * A worker pool when the web view supports one (checked with a one-pixel probe,
- * so a web view whose workers lack OffscreenCanvas falls back), else the page's
- * own encoder.
- */
-export async function createPngEncoder(maxWorkers = 4): Promise<PngEncoder> {
-  if (!workersCanEncode()) return mainThreadEncoder
+/** Workers worth starting: one core stays with the page, and FFmpeg wants the rest. */
+export function workerCount(maxWorkers: number): number {
   const cores = typeof navigator !== 'undefined' && navigator.hardwareConcurrency ? navigator.hardwareConcurrency : 2
-  const count = Math.max(1, Math.min(maxWorkers, cores - 1))
-  let pool: WorkerPoolEncoder | null = null
+  return Math.max(1, Math.min(maxWorkers, cores - 1))
+}
+
+/**
+ * A worker pool running `source` when the web view supports one (checked with
+ * a one-pixel probe, so a web view whose workers lack OffscreenCanvas falls
+ * back), else `fallback`.
+ */
+export async function createWorkerEncoder<F>(
+  source: string,
+  fallback: FrameEncoder<F>,
+  accepts: (probe: F) => boolean,
+  maxWorkers = 4,
+  options: WorkerPoolOptions = {},
+): Promise<FrameEncoder<F>> {
+  if (!workersCanEncode()) return fallback
+  let pool: WorkerPool<F> | null = null
   try {
-    pool = new WorkerPoolEncoder(count)
+    pool = new WorkerPool<F>(source, workerCount(maxWorkers), options)
     const probe = new OffscreenCanvas(1, 1)
     probe.getContext('2d')
-    let timer: ReturnType<typeof setTimeout> | undefined
-    const timeout = new Promise<never>((_, reject) => {
-      timer = setTimeout(() => reject(new Error('probe timed out')), 3000)
-    })
-    const blob = await Promise.race([pool.encode(probe), timeout]).finally(() => clearTimeout(timer))
-    if (!(blob.size > 0)) throw new Error('empty probe')
+    const frame = await withDeadline(pool.encode(probe), 3000, 'probe timed out')
+    if (!accepts(frame)) throw new Error('empty probe')
     return pool
   } catch (error) {
     pool?.dispose()
-    console.warn('PNG workers unavailable, encoding on the page:', error)
-    return mainThreadEncoder
+    console.warn('Frame workers unavailable, encoding on the page:', error)
+    return fallback
   }
+}
+
+export function createPngEncoder(maxWorkers = 4): Promise<PngEncoder> {
+  return createWorkerEncoder<Blob>(PNG_WORKER_SOURCE, mainThreadEncoder, (blob) => blob.size > 0, maxWorkers)
 }

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { documentWith, scene } from '../model/testing/fixtures'
 import type { Scene, VideoDocument } from '../model/types'
 import type { JobSettings } from './exportTypes'
-import { NO_FRAMES_ERROR, RenderQueue, type FrameSink, type QueueRenderer, type RenderEvent } from './renderQueue'
+import { NO_FRAMES_ERROR, RenderQueue, type FrameSink, type QueueRenderer, type RenderEvent, type RenderQueueOptions } from './renderQueue'
 
 const settings: JobSettings = { resolution: 'preview', framerate: 10, codec: 'h264', outputPath: '/out/video.mp4' }
 
@@ -39,13 +39,13 @@ class FakeRenderer implements QueueRenderer {
   }
 }
 
-function setup(renderers: FakeRenderer[] = []) {
+function setup(renderers: FakeRenderer[] = [], options: RenderQueueOptions = {}) {
   const made: FakeRenderer[] = []
   const queue = new RenderQueue(() => {
     const renderer = renderers.shift() ?? new FakeRenderer()
     made.push(renderer)
     return renderer
-  })
+  }, options)
   const events: RenderEvent[] = []
   queue.on((event) => events.push(event))
   return { queue, events, made }
@@ -70,7 +70,7 @@ describe('RenderQueue', () => {
     expect(queue.getJob(job.id)?.status).toBe('rendering')
     await until(() => queue.getJob(job.id)?.status === 'encoding')
     expect(made[0].drawn).toEqual(['a@0', 'a@100', 'a@200', 'b@0', 'b@100'])
-    expect(await Promise.all(queue.getFrameBlobs(job.id)!.map((b) => b.text()))).toEqual(made[0].drawn)
+    expect(await Promise.all(queue.getFrameBlobs(job.id)!.map((b) => (b as Blob).text()))).toEqual(made[0].drawn)
     const phases = events.filter((e) => e.type === 'job:progress').map((e) => (e.type === 'job:progress' ? e.progress.phase : ''))
     // The first frame is reported however soon it comes; so is the last.
     expect(phases.slice(0, 2)).toEqual(['rendering', 'rendering'])
@@ -126,6 +126,38 @@ describe('RenderQueue', () => {
     expect(sink.discard).toHaveBeenCalledOnce()
   })
 
+  const never = () => new Promise<void>(() => {})
+  it.each([
+    ['a frame that is never encoded', 'Frame 1 was not encoded within 0.2 s', async () => {}, true],
+    ['a write that never ends', 'Frame 1 was not written within 0.2 s', never, false],
+    ['a write that fails', 'Failed to write frame: No space left on device', async () => Promise.reject(new Error('Failed to write frame: No space left on device')), false],
+  ])('fails the job on %s with a message that says so, and the next job runs', async (_, error, write, neverEncoded) => {
+    const { queue, events } = setup([new FakeRenderer(neverEncoded)], { encodeTimeoutMs: 200, writeTimeoutMs: 200 })
+    const sink: FrameSink = { write, discard: vi.fn(async () => {}) }
+    const job = queue.addJob(documentWith([timed('a', 1000)]), settings, new Map(), { frameSink: sink })
+    const next = queue.addJob(documentWith([timed('b', 200)]), settings, new Map())
+    await until(() => queue.getJob(next.id)?.status === 'encoding')
+    expect(queue.getJob(job.id)).toMatchObject({ status: 'failed', error })
+    expect(events.find((e) => e.type === 'job:failed')).toEqual({ type: 'job:failed', jobId: job.id, error })
+    expect(sink.discard).toHaveBeenCalledOnce()
+  })
+
+  it('ends every wait on a cancel, even for frames that never come, and starts the next job', async () => {
+    const renderer = new FakeRenderer(true)
+    const { queue, made } = setup([renderer])
+    const sink: FrameSink = { write: never, discard: vi.fn(async () => {}) }
+    const job = queue.addJob(documentWith([timed('a', 2000)]), settings, new Map(), { frameSink: sink })
+    const next = queue.addJob(documentWith([timed('b', 200)]), settings, new Map())
+    await settle()
+    // Half the frames in flight are drawn and waiting to be written, half never encode.
+    renderer.pending.splice(0, 2).forEach((finish) => finish())
+    await settle()
+    expect(queue.cancelJob(job.id)).toBe(true)
+    await until(() => queue.getJob(next.id)?.status === 'encoding')
+    expect(sink.discard).toHaveBeenCalledOnce()
+    expect(made[0].disposed).toBe(true)
+  })
+
   it('renders one job at a time: a second waits until the first reaches encoding', async () => {
     const first = new FakeRenderer(true)
     const { queue, events } = setup([first])
@@ -162,11 +194,11 @@ describe('RenderQueue', () => {
     expect(queue.cancelJob(a.id)).toBe(false)
   })
 
-  const never = new Promise<never>(() => {})
+  const unsettled = new Promise<never>(() => {})
   const cancel = (queue: RenderQueue, jobId: string) => void queue.cancelJob(jobId)
   it.each([
     ['a frame that never finishes, on cancel', () => new FakeRenderer(true), cancel, 'cancelled'],
-    ['a set-up that never finishes, on cancel', () => Object.assign(new FakeRenderer(), { initialize: () => never }), cancel, 'cancelled'],
+    ['a set-up that never finishes, on cancel', () => Object.assign(new FakeRenderer(), { initialize: () => unsettled }), cancel, 'cancelled'],
     ['a frame that never finishes beside one that fails', () => new FakeRenderer(true, 1), () => {}, 'failed'],
     ['a frame that never finishes, when its encoding failed', () => new FakeRenderer(true), (queue: RenderQueue, jobId: string) => queue.failJob(jobId, 'FFmpeg exited with status: exit status: 1'), 'failed'],
   ] as const)('ends a job held up by %s, and renders the next one', async (_, make, stop, status) => {

@@ -1,12 +1,15 @@
-// Turns export jobs into PNG frames, one job at a time in the order added. A job
+// Turns export jobs into frames, one job at a time in the order added. A job
 // given a frame sink hands each frame on as soon as it is encoded, with a small
 // bounded number in flight, so page memory does not grow with the video's
-// length; a job without one keeps its frames for getFrameBlobs.
+// length; a job without one keeps its frames for getFrameBlobs. Every frame's
+// encoding and write has a deadline, and a cancel ends every wait at once.
 import { generateId } from '../model/ids'
 import type { VideoDocument } from '../model/types'
 import { getExportDimensions } from './exportSettings'
 import type { AssetPayloadMap, JobSettings, RenderJob, RenderProgress } from './exportTypes'
+import { withDeadline } from './deadline'
 import { CanvasFrameRenderer } from './frameRenderer'
+import { createPixelEncoder, type RawFrame } from './pixelEncoder'
 import { applyEasing, createRenderPlan, findSceneAtTime, frameTimeMs, getTransitionInfo, type RenderPlan } from './renderPlan'
 
 export type RenderEvent =
@@ -19,10 +22,13 @@ export type RenderEvent =
 
 export type RenderListener = (event: RenderEvent) => void
 
+/** One rendered frame: a PNG picture, or the raw pixels the video is made of. */
+export type EncodedFrame = Blob | RawFrame
+
 /** Where a job's frames go as they are rendered (the video exporter's frame directory). */
 export interface FrameSink {
   /** Takes frame `index` (0-based); resolves once it is stored. */
-  write(index: number, png: Blob): Promise<void>
+  write(index: number, frame: EncodedFrame): Promise<void>
   /** Rendering stopped for good (failure or cancel): drop what was stored. */
   discard(): Promise<void>
 }
@@ -36,6 +42,15 @@ export const MAX_FRAMES_IN_FLIGHT = 8
 
 export const NO_FRAMES_ERROR = 'Nothing to export: the project has no frames'
 
+/** How long one frame may take to be encoded, and then to be stored, before its job fails. */
+export const FRAME_ENCODE_TIMEOUT_MS = 30_000
+export const FRAME_WRITE_TIMEOUT_MS = 60_000
+
+export interface RenderQueueOptions {
+  encodeTimeoutMs?: number
+  writeTimeoutMs?: number
+}
+
 interface JobData {
   assets: AssetPayloadMap
   plan: RenderPlan
@@ -44,7 +59,7 @@ interface JobData {
 
 /** What the queue needs of a frame renderer (tests hand in their own). */
 export type QueueRenderer = Pick<
-  CanvasFrameRenderer,
+  CanvasFrameRenderer<EncodedFrame>,
   'initialize' | 'dispose' | 'renderFrameToBlob' | 'renderTransitionFrameToBlob' | 'parallelism'
 >
 
@@ -79,9 +94,12 @@ export class RenderQueue {
   private isProcessing = false
   private listeners = new Set<RenderListener>()
   private abortController: AbortController | null = null
-  private frameBlobs = new Map<string, Blob[]>()
+  private frameBlobs = new Map<string, EncodedFrame[]>()
 
-  constructor(private readonly createRenderer: RendererFactory = () => new CanvasFrameRenderer()) {}
+  constructor(
+    private readonly createRenderer: RendererFactory = () => new CanvasFrameRenderer<EncodedFrame>({ createEncoder: createPixelEncoder }),
+    private readonly options: RenderQueueOptions = {},
+  ) {}
 
   on(listener: RenderListener): () => void {
     // A wrapper per subscription, so one listener subscribed twice is called twice.
@@ -125,7 +143,7 @@ export class RenderQueue {
     return this.jobs.get(jobId)
   }
 
-  getFrameBlobs(jobId: string): Blob[] | undefined {
+  getFrameBlobs(jobId: string): EncodedFrame[] | undefined {
     return this.frameBlobs.get(jobId)
   }
 
@@ -253,7 +271,7 @@ export class RenderQueue {
   }
 
   /**
-   * Draws every frame in order. Drawing is synchronous and each PNG encodes in
+   * Draws every frame in order. Drawing is synchronous and each frame encodes in
    * the background; at most MAX_FRAMES_IN_FLIGHT frames are encoding or being
    * stored at once, so the loop waits for the oldest before it draws further.
    */
@@ -263,11 +281,14 @@ export class RenderQueue {
     renderer: QueueRenderer,
     signal: AbortSignal,
     sink?: FrameSink,
-  ): Promise<Blob[]> {
-    const blobs: Blob[] = []
+  ): Promise<EncodedFrame[]> {
+    const blobs: EncodedFrame[] = []
     const inFlight = new Set<Promise<void>>()
     let failure: { error: unknown } | null = null
     const limit = Math.max(1, Math.min(MAX_FRAMES_IN_FLIGHT, renderer.parallelism * 2))
+    const encodeMs = this.options.encodeTimeoutMs ?? FRAME_ENCODE_TIMEOUT_MS
+    const writeMs = this.options.writeTimeoutMs ?? FRAME_WRITE_TIMEOUT_MS
+    const within = (ms: number) => `within ${Math.round(ms / 100) / 10} s`
     // Raised by a cancel or by the first failed frame: from then on nothing waits for the frames in flight.
     const halt = new AbortController()
     const onAbort = () => halt.abort()
@@ -275,12 +296,13 @@ export class RenderQueue {
     if (signal.aborted) halt.abort()
 
     try {
-      await this.drawFrames(jobId, plan, renderer, halt.signal, inFlight, limit, (index, png) =>
-        png
-          .then((blob) => {
+      await this.drawFrames(jobId, plan, renderer, halt.signal, inFlight, limit, (index, encoded) =>
+        // A halt ends these waits at once; the frame's own answer may come later and is dropped.
+        withDeadline(encoded, encodeMs, `Frame ${index + 1} was not encoded ${within(encodeMs)}`, halt.signal)
+          .then((frame) => {
             if (halt.signal.aborted) return
-            if (sink) return sink.write(index, blob)
-            blobs[index] = blob
+            if (sink) return withDeadline(sink.write(index, frame), writeMs, `Frame ${index + 1} was not written ${within(writeMs)}`, halt.signal)
+            blobs[index] = frame
           })
           .catch((error) => {
             failure ??= { error }
@@ -307,7 +329,7 @@ export class RenderQueue {
     signal: AbortSignal,
     inFlight: Set<Promise<void>>,
     limit: number,
-    store: (index: number, png: Promise<Blob>) => Promise<void>,
+    store: (index: number, encoded: Promise<EncodedFrame>) => Promise<void>,
     failed: () => { error: unknown } | null,
   ) {
     const start = performance.now()

@@ -25,7 +25,13 @@ beforeEach(() => {
     return dir
   })
   host.handle('write_frame', (args: InvokeArgs, options?: InvokeOptions) => {
-    files.set(argsOf(options).path as string, args as Uint8Array)
+    // A repeated frame names the file it repeats instead of carrying bytes.
+    if (args instanceof Uint8Array) files.set(argsOf(options).path as string, args)
+    else {
+      const { path, sameAs } = args as { path: string; sameAs: string }
+      if (!files.has(sameAs)) throw new Error('Failed to write frame: No such file or directory')
+      files.set(path, files.get(sameAs)!)
+    }
     return null
   })
   host.handle('cleanup_temp_dir', (args) => {
@@ -251,5 +257,29 @@ describe('FrameDirectory', () => {
     await Promise.all(writes)
     expect(peak).toBe(MAX_WRITES_IN_FLIGHT)
     expect(calls('create_temp_dir')).toHaveLength(1)
+  })
+
+  it('writes raw frames as .rgba files, a still frame as a second name of the one before, and tells FFmpeg their size', async () => {
+    const raw = (level: number) => ({ width: 2, height: 1, format: 'rgba' as const, pixels: new Uint8Array([level, level, level, 255, level, level, level, 255]) })
+    const [a, b] = [raw(10), raw(20)]
+    const result = await new VideoExporter().export(request({ frames: [a, a, a, b] }))
+    expect(result).toEqual(OK)
+    const repeats = host.calls.filter((call) => call.command === 'write_frame' && !(call.args instanceof Uint8Array))
+    expect(repeats.map((call) => call.args)).toEqual([
+      { path: '/tmp/.tmpdir0/frame_0002.rgba', sameAs: '/tmp/.tmpdir0/frame_0001.rgba' },
+      { path: '/tmp/.tmpdir0/frame_0003.rgba', sameAs: '/tmp/.tmpdir0/frame_0002.rgba' },
+    ])
+    expect([...files.keys()].sort()).toEqual([1, 2, 3, 4].map((n) => `/tmp/.tmpdir0/frame_000${n}.rgba`))
+    expect(files.get('/tmp/.tmpdir0/frame_0003.rgba')).toEqual(a.pixels)
+    expect(files.get('/tmp/.tmpdir0/frame_0004.rgba')).toEqual(b.pixels)
+    expect(calls('encode_frames')[0].args).toMatchObject({ totalFrames: 4, frameWidth: 2, frameHeight: 1, framePixelFormat: 'rgba' })
+  })
+
+  it('refuses a frame of another size than the first, which FFmpeg could not read', async () => {
+    const directory = new FrameDirectory()
+    await directory.write(0, { width: 2, height: 1, format: 'rgba', pixels: new Uint8Array(8) })
+    await expect(directory.write(1, { width: 1, height: 2, format: 'rgba', pixels: new Uint8Array(8) })).rejects.toThrow(
+      'Frame 2 is not of the kind and size of the first frame',
+    )
   })
 })

@@ -11,10 +11,13 @@ import {
   createTempDir,
   encodeFrames,
   onEncoderProgress,
+  repeatFrame,
   writeFrame,
   type AudioTrackExport,
+  type RawFrameSize,
 } from './nativeCommands'
-import type { FrameSink } from './renderQueue'
+import { untilAborted, withDeadline } from './deadline'
+import { FRAME_WRITE_TIMEOUT_MS, type EncodedFrame, type FrameSink } from './renderQueue'
 
 /** An audio track as the exporter receives it: its content still a data URL, not yet a file. */
 export interface ExportAudioSource extends Omit<AudioTrackExport, 'filePath'> {
@@ -41,7 +44,7 @@ export function leftOutAudioNote(tracks: readonly LeftOutAudioTrack[]): string {
 
 export interface ExportRequest {
   /** The frames in order, or the directory the render queue writes them into. */
-  frames: Blob[] | FrameDirectory
+  frames: EncodedFrame[] | FrameDirectory
   /** How many frames the directory holds once rendering has ended; by default the frames given or written so far. */
   totalFrames?: number
   outputPath: string
@@ -59,8 +62,20 @@ export const MAX_WRITES_IN_FLIGHT = 3
 
 export const EXPORT_CANCELLED = 'Export cancelled'
 
-export function frameFileName(frameNumber: number): string {
-  return `frame_${String(frameNumber).padStart(4, '0')}.png`
+/** How a directory's frames are stored, told by the first frame written. */
+export interface FrameFormat {
+  extension: 'png' | 'rgba' | 'yuv'
+  /** Raw frames only: their size and pixel format. */
+  raw?: RawFrameSize
+}
+
+export function frameFileName(frameNumber: number, extension: FrameFormat['extension'] = 'png'): string {
+  return `frame_${String(frameNumber).padStart(4, '0')}.${extension}`
+}
+
+function formatOf(frame: EncodedFrame): FrameFormat {
+  if (frame instanceof Blob) return { extension: 'png' }
+  return { extension: frame.format === 'rgba' ? 'rgba' : 'yuv', raw: { width: frame.width, height: frame.height, pixelFormat: frame.format } }
 }
 
 /** "mp3" for audio/mpeg, the subtype for other audio data URLs, "mp3" when there is none. */
@@ -89,7 +104,8 @@ function messageOf(error: unknown): string {
 
 /**
  * An export's scratch directory, made on first use. Takes frames as they come,
- * with at most MAX_WRITES_IN_FLIGHT writes waiting on the native side.
+ * with at most MAX_WRITES_IN_FLIGHT writes waiting on the native side; a frame
+ * that repeats the one before it becomes a second name of that file.
  */
 export class FrameDirectory implements FrameSink {
   private dir: Promise<string> | null = null
@@ -100,8 +116,22 @@ export class FrameDirectory implements FrameSink {
   private readonly written = new Set<number>()
   private active = 0
   private readonly waiting: (() => void)[] = []
-  /** The bytes of the last PNG read: a still frame hands the same blob again. */
-  private lastPng: { blob: Blob; bytes: Promise<Uint8Array> } | null = null
+  private readonly writes = new Set<Promise<void>>()
+  /** The last few frames handed in, by index, and their writes: a still frame hands the same frame again. */
+  private readonly recent = new Map<number, { frame: EncodedFrame; done: Promise<void> }>()
+  private format: FrameFormat | null = null
+  private readonly formatKnown: Promise<FrameFormat>
+  private tellFormat!: (format: FrameFormat) => void
+  private refuseFormat!: (error: Error) => void
+
+  constructor() {
+    this.formatKnown = new Promise<FrameFormat>((resolve, reject) => {
+      this.tellFormat = resolve
+      this.refuseFormat = reject
+    })
+    // Nobody may be waiting when the directory goes before its first frame.
+    this.formatKnown.catch(() => {})
+  }
 
   path(): Promise<string> {
     // Once removed it stays so: a late write must not make a directory nobody removes.
@@ -114,30 +144,62 @@ export class FrameDirectory implements FrameSink {
     return this.written.size
   }
 
-  async write(index: number, png: Blob): Promise<void> {
-    await this.writeFile(frameFileName(index + 1), png)
+  /** How the frames are stored, once the first one has come. */
+  frameFormat(): Promise<FrameFormat> {
+    return this.formatKnown
+  }
+
+  async write(index: number, frame: EncodedFrame): Promise<void> {
+    const format = formatOf(frame)
+    if (!this.format) {
+      this.format = format
+      this.tellFormat(format)
+    } else if (format.extension !== this.format.extension || format.raw?.width !== this.format.raw?.width || format.raw?.height !== this.format.raw?.height) {
+      // FFmpeg reads one kind and size of frame for the whole video.
+      throw new Error(`Frame ${index + 1} is not of the kind and size of the first frame`)
+    }
+    const name = frameFileName(index + 1, format.extension)
+    const before = this.recent.get(index - 1)
+    const done =
+      before && before.frame === frame
+        ? before.done.then(() => this.repeatFile(name, frameFileName(index, format.extension)))
+        : this.writeFile(name, frame instanceof Blob ? frame : frame.pixels).finally(() => {
+            // Written or not, nothing reads these pixels again: a repeat is a second name of the file.
+            if (!(frame instanceof Blob)) frame.release?.()
+          })
+    this.recent.set(index, { frame, done })
+    this.recent.delete(index - MAX_WRITES_IN_FLIGHT * 8)
+    await done
     this.written.add(index)
   }
 
-  async writeFile(name: string, content: Blob | Uint8Array): Promise<void> {
-    if (this.removed) throw new Error(this.stopReason)
-    while (this.active >= MAX_WRITES_IN_FLIGHT) await new Promise<void>((resume) => this.waiting.push(resume))
-    this.active += 1
-    try {
-      const dir = await this.path()
-      await writeFrame(`${dir}/${name}`, await this.bytesOf(content))
-    } finally {
-      this.active -= 1
-      this.waiting.shift()?.()
-    }
+  writeFile(name: string, content: Blob | Uint8Array): Promise<void> {
+    return this.native(async (dir) => writeFrame(`${dir}/${name}`, content instanceof Uint8Array ? content : new Uint8Array(await content.arrayBuffer())))
   }
 
-  private bytesOf(content: Blob | Uint8Array): Promise<Uint8Array> {
-    if (content instanceof Uint8Array) return Promise.resolve(content)
-    if (this.lastPng?.blob !== content) {
-      this.lastPng = { blob: content, bytes: content.arrayBuffer().then((buffer) => new Uint8Array(buffer)) }
-    }
-    return this.lastPng.bytes
+  private repeatFile(name: string, sameAs: string): Promise<void> {
+    return this.native((dir) => repeatFrame(`${dir}/${name}`, `${dir}/${sameAs}`))
+  }
+
+  private native(call: (dir: string) => Promise<void>): Promise<void> {
+    const write = (async () => {
+      while (!this.removed && this.active >= MAX_WRITES_IN_FLIGHT) await new Promise<void>((resume) => this.waiting.push(resume))
+      if (this.removed) throw new Error(this.stopReason)
+      this.active += 1
+      try {
+        await call(await this.path())
+      } finally {
+        this.active -= 1
+        this.waiting.shift()?.()
+      }
+    })()
+    const settled = write.then(
+      () => {},
+      () => {},
+    )
+    this.writes.add(settled)
+    void settled.then(() => this.writes.delete(settled))
+    return write
   }
 
   /**
@@ -148,7 +210,12 @@ export class FrameDirectory implements FrameSink {
     if (this.removed) return
     this.removed = true
     if (reason) this.stopReason = this.exportFailure = reason
-    this.lastPng = null
+    this.refuseFormat(new Error(this.stopReason))
+    this.recent.clear()
+    // Writes waiting for their turn now fail; the ones on the native side end first
+    // (each has its deadline), so that none lands in a directory being removed.
+    for (const resume of this.waiting.splice(0)) resume()
+    await withDeadline(Promise.all(this.writes), FRAME_WRITE_TIMEOUT_MS, '').catch(() => {})
     if (!this.dir) return
     let path: string
     try {
@@ -207,6 +274,9 @@ export class VideoExporter {
         })
       }
       const { tracks: audio, leftOut } = await this.writeAudio(directory, tempDir, request.audioTracks)
+      // FFmpeg is told how to read the frames, which the first one shows; it ends
+      // with the job's rendering, whichever way that ends.
+      const format = await framesFormat(request, directory)
       if (request.signal?.aborted) return result
       const onAbort = () => {
         cancelEncoding(request.jobId).catch((error) => console.warn('Failed to cancel encoding:', error))
@@ -223,6 +293,7 @@ export class VideoExporter {
           request.totalFrames ?? directory.frameCount,
           request.jobId,
           audio,
+          format?.raw,
         )
         result = leftOut.length > 0 ? { ...encoded, leftOutAudio: leftOut } : encoded
       } finally {
@@ -297,7 +368,17 @@ function waitForTurn(previous: Promise<unknown>, signal?: AbortSignal): Promise<
   })
 }
 
-async function writeAll(directory: FrameDirectory, frames: Blob[]) {
+/** How the request's frames are stored; null when the export was cancelled before the first one came. */
+async function framesFormat(request: ExportRequest, directory: FrameDirectory): Promise<FrameFormat | null> {
+  if (Array.isArray(request.frames)) return request.frames.length > 0 ? formatOf(request.frames[0]) : { extension: 'png' }
+  if (!request.signal) return directory.frameFormat()
+  return untilAborted(directory.frameFormat(), request.signal).catch((error: unknown) => {
+    if (request.signal?.aborted) return null
+    throw error
+  })
+}
+
+async function writeAll(directory: FrameDirectory, frames: EncodedFrame[]) {
   const writes: Promise<void>[] = []
   for (let i = 0; i < frames.length; i++) writes.push(directory.write(i, frames[i]))
   // Every write has ended before the directory may be removed.

@@ -16,8 +16,8 @@ class InstantRenderer implements QueueRenderer {
   gate: Promise<void> = Promise.resolve()
   async initialize() {}
   async dispose() {}
-  async renderFrameToBlob() {
-    await this.gate
+  async renderFrameToBlob(request?: { frameIndex: number }) {
+    if ((request?.frameIndex ?? 0) > 0) await this.gate
     return new Blob(['png'])
   }
   async renderTransitionFrameToBlob() {
@@ -56,7 +56,7 @@ async function drive(done: () => boolean) {
   expect(done()).toBe(true)
 }
 
-/** Holds the drawing of frames until the answered function is called. */
+/** Holds the drawing of the frames after the first (which tells how frames are stored) until the answered function is called. */
 function holdFrames(): () => void {
   let release!: () => void
   renderer.gate = new Promise((resolve) => (release = resolve))

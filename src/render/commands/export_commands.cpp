@@ -51,18 +51,34 @@ CommandResult create_temp_dir(TempDirRegistry& registry) {
     return CommandResult::success(path);
 }
 
-CommandResult write_frame(TempDirRegistry& registry, const std::string& path, const std::vector<std::uint8_t>& data) {
+namespace {
+
+// The failure text when `path` is no file directly inside a scratch directory of this session.
+std::optional<std::string> outside_scratch(TempDirRegistry& registry, const std::string& path) {
     auto slash = path.rfind('/');
     if (slash == std::string::npos || !registry.contains(path.substr(0, slash))) {
-        return CommandResult::failure(std::string(kWriteFrameFailed) + "path is not inside a scratch directory of this session");
+        return std::string(kWriteFrameFailed) + "path is not inside a scratch directory of this session";
     }
     const std::string name = path.substr(slash + 1);
     if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) {
-        return CommandResult::failure(std::string(kWriteFrameFailed) + "invalid file name");
+        return std::string(kWriteFrameFailed) + "invalid file name";
     }
-    if (auto written = encoder::write_frame(path, data); !written.ok()) {
-        return CommandResult::failure(kWriteFrameFailed + written.error());
+    return std::nullopt;
+}
+
+}  // namespace
+
+CommandResult write_frame(TempDirRegistry& registry, const std::string& path, const std::vector<std::uint8_t>& data,
+                          const std::optional<std::string>& same_as) {
+    if (auto refused = outside_scratch(registry, path)) return CommandResult::failure(*refused);
+    if (same_as) {
+        if (auto refused = outside_scratch(registry, *same_as)) return CommandResult::failure(*refused);
+        if (same_as->substr(0, same_as->rfind('/')) != path.substr(0, path.rfind('/'))) {
+            return CommandResult::failure(std::string(kWriteFrameFailed) + "the repeated file is in another directory");
+        }
     }
+    auto written = same_as ? encoder::link_frame(*same_as, path) : encoder::write_frame(path, data);
+    if (!written.ok()) return CommandResult::failure(kWriteFrameFailed + written.error());
     return CommandResult::success();
 }
 
@@ -206,8 +222,11 @@ std::vector<encoder::AudioTrackExport> read_audio_tracks(const json& arguments, 
 void register_export_commands(CommandTable& table) {
     table.add("write_frame", CommandMode::Blocking, [](const json& a, ManagedState&) {
         std::string path = args::read_string(a, "write_frame", "path");
-        std::vector<std::uint8_t> data = args::read_bytes(a, "write_frame", "data");
-        return commands::write_frame(commands::TempDirRegistry::instance(), path, data);
+        // "sameAs": an earlier file of the directory whose content this one repeats (a still frame); no data then.
+        std::optional<std::string> same_as;
+        if (a.is_object() && a.contains("sameAs")) same_as = args::read_string(a, "write_frame", "sameAs");
+        std::vector<std::uint8_t> data = same_as ? std::vector<std::uint8_t>{} : args::read_bytes(a, "write_frame", "data");
+        return commands::write_frame(commands::TempDirRegistry::instance(), path, data, same_as);
     });
     table.add("check_ffmpeg", CommandMode::Blocking, [](const json&, ManagedState&) { return commands::check_ffmpeg(); });
     table.add("encode_frames", CommandMode::Blocking, [](const json& a, ManagedState& state) {
@@ -218,6 +237,10 @@ void register_export_commands(CommandTable& table) {
         request.framerate = args::read_u32(a, name, "framerate");
         request.codec = args::read_string(a, name, "codec");
         request.total_frames = args::read_u32(a, name, "totalFrames");
+        // Given by a page that sends raw pixels; without them the frames are PNG pictures.
+        if (a.is_object() && a.contains("frameWidth")) request.frame_width = args::read_u32(a, name, "frameWidth");
+        if (a.is_object() && a.contains("frameHeight")) request.frame_height = args::read_u32(a, name, "frameHeight");
+        if (a.is_object() && a.contains("framePixelFormat")) request.pixel_format = args::read_string(a, name, "framePixelFormat");
         std::string job_id = args::read_string(a, name, "jobId");
         request.audio_tracks = commands::read_audio_tracks(a, name);
         if (!state.encoder) return CommandResult::failure("Encoder state is not available");

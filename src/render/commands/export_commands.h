@@ -22,7 +22,10 @@ nlohmann::ordered_json encoder_complete_event(const std::string& job_id, const e
 
 CommandResult check_ffmpeg();
 CommandResult create_temp_dir(TempDirRegistry& registry);
-CommandResult write_frame(TempDirRegistry& registry, const std::string& path, const std::vector<std::uint8_t>& data);
+// Writes `data` to `path`, or, with `same_as`, gives the earlier file `same_as`
+// of the same scratch directory the second name `path`.
+CommandResult write_frame(TempDirRegistry& registry, const std::string& path, const std::vector<std::uint8_t>& data,
+                          const std::optional<std::string>& same_as = std::nullopt);
 CommandResult cleanup_temp_dir(TempDirRegistry& registry, const std::string& path);
 // Fails only when another encoding holds the encoder; a failed run is an answer.
 CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::EncodeRequest& request,

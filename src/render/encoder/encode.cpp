@@ -256,12 +256,28 @@ std::string track_chain(const AudioTrackExport& track, std::size_t position, std
     return input + joined + label;
 }
 
+FrameInput frame_input(const EncodeRequest& request) {
+    if (request.frame_width == 0 || request.frame_height == 0) return {"png", 0};
+    const std::uint64_t pixels = std::uint64_t{request.frame_width} * request.frame_height;
+    if (request.pixel_format == "yuv420p") {
+        return {"yuv", pixels + 2 * ((request.frame_width + 1) / 2) * std::uint64_t{(request.frame_height + 1) / 2}};
+    }
+    return {"rgba", pixels * 4};
+}
+
 Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request, const std::string& output_file,
                                                   const DurationProbe& probe) {
     // Errors only: then every line FFmpeg writes to standard error says what went wrong.
     // The frames come on standard input, in order, as the page finishes them (frame_feed.h).
-    std::vector<std::string> words = {"-hide_banner", "-v", "error", "-y", "-f", "png_pipe", "-framerate",
-                                      std::to_string(request.framerate), "-i", "pipe:0"};
+    std::vector<std::string> words = {"-hide_banner", "-v", "error", "-y"};
+    if (frame_input(request).frame_bytes != 0) {
+        // Raw pixels as the page sends them: neither side encodes or decodes a picture.
+        words.insert(words.end(), {"-f", "rawvideo", "-pix_fmt", request.pixel_format, "-video_size",
+                                   std::to_string(request.frame_width) + "x" + std::to_string(request.frame_height)});
+    } else {
+        words.insert(words.end(), {"-f", "png_pipe"});
+    }
+    words.insert(words.end(), {"-framerate", std::to_string(request.framerate), "-i", "pipe:0"});
 
     const double video_ms = video_length_ms(request);
     struct Usable {
@@ -364,6 +380,9 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
     if (request.codec != "h264" && request.codec != "vp9") return EncoderResult::failure("Unsupported codec: " + request.codec);
     // A job cancelled before its encoding began touches nothing: no FFmpeg, no file beside the target.
     if (cancelled && cancelled()) return EncoderResult::failure(kEncodingCancelled);
+    if (request.pixel_format != "rgba" && request.pixel_format != "yuv420p") {
+        return EncoderResult::failure("Unsupported frame pixel format: " + request.pixel_format);
+    }
     auto output = PartialOutput::create(request.output_path);
     if (!output.ok()) return EncoderResult::failure(output.error());
     auto arguments = ffmpeg_arguments(request, output.value()->path(), probe_duration_ms);
@@ -379,7 +398,7 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
     auto& child = *started.value();
     ErrorOutput errors(child.stderr_fd());
     FrameFeeder feeder(request.input_dir, request.total_frames, child.release_stdin(), cancelled,
-                       request.frame_wait_limit);
+                       request.frame_wait_limit, frame_input(request));
 
     // A frame that never comes stops FFmpeg like a cancel, so that a part of the video is never taken for all of it.
     bool stopped = false;

@@ -4,6 +4,7 @@
 // once and takes each frame as soon as it has been written, so the frames may
 // still be on their way when the run begins.
 #include "core/result.h"
+#include "render/encoder/frame_feed.h"
 #include "render/encoder/records.h"
 
 #include <chrono>
@@ -26,6 +27,12 @@ struct EncodeRequest {
     std::string codec;
     std::uint32_t total_frames = 0;
     std::vector<AudioTrackExport> audio_tracks;
+    // Raw frames of this size when both are given, in `pixel_format`: "rgba"
+    // ("frame_0001.rgba", ...) or "yuv420p" ("frame_0001.yuv", ...); PNG pictures
+    // ("frame_0001.png", ...) when they are 0.
+    std::uint32_t frame_width = 0;
+    std::uint32_t frame_height = 0;
+    std::string pixel_format = "rgba";
     // How long the run waits for the next frame file before it gives up.
     std::chrono::milliseconds frame_wait_limit{kFrameWaitLimit};
 };
@@ -39,6 +46,9 @@ inline constexpr const char* kEncodingCancelled = "Encoding cancelled";
 
 // An audio file's length in milliseconds, or nullopt when it cannot be told.
 using DurationProbe = std::function<std::optional<double>(const std::string& file)>;
+
+// How the request's frames are stored, for the feeder.
+FrameInput frame_input(const EncodeRequest& request);
 
 // FFmpeg's argument words for a request (the program name not included), writing
 // to `output_file`, or the failure text of an unsupported codec. The probe is

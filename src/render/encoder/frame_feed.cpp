@@ -3,6 +3,7 @@
 #include "core/os_error.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <vector>
 
 namespace vorlane::render::encoder {
@@ -29,16 +31,9 @@ bool is_dir(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Writes all of `data`; false when the reader has gone (or another write error).
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+std::string seconds(std::chrono::milliseconds limit) {
+    const auto whole = limit.count() / 1000;
+    return std::to_string(whole > 0 ? whole : 1) + " s";
 }
 
 }  // namespace
@@ -48,18 +43,9 @@ FrameArrivals& FrameArrivals::instance() {
     return arrivals;
 }
 
-FrameArrivals::Writing::Writing(FrameArrivals& arrivals, std::string path)
-    : arrivals_(arrivals), path_(std::move(path)) {
-    std::lock_guard lock(arrivals_.mutex_);
-    arrivals_.writing_.insert(path_);
-}
-
-FrameArrivals::Writing::~Writing() {
-    {
-        std::lock_guard lock(arrivals_.mutex_);
-        arrivals_.writing_.erase(arrivals_.writing_.find(path_));
-    }
-    arrivals_.changed_.notify_all();
+void FrameArrivals::arrived() {
+    { std::lock_guard lock(mutex_); }
+    changed_.notify_all();
 }
 
 FrameArrivals::Wait FrameArrivals::wait_for(const std::string& path, const std::string& dir,
@@ -68,26 +54,32 @@ FrameArrivals::Wait FrameArrivals::wait_for(const std::string& path, const std::
     std::unique_lock lock(mutex_);
     while (true) {
         if (stop && stop()) return Wait::Stopped;
-        // A writer marks its file before creating it, under this lock: a file
-        // that exists and is not marked is complete.
-        if (writing_.count(path) == 0 && is_file(path)) return Wait::Ready;
+        if (is_file(path)) return Wait::Ready;
         if (!is_dir(dir)) return Wait::Gone;
         if (std::chrono::steady_clock::now() >= deadline) return Wait::Idle;
         changed_.wait_for(lock, kRecheck);
     }
 }
 
-std::string frame_file(const std::string& dir, std::uint32_t number) {
+std::string frame_file(const std::string& dir, std::uint32_t number, const std::string& extension) {
     char name[32];
-    std::snprintf(name, sizeof name, "frame_%04u.png", number);
+    std::snprintf(name, sizeof name, "frame_%04u.", number);
     std::string path = dir;
     if (!path.empty() && path.back() != '/') path += '/';
-    return path + name;
+    return path + name + extension;
 }
 
 FrameFeeder::FrameFeeder(std::string dir, std::uint32_t total, int fd, std::function<bool()> stop,
-                         std::chrono::milliseconds idle_limit)
-    : dir_(std::move(dir)), total_(total), fd_(fd), stop_(std::move(stop)), idle_limit_(idle_limit) {
+                         std::chrono::milliseconds idle_limit, FrameInput input)
+    : dir_(std::move(dir)), total_(total), fd_(fd), stop_(std::move(stop)), idle_limit_(idle_limit),
+      input_(std::move(input)) {
+    if (fd_ >= 0) {
+        // Writes that FFmpeg does not take must not block the feeder beyond its limit or a stop.
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        // A raw 1080p frame is 8 MB: a larger pipe moves it in far fewer turns (the
+        // system may grant less, which only costs turns).
+        ::fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
+    }
     thread_ = std::thread([this] { run(); });
 }
 
@@ -114,6 +106,85 @@ void FrameFeeder::fail(std::string text) {
     failed_ = true;
 }
 
+// Writes all of `data` into FFmpeg's input; false when it cannot go on (the
+// reader has gone, a stop, or FFmpeg took nothing for the idle limit, which fails the run).
+bool FrameFeeder::write_out(const char* data, std::size_t size, const std::function<bool()>& stop) {
+    auto deadline = std::chrono::steady_clock::now() + idle_limit_;
+    while (size > 0) {
+        ssize_t n = ::write(fd_, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            deadline = std::chrono::steady_clock::now() + idle_limit_;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (stop()) return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            fail("FFmpeg took no frame data for " + seconds(idle_limit_));
+            return false;
+        }
+        pollfd ready{fd_, POLLOUT, 0};
+        ::poll(&ready, 1, static_cast<int>(kRecheck.count()));
+    }
+    return true;
+}
+
+FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path, std::uint64_t& size) {
+    const std::string frame = "frame " + std::to_string(number);
+    int file;
+    do {
+        file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (file < 0 && errno == EINTR);
+    if (file < 0) {
+        fail("Failed to read " + frame + ": " + os_error_text(errno));
+        return Fed::Failed;
+    }
+    struct stat info;
+    if (::fstat(file, &info) != 0) {
+        fail("Failed to read " + frame + ": " + os_error_text(errno));
+        ::close(file);
+        return Fed::Failed;
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+    // A frame cut short would shift every later picture in a raw stream (and be a
+    // broken picture in any other): FFmpeg never gets it.
+    if (input_.frame_bytes != 0 && size != input_.frame_bytes) {
+        fail("Frame " + std::to_string(number) + " is incomplete: it holds " + std::to_string(size) + " of its " +
+             std::to_string(input_.frame_bytes) + " bytes");
+        ::close(file);
+        return Fed::Failed;
+    }
+    auto stop = [this] { return finishing_.load() || (stop_ && stop_()); };
+    std::vector<char> buffer(1 << 20);
+    std::uint64_t read_total = 0;
+    Fed outcome = Fed::Whole;
+    while (true) {
+        ssize_t n = ::read(file, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            fail("Failed to read " + frame + ": " + os_error_text(errno));
+            outcome = Fed::Failed;
+            break;
+        }
+        if (n == 0) break;
+        read_total += static_cast<std::uint64_t>(n);
+        if (input_.frame_bytes != 0 && read_total > input_.frame_bytes) break;
+        if (!write_out(buffer.data(), static_cast<std::size_t>(n), stop)) {
+            outcome = failed_ ? Fed::Failed : stop() ? Fed::Stopped : Fed::Closed;
+            break;
+        }
+    }
+    ::close(file);
+    if (outcome == Fed::Whole && input_.frame_bytes != 0 && read_total != input_.frame_bytes) {
+        fail("Frame " + std::to_string(number) + " is incomplete: it holds " + std::to_string(read_total) + " of its " +
+             std::to_string(input_.frame_bytes) + " bytes");
+        return Fed::Failed;
+    }
+    return outcome;
+}
+
 void FrameFeeder::run() {
     // Writing into a pipe whose reader has exited raises SIGPIPE, which would end
     // the editor: blocked on this thread, the write fails with EPIPE instead (a
@@ -124,9 +195,11 @@ void FrameFeeder::run() {
     pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
 
     auto stop = [this] { return finishing_.load() || (stop_ && stop_()); };
-    std::vector<char> buffer;
+    // Fed frames still on disk, oldest first, and their bytes.
+    std::deque<std::pair<std::string, std::uint64_t>> kept;
+    std::uint64_t kept_bytes = 0;
     for (std::uint32_t number = 1; number <= total_; ++number) {
-        const std::string path = frame_file(dir_, number);
+        const std::string path = frame_file(dir_, number, input_.extension);
         const auto waited = FrameArrivals::instance().wait_for(path, dir_, stop, idle_limit_);
         if (waited == FrameArrivals::Wait::Stopped) break;
         if (waited == FrameArrivals::Wait::Gone) {
@@ -134,37 +207,19 @@ void FrameFeeder::run() {
             break;
         }
         if (waited == FrameArrivals::Wait::Idle) {
-            fail("Frame " + std::to_string(number) + " did not arrive within " +
-                 std::to_string(idle_limit_.count() / 1000) + " s");
+            fail("Frame " + std::to_string(number) + " did not arrive within " + seconds(idle_limit_));
             break;
         }
-        int file;
-        do {
-            file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        } while (file < 0 && errno == EINTR);
-        if (file < 0) {
-            fail("Failed to read frame " + std::to_string(number) + ": " + os_error_text(errno));
-            break;
+        std::uint64_t size = 0;
+        if (feed(number, path, size) != Fed::Whole) break;
+        kept.emplace_back(path, size);
+        kept_bytes += size;
+        // The newest stays: the next frame may be written as a second name of it.
+        while (kept.size() > 1 && kept_bytes > kKeptFedBytes) {
+            ::unlink(kept.front().first.c_str());
+            kept_bytes -= kept.front().second;
+            kept.pop_front();
         }
-        bool fed = true;
-        buffer.resize(1 << 20);
-        while (true) {
-            ssize_t n = ::read(file, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                fail("Failed to read frame " + std::to_string(number) + ": " + os_error_text(errno));
-                fed = false;
-                break;
-            }
-            if (n == 0) break;
-            if (!write_all(fd_, buffer.data(), static_cast<std::size_t>(n))) {
-                // FFmpeg no longer reads: its exit status tells why.
-                fed = false;
-                break;
-            }
-        }
-        ::close(file);
-        if (!fed) break;
     }
     // The end of the input: FFmpeg finishes the video. After a failure the pipe
     // stays open until the run has stopped FFmpeg, so that it never takes the

@@ -2,7 +2,8 @@
 // Frames reach FFmpeg while the page still renders: the encoding run starts
 // FFmpeg on a pipe and a feeder hands it the numbered frame files of the
 // scratch directory in order, each as soon as "write_frame" has finished it.
-// The files stay where they are (the scratch directory is removed as a whole).
+// Fed frames stay a while (a still frame is written as a second name of the one
+// before it), then go; the scratch directory is removed as a whole at the end.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,57 +11,57 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 
 namespace vorlane::render::encoder {
 
-// Which scratch files are being written at this moment, process-wide, so that a
-// feeder never reads a frame that is only half there. Every frame write goes
-// through write_frame (scratch.h), which marks its file for the time it writes.
+// Wakes the feeders waiting for frames whenever a scratch file has arrived.
+// Every frame write goes through write_frame or link_frame (scratch.h), which
+// put a file under its name only once it is whole; a feeder also looks again
+// every few milliseconds, so files put there by other means are found too.
 class FrameArrivals {
 public:
     static FrameArrivals& instance();
 
-    // Marks a file as being written for the guard's lifetime.
-    class Writing {
-    public:
-        Writing(FrameArrivals& arrivals, std::string path);
-        ~Writing();
-        Writing(const Writing&) = delete;
-        Writing& operator=(const Writing&) = delete;
-
-    private:
-        FrameArrivals& arrivals_;
-        std::string path_;
-    };
+    // A file has been put in place.
+    void arrived();
 
     enum class Wait { Ready, Stopped, Gone, Idle };
-    // Blocks until `path` is a complete file (Ready), `stop` answers true
-    // (Stopped), `dir` is no directory any more (Gone) or `idle_limit` has
-    // passed (Idle).
+    // Blocks until `path` is a file (Ready), `stop` answers true (Stopped),
+    // `dir` is no directory any more (Gone) or `idle_limit` has passed (Idle).
     Wait wait_for(const std::string& path, const std::string& dir, const std::function<bool()>& stop,
                   std::chrono::milliseconds idle_limit);
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::multiset<std::string> writing_;
+};
+
+// How the frames of a run are stored: PNG pictures of any size, or raw pixels,
+// every frame exactly `frame_bytes` long.
+struct FrameInput {
+    std::string extension = "png";
+    std::uint64_t frame_bytes = 0;  // 0: not known (PNG)
 };
 
 // The path of frame `number` (1-based) in `dir`: frame_0001.png, ...
-std::string frame_file(const std::string& dir, std::uint32_t number);
+std::string frame_file(const std::string& dir, std::uint32_t number, const std::string& extension = "png");
+
+// Fed frames the scratch directory keeps before the oldest are removed, so
+// that a long video of raw frames does not fill the disk.
+inline constexpr std::uint64_t kKeptFedBytes = 64ull << 20;
 
 // Writes frames 1 to `total` of `dir` into `fd` (FFmpeg's standard input) on a
 // thread of its own and closes `fd` after the last one, or as soon as feeding
 // cannot go on. A frame that does not come (the directory removed, nothing new
-// for `idle_limit`, a read error) is a failure; FFmpeg having stopped reading is
-// not (its exit status says why).
+// for `idle_limit`, a read error), one of the wrong length, or FFmpeg taking
+// nothing for `idle_limit` is a failure; FFmpeg having stopped reading is not
+// (its exit status says why).
 class FrameFeeder {
 public:
     FrameFeeder(std::string dir, std::uint32_t total, int fd, std::function<bool()> stop,
-                std::chrono::milliseconds idle_limit);
+                std::chrono::milliseconds idle_limit, FrameInput input = {});
     ~FrameFeeder();
     FrameFeeder(const FrameFeeder&) = delete;
     FrameFeeder& operator=(const FrameFeeder&) = delete;
@@ -71,7 +72,10 @@ public:
     void finish();
 
 private:
+    enum class Fed { Whole, Stopped, Closed, Failed };
     void run();
+    Fed feed(std::uint32_t number, const std::string& path, std::uint64_t& size);
+    bool write_out(const char* data, std::size_t size, const std::function<bool()>& stop);
     void fail(std::string text);
     void close_input();
 
@@ -80,6 +84,7 @@ private:
     int fd_;
     const std::function<bool()> stop_;
     const std::chrono::milliseconds idle_limit_;
+    const FrameInput input_;
     std::atomic<bool> finishing_{false};
     std::atomic<bool> failed_{false};
     mutable std::mutex mutex_;

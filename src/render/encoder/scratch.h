@@ -33,9 +33,15 @@ private:
 // directory (mode 0700). On failure: the cause, then " at path " and the quoted path.
 Result<TempDir> create_temp_dir();
 
-// Writes `bytes` to `path` as a whole, creating or emptying the file. Never
-// follows a symbolic link at `path`. On failure: the system's error text.
+// Writes `bytes` to `path` as a whole: the file appears under its name only
+// once complete (written beside it and renamed), replacing what was there; a
+// failed write leaves nothing behind. Never follows a symbolic link at `path`.
+// On failure: the system's error text.
 Result<void> write_frame(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Gives the file at `from` the second name `path` (in the same directory), the
+// same way: whole or not at all. On failure: the system's error text.
+Result<void> link_frame(const std::string& from, const std::string& path);
 
 // Removes a directory with everything in it (links are removed, not followed).
 Result<void> remove_dir_all(const std::string& path);
