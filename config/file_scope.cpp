@@ -47,6 +47,20 @@ fs::path resolve(const fs::path& path) {
     return resolved;
 }
 
+// The entry a path names, as a command that acts on the entry itself (remove,
+// rename, mkdir) takes it: its folder resolved, its last component kept, so a link
+// stays the link. Trailing separators name the same entry; a last component "." or
+// ".." names a folder reached through the path, which is resolved whole.
+fs::path resolve_named(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error) absolute = path;
+    while (absolute.has_relative_path() && absolute.filename().empty()) absolute = absolute.parent_path();
+    const fs::path name = absolute.filename();
+    if (name.empty() || name == "." || name == "..") return resolve(absolute);
+    return resolve(absolute.parent_path()) / name;
+}
+
 // Whole-component containment strictly below the folder: /home/al holds /home/al/x
 // but neither /home/alice nor /home/al itself. "$HOME/**" names what lies below the
 // home folder; admitting the folder itself would let one recursive remove take it all.
@@ -91,27 +105,55 @@ const std::vector<std::string>& file_scope_patterns() {
     return patterns;
 }
 
-Result<fs::path> check_file_scope(const std::string& requested, const BaseFolders& folders) {
-    const Failure refusal{"forbidden path: " + requested};
-    if (requested.empty() || requested.find('\0') != std::string::npos) return refusal;
-    const fs::path resolved = resolve(requested);
-    const std::vector<const fs::path*> order = {&folders.appdata, &folders.document, &folders.download,
-                                                &folders.video,   &folders.temp,     &folders.home};
-    std::vector<fs::path> bases;
-    for (const fs::path* folder : order) {
+namespace {
+
+// The scope's base folders in the allow list's order, resolved; an entry's named
+// form (its own folder resolved, its name kept) too, where a base folder is itself
+// a link. The root folder is never a base.
+struct Base {
+    fs::path resolved;
+    fs::path named;
+};
+
+std::vector<Base> scope_bases(const BaseFolders& folders) {
+    std::vector<Base> bases;
+    for (const fs::path* folder : {&folders.appdata, &folders.document, &folders.download, &folders.video,
+                                   &folders.temp, &folders.home}) {
         if (folder->empty()) continue;
-        fs::path base = resolve(*folder);
+        Base base{resolve(*folder), resolve_named(*folder)};
         // A home folder of "/" would admit the whole disk: never treat the root as a scope.
-        if (base == base.root_path()) continue;
-        // A base folder itself stays out even where another one holds it (Documents
-        // lies below the home folder): removing it would take the user's folder whole.
-        if (resolved == base) return refusal;
+        if (base.resolved == base.resolved.root_path()) continue;
         bases.push_back(std::move(base));
     }
-    for (const fs::path& base : bases) {
-        if (below(resolved, base)) return resolved;
+    return bases;
+}
+
+Result<fs::path> admit(const std::string& requested, const fs::path& path, const BaseFolders& folders) {
+    const Failure refusal{"forbidden path: " + requested};
+    const std::vector<Base> bases = scope_bases(folders);
+    // A base folder itself stays out even where another one holds it (Documents
+    // lies below the home folder): removing it would take the user's folder whole.
+    for (const Base& base : bases) {
+        if (path == base.resolved || path == base.named) return refusal;
+    }
+    for (const Base& base : bases) {
+        if (below(path, base.resolved)) return path;
     }
     return refusal;
+}
+
+bool unusable(const std::string& requested) { return requested.empty() || requested.find('\0') != std::string::npos; }
+
+}  // namespace
+
+Result<fs::path> check_file_scope(const std::string& requested, const BaseFolders& folders) {
+    if (unusable(requested)) return Failure{"forbidden path: " + requested};
+    return admit(requested, resolve(requested), folders);
+}
+
+Result<fs::path> check_file_scope_as_named(const std::string& requested, const BaseFolders& folders) {
+    if (unusable(requested)) return Failure{"forbidden path: " + requested};
+    return admit(requested, resolve_named(requested), folders);
 }
 
 }  // namespace vorlane::config

@@ -40,4 +40,11 @@ const std::vector<std::string>& file_scope_patterns();
 // path, or fails with the refusal text "forbidden path: <path as sent>".
 Result<std::filesystem::path> check_file_scope(const std::string& requested, const BaseFolders& folders);
 
+// The same check for a path that a command acts on as an entry of its folder
+// (remove, rename, mkdir): the folder is resolved as above but the last component
+// is kept, so a link is judged, and then removed or renamed, where the link itself
+// lies, never where it points. A last component "." or ".." is resolved whole. A
+// base folder stays out also under the name it has where it is itself a link.
+Result<std::filesystem::path> check_file_scope_as_named(const std::string& requested, const BaseFolders& folders);
+
 }  // namespace vorlane::config

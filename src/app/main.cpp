@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
 
     // 5. The program's own commands.
     auto commands = std::make_shared<const CommandTable>(program_commands());
-    builder.invoke_handler([commands](const std::string& name, nlohmann::json args, ReplyChannel reply,
+    builder.invoke_handler([commands](const std::string& name, CallArguments args, ReplyChannel reply,
                                       ManagedState& state) {
         return commands->dispatch(name, std::move(args), std::move(reply), state);
     });

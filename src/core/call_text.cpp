@@ -319,4 +319,73 @@ json parse_call_text(std::string_view text) {
     return message;
 }
 
+namespace {
+
+// Takes top-level members until both "key" and "command" have been read, then
+// stops the parse: what follows (the arguments) is never scanned here.
+class HeadReader : public nlohmann::json_sax<json> {
+public:
+    CallHead head;
+    bool has_key = false, has_command = false;
+
+    bool done() const { return has_key && has_command; }
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool string(string_t& text) override {
+        if (depth_ == 1 && member_ == Member::Key && !has_key) {
+            head.key = text;
+            has_key = true;
+        } else if (depth_ == 1 && member_ == Member::Command && !has_command) {
+            head.command = text;
+            has_command = true;
+        }
+        return value();
+    }
+    bool start_object(std::size_t) override { return open(true); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override {
+        if (depth_ == 1) member_ = name == "key" ? Member::Key : name == "command" ? Member::Command : Member::Other;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    enum class Member { Other, Key, Command };
+    Member member_ = Member::Other;
+    int depth_ = 0;
+
+    // After a top-level member's value: stop once both are known. A call that is
+    // not an object stops at once.
+    bool value() {
+        if (depth_ == 0) return false;
+        if (depth_ == 1) member_ = Member::Other;
+        return !done();
+    }
+    bool open(bool object) {
+        if (depth_ == 0 && !object) return false;
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return depth_ > 0 && value();
+    }
+};
+
+}  // namespace
+
+std::optional<CallHead> read_call_head(std::string_view text) {
+    HeadReader reader;
+    json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json, false);
+    if (!reader.done()) return std::nullopt;
+    return std::move(reader.head);
+}
+
 }  // namespace vorlane

@@ -7,6 +7,8 @@
 // bytes and leaves every other part of the text to the ordinary JSON parser.
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vorlane {
@@ -19,5 +21,17 @@ namespace vorlane {
 // Any other list there (256, 1.5, "7", ...) stays a list, so the argument reader
 // refuses it with its usual text; other commands see nothing different.
 nlohmann::json parse_call_text(std::string_view text);
+
+// The call's key and command, read without reading its arguments: the page's
+// bridge writes them first, so a call of any size costs the thread that takes it
+// in only these few bytes. Nullopt when the text does not begin as a call (an
+// object whose first members include "key" and "command" as texts). The rest of
+// the text is not looked at; where it turns out malformed, reading the
+// arguments (CallArguments) fails.
+struct CallHead {
+    std::string key;
+    std::string command;
+};
+std::optional<CallHead> read_call_head(std::string_view text);
 
 }  // namespace vorlane

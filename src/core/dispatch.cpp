@@ -1,11 +1,14 @@
 #include "core/dispatch.h"
 
+#include "core/call_text.h"
 #include "core/host_services.h"
 #include "core/json_text.h"
 #include "core/runtime.h"
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 namespace vorlane {
 
@@ -120,30 +123,92 @@ std::vector<std::uint8_t> read_bytes(const json& args, const std::string& comman
 
 }  // namespace args
 
+CallArguments CallArguments::in_call_text(std::string call_text) {
+    CallArguments arguments;
+    arguments.call_text_ = std::move(call_text);
+    return arguments;
+}
+
+Result<json> CallArguments::read() && {
+    if (!call_text_) return std::move(arguments_);
+    json call = parse_call_text(*call_text_);
+    call_text_.reset();
+    if (!call.is_object()) return Failure{"malformed host call"};
+    auto found = call.find("args");
+    if (found == call.end()) return json::object();
+    return std::move(*found);
+}
+
+// The call of a Coalesced command that waits for its turn, and those it replaced.
+struct CommandTable::Queue {
+    struct Call {
+        CallArguments arguments;
+        ReplyChannel reply;
+    };
+    std::mutex mutex;
+    bool running = false;
+    std::optional<Call> waiting;
+    std::vector<ReplyChannel> replaced;
+};
+
 void CommandTable::add(const std::string& name, CommandMode mode, CommandBody body) {
-    commands_[name] = Entry{mode, std::move(body)};
+    commands_[name] = Entry{mode, std::move(body), mode == CommandMode::Coalesced ? std::make_shared<Queue>() : nullptr};
 }
 
 namespace {
 
 // A body must answer with a value or a text; an escaped exception (an argument
 // reader's included) still reaches the page as a text instead of leaving the call pending.
-CommandResult run_body(const CommandBody& body, const json& arguments, ManagedState& state) {
-    return capture([&] { return body(arguments, state); });
+CommandResult run_body(const CommandBody& body, CallArguments arguments, ManagedState& state) {
+    return capture([&]() -> CommandResult {
+        Result<json> read = std::move(arguments).read();
+        if (!read.ok()) return CommandResult::failure(read.error());
+        return body(read.value(), state);
+    });
 }
 
 }  // namespace
 
-bool CommandTable::dispatch(const std::string& name, json arguments, ReplyChannel reply, ManagedState& state) const {
+bool CommandTable::dispatch(const std::string& name, CallArguments arguments, ReplyChannel reply,
+                            ManagedState& state) const {
     auto it = commands_.find(name);
     if (it == commands_.end()) return false;
     const Entry& entry = it->second;
     if (entry.mode == CommandMode::Sync) {
-        reply.answer(run_body(entry.body, arguments, state));
+        reply.answer(run_body(entry.body, std::move(arguments), state));
+        return true;
+    }
+    if (entry.mode == CommandMode::Coalesced) {
+        std::shared_ptr<Queue> queue = entry.queue;
+        {
+            std::lock_guard lock(queue->mutex);
+            if (queue->waiting) queue->replaced.push_back(std::move(queue->waiting->reply));
+            queue->waiting.emplace(Queue::Call{std::move(arguments), std::move(reply)});
+            if (queue->running) return true;
+            queue->running = true;
+        }
+        // One task runs the calls in turn while they keep coming.
+        Runtime::instance().spawn_command([queue, body = entry.body, state]() mutable {
+            for (;;) {
+                std::optional<Queue::Call> call;
+                std::vector<ReplyChannel> replaced;
+                {
+                    std::lock_guard lock(queue->mutex);
+                    if (!queue->waiting) {
+                        queue->running = false;
+                        return;
+                    }
+                    call.swap(queue->waiting);
+                    replaced.swap(queue->replaced);
+                }
+                call->reply.answer(run_body(body, std::move(call->arguments), state));
+                for (ReplyChannel& earlier : replaced) earlier.answer(CommandResult::success());
+            }
+        });
         return true;
     }
     auto task = [body = entry.body, arguments = std::move(arguments), reply, state]() mutable {
-        reply.answer(run_body(body, arguments, state));
+        reply.answer(run_body(body, std::move(arguments), state));
     };
     if (entry.mode == CommandMode::Blocking) {
         Runtime::instance().spawn_command(std::move(task));

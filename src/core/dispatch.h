@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vorlane {
@@ -72,8 +73,33 @@ std::string mismatch(const nlohmann::json& value, const std::string& expected);
 // Sync bodies run on the caller's thread; Async ones on a runtime worker, which
 // they must not hold for long (the bridge's sockets share those threads); Blocking
 // ones (that wait on a process, a file or a long run) on the runtime's pool for
-// blocking commands.
-enum class CommandMode { Sync, Async, Blocking };
+// blocking commands. Coalesced ones also run on that pool, for work whose cost grows
+// with its input (a whole document to read and write out), one call at a time in
+// the order the calls came; a call still waiting when a newer one of the same
+// command comes is not run but answered with null once the newer one has been, so
+// a caller that sends faster than the work goes holds at most one call waiting.
+// Only a command whose latest call makes the earlier ones moot, and whose answer is
+// null, may be Coalesced.
+enum class CommandMode { Sync, Async, Blocking, Coalesced };
+
+// A command's arguments: already read, or still inside the text of the page's
+// whole call ({"key": ..., "command": ..., "args": {...}}, read as parse_call_text
+// reads it). A command that does not run on the caller's thread reads them where it
+// runs, so a large call costs the thread that delivers it no parsing at all.
+class CallArguments {
+public:
+    CallArguments(nlohmann::json arguments) : arguments_(std::move(arguments)) {}  // NOLINT: implicit on purpose
+    static CallArguments in_call_text(std::string call_text);
+
+    // The arguments object ({} for a call without "args"); a call text that turns
+    // out malformed fails with "malformed host call".
+    Result<nlohmann::json> read() &&;
+
+private:
+    CallArguments() = default;
+    nlohmann::json arguments_;
+    std::optional<std::string> call_text_;
+};
 
 using CommandBody = std::function<CommandResult(const nlohmann::json& args, ManagedState& state)>;
 
@@ -86,12 +112,14 @@ public:
     // Returns false (and leaves the reply unanswered) when the name is not one of
     // the table's; otherwise answers the reply exactly once, at once for sync
     // commands, from a runtime task for the others.
-    bool dispatch(const std::string& name, nlohmann::json args, ReplyChannel reply, ManagedState& state) const;
+    bool dispatch(const std::string& name, CallArguments args, ReplyChannel reply, ManagedState& state) const;
 
 private:
+    struct Queue;
     struct Entry {
         CommandMode mode;
         CommandBody body;
+        std::shared_ptr<Queue> queue;  // Coalesced commands' waiting call
     };
     std::map<std::string, Entry> commands_;
 };

@@ -23,6 +23,20 @@ struct Scope {
     // The resolved path inside the scope; a refusal escapes as an Error, which
     // the call answers with its text.
     fs::path check(const std::string& requested) const { return config::check_file_scope(requested, folders).value(); }
+
+    // For commands that act on the entry itself (remove, rename, mkdir): the path
+    // as named, a link being the link, checked where it lies.
+    fs::path check_named(const std::string& requested) const {
+        return config::check_file_scope_as_named(requested, folders).value();
+    }
+
+    // For writes, which go through a link to the file it names like any program
+    // opening the path: both the link's own place and its target must be inside.
+    // Answers the target, which is replaced whole; the link stays.
+    fs::path check_write(const std::string& requested) const {
+        check_named(requested);
+        return check(requested);
+    }
 };
 
 std::string read_path(const Invocation& call, const char* key) {
@@ -105,7 +119,7 @@ ServiceCommand command(std::shared_ptr<const Scope> scope, Body body) {
 CommandResult write_command(const Invocation& call, const Scope& scope) {
     const std::string requested = write_target(call);
     const std::string data = write_data(call);
-    const fs::path path = scope.check(requested);
+    const fs::path path = scope.check_write(requested);
     if (auto written = write_file_atomically(path, data); !written.ok()) return CommandResult::failure(written.error());
     return CommandResult::success();
 }
@@ -188,7 +202,7 @@ HostService make_fs_service(config::BaseFolders folders) {
     });
 
     service.commands["mkdir"] = command(scope, [](const Invocation& call, const Scope& scope) {
-        const fs::path path = scope.check(read_path(call, "path"));
+        const fs::path path = scope.check_named(read_path(call, "path"));
         std::error_code error;
         if (option_flag(call, "recursive")) {
             fs::create_directories(path, error);
@@ -199,8 +213,10 @@ HostService make_fs_service(config::BaseFolders folders) {
         return CommandResult::success();
     });
 
+    // A link is removed as a link: neither the check nor the removal follows it
+    // (remove_all does not descend through links either).
     service.commands["remove"] = command(scope, [](const Invocation& call, const Scope& scope) {
-        const fs::path path = scope.check(read_path(call, "path"));
+        const fs::path path = scope.check_named(read_path(call, "path"));
         std::error_code error;
         if (option_flag(call, "recursive")) {
             fs::remove_all(path, error);
@@ -212,8 +228,8 @@ HostService make_fs_service(config::BaseFolders folders) {
     });
 
     service.commands["rename"] = command(scope, [](const Invocation& call, const Scope& scope) {
-        const fs::path from = scope.check(read_path(call, "oldPath"));
-        const fs::path to = scope.check(read_path(call, "newPath"));
+        const fs::path from = scope.check_named(read_path(call, "oldPath"));
+        const fs::path to = scope.check_named(read_path(call, "newPath"));
         std::error_code error;
         fs::rename(from, to, error);
         if (error) return CommandResult::failure(error_text(error));
@@ -222,7 +238,7 @@ HostService make_fs_service(config::BaseFolders folders) {
 
     service.commands["copy_file"] = command(scope, [](const Invocation& call, const Scope& scope) {
         const fs::path from = scope.check(read_path(call, "fromPath"));
-        const fs::path to = scope.check(read_path(call, "toPath"));
+        const fs::path to = scope.check_write(read_path(call, "toPath"));
         if (auto written = write_file_atomically(to, read_all(from)); !written.ok()) {
             return CommandResult::failure(written.error());
         }

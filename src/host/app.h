@@ -28,7 +28,7 @@ using HostBoundService = std::function<HostService(Host& host)>;
 // Receives every page command that is not a host service's; answers whether it
 // knows the name (and then answers the reply itself).
 using CommandHandler =
-    std::function<bool(const std::string& name, nlohmann::json args, ReplyChannel reply, ManagedState& state)>;
+    std::function<bool(const std::string& name, CallArguments args, ReplyChannel reply, ManagedState& state)>;
 
 // Runs once when the window exists and the event loop runs; false is a failure.
 using SetupHook = std::function<bool(App& app)>;

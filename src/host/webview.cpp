@@ -56,26 +56,29 @@ ReplyChannel channel(const Host& host, std::function<void(std::string)> deliver)
 }
 
 // Routes one page command: host services by their "plugin:" key (grants first),
-// everything else to the program's command handler.
-void route(Host& host, Invocation invocation, ReplyChannel reply) {
+// everything else to the program's command handler, with its arguments still in
+// the call's text when it came as one.
+void route(Host& host, Invocation invocation, ReplyChannel reply, std::optional<std::string> call_text = std::nullopt) {
     if (invocation.command.rfind("plugin:", 0) == 0) {
         host.services.handle(invocation, reply);
         return;
     }
+    CallArguments arguments = call_text ? CallArguments::in_call_text(std::move(*call_text))
+                                        : CallArguments(std::move(invocation.args));
     if (invocation.body) {
         // A program command's bytes came as the raw body: they join its JSON arguments.
-        auto arguments = raw_call_arguments(std::move(*invocation.body), invocation.headers);
-        if (!arguments.ok()) {
-            reply.answer(CommandResult::failure(arguments.error()));
+        auto raw = raw_call_arguments(std::move(*invocation.body), invocation.headers);
+        if (!raw.ok()) {
+            reply.answer(CommandResult::failure(raw.error()));
             return;
         }
-        invocation.args = std::move(arguments).value();
+        arguments = std::move(raw).value();
         invocation.body.reset();
     }
     const std::string name = invocation.command;
     bool handled = false;
     if (host.command_handler) {
-        handled = host.command_handler(name, std::move(invocation.args), reply, host.state);
+        handled = host.command_handler(name, std::move(arguments), reply, host.state);
     }
     if (!handled) reply.answer(CommandResult::failure(command_not_found(name)));
 }
@@ -100,17 +103,25 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
     if (!is_app_uri(webkit_web_view_get_uri(host.view))) return refuse("host calls are only allowed from the app's page");
 
     char* raw = jsc_value_to_string(value);
-    json message = parse_call_text(raw ? raw : "");
+    std::string text(raw ? raw : "");
     g_free(raw);
-    if (!message.is_object() || !message.contains("key") || message["key"] != host.invoke_key ||
-        !message.contains("command") || !message["command"].is_string()) {
-        return refuse("host calls are only allowed from the app's page");
-    }
+    // Only the call's head is read here, on the main thread: a program command's
+    // arguments (a whole document, for a push) are read where the command runs.
+    const std::optional<CallHead> head = read_call_head(text);
+    if (!head || head->key != host.invoke_key) return refuse("host calls are only allowed from the app's page");
 
     Invocation invocation;
-    invocation.command = message["command"].get<std::string>();
-    invocation.args = message.contains("args") ? std::move(message["args"]) : json::object();
+    invocation.command = head->command;
     invocation.window = "main";
+    std::optional<std::string> call_text;
+    if (invocation.command.rfind("plugin:", 0) == 0) {
+        // Host services run here and take their (small) arguments read.
+        json message = parse_call_text(text);
+        if (!message.is_object()) return refuse("malformed host call");
+        invocation.args = message.contains("args") ? std::move(message["args"]) : json::object();
+    } else {
+        call_text = std::move(text);
+    }
 
     webkit_script_message_reply_ref(reply);
     g_object_ref(js);
@@ -119,8 +130,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
         g_object_unref(js);
     });
     route(host, std::move(invocation), channel(host, [holder, js, respond](std::string text) {
-        respond(holder.get(), js, text);
-    }));
+              respond(holder.get(), js, text);
+          }),
+          std::move(call_text));
     return TRUE;
 }
 

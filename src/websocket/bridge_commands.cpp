@@ -10,12 +10,12 @@ void register_bridge_commands(CommandTable& table) {
     table.add("ws_get_port", CommandMode::Sync, [](const nlohmann::json&, ManagedState&) {
         return CommandResult::success(BRIDGE_PORT);
     });
-    // Answered on the thread that delivers the page's commands, in the order the
-    // page sent them: run as separate tasks, two quick pushes could reach the
-    // mirror in either order and leave it holding the older document. Storing a
-    // push never waits (the mirror's lock only swaps a pointer, the broadcast
-    // never blocks), so this costs the caller no more than one copy of the document.
-    table.add("ws_update_document", CommandMode::Sync, [](const nlohmann::json& arguments, ManagedState& state) {
+    // Off the main thread: reading and writing out a large document takes long
+    // (its arguments are read there too). The pushes reach the mirror in the
+    // order the page sent them; a push still waiting when a newer one comes is
+    // dropped, as the newer document is the one the mirror must hold, so a page
+    // that pushes faster than documents are stored holds one push waiting at most.
+    table.add("ws_update_document", CommandMode::Coalesced, [](const nlohmann::json& arguments, ManagedState& state) {
         const nlohmann::json& document = args::read_value(arguments, "ws_update_document", "document");
         if (!state.bridge) return CommandResult::failure("The agent bridge is not available");
         state.bridge->set_document(document);

@@ -218,9 +218,12 @@ struct Connection : std::enable_shared_from_this<Connection> {
     bool aborted = false;
     std::unique_ptr<BroadcastReceiver> receiver;
 
-    // When the client last did something (connected, or finished a request); read
-    // by the accept loop, which closes the connection idle longest when full.
+    // When the client last did something (connected, finished a request, sent a
+    // ping, or took a broadcast); read by the server, which closes the connection
+    // idle longest when full.
     std::atomic<std::chrono::steady_clock::rep> last_active{0};
+    // Whether the WebSocket handshake is through; changed under the server's mutex.
+    bool open = false;
     // Whether the connection still counts against the cap: one chosen to make room
     // stops counting at once, before its socket has been closed on its own strand.
     std::atomic<bool> counted{true};
@@ -311,6 +314,8 @@ awaitable<void> forward_broadcasts(std::shared_ptr<Connection> connection) {
         switch (taken.status) {
             case BroadcastReceiver::Status::Message:
                 if (!co_await send_message(connection, taken.message->text(), connection->broadcast_turn)) co_return;
+                // The client took it: one that only listens is not idle.
+                connection->touch();
                 break;
             case BroadcastReceiver::Status::Empty:
                 co_await sleep_until_woken(connection->wake);
@@ -359,22 +364,45 @@ struct BridgeServer::Impl {
         return true;
     }
 
-    // Makes room for a new client in a full bridge by closing the connection that
-    // has been idle longest: idle clients, however many, must not lock the agent
-    // out. False when there is none to close.
-    bool close_idlest() {
-        std::shared_ptr<Connection> idlest;
+    // Makes room for a new client in a full bridge by closing the connection whose
+    // handshake began longest ago, if any is still in it: sockets that say nothing,
+    // however many, must neither lock the agent out nor cost it its place. With
+    // every connection open the newcomer goes in over the cap and room is made
+    // once its handshake is through (opened).
+    void make_room() {
+        std::shared_ptr<Connection> oldest;
         {
             std::lock_guard lock(mutex);
             for (const auto& weak : connections) {
                 auto connection = weak.lock();
-                if (!connection || !connection->counted) continue;
+                if (!connection || !connection->counted || connection->open) continue;
+                if (!oldest || connection->last_active < oldest->last_active) oldest = std::move(connection);
+            }
+            if (!oldest || !oldest->uncount()) return;
+        }
+        close_soon(oldest);
+    }
+
+    // A connection's handshake is through. In a bridge over its cap the open
+    // connection idle longest, other than this one, makes room.
+    void opened(const std::shared_ptr<Connection>& newcomer) {
+        std::shared_ptr<Connection> idlest;
+        {
+            std::lock_guard lock(mutex);
+            newcomer->open = true;
+            if (open_count->load() <= limits.max_connections) return;
+            for (const auto& weak : connections) {
+                auto connection = weak.lock();
+                if (!connection || connection == newcomer || !connection->counted || !connection->open) continue;
                 if (!idlest || connection->last_active < idlest->last_active) idlest = std::move(connection);
             }
+            if (!idlest || !idlest->uncount()) return;
         }
-        if (!idlest || !idlest->uncount()) return false;
-        net::post(idlest->ws.get_executor(), [idlest] { idlest->close_socket(); });
-        return true;
+        close_soon(idlest);
+    }
+
+    static void close_soon(const std::shared_ptr<Connection>& connection) {
+        net::post(connection->ws.get_executor(), [connection] { connection->close_socket(); });
     }
 };
 
@@ -391,8 +419,8 @@ WsResponse handle_request(const WsRequest& request, const WsBridge& bridge, AppH
 
 namespace {
 
-awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::shared_ptr<WsBridge> bridge,
-                                  std::shared_ptr<AppHandle> app) {
+awaitable<void> handle_connection(std::shared_ptr<BridgeServer::Impl> server, std::shared_ptr<Connection> connection,
+                                  std::shared_ptr<WsBridge> bridge, std::shared_ptr<AppHandle> app) {
     auto& ws = connection->ws;
     beast::error_code ec;
     // A client that connects and says nothing must not hold its descriptor for ever.
@@ -429,6 +457,13 @@ awaitable<void> handle_connection(std::shared_ptr<Connection> connection, std::s
         co_return;
     }
     connection->step_deadline.disarm();
+    connection->touch();
+    server->opened(connection);
+    server.reset();
+    // A ping frame is the client being there, like a request.
+    ws.control_callback([raw = connection.get()](websocket::frame_type kind, beast::string_view) {
+        if (kind == websocket::frame_type::ping) raw->touch();
+    });
     // A message that has begun must be complete within its limit.
     ws.next_layer().on_message_state([raw = connection.get()](bool in_message) {
         if (in_message) {
@@ -502,10 +537,7 @@ awaitable<void> accept_loop(std::shared_ptr<BridgeServer::Impl> server, std::sha
             continue;
         }
         retry_after = std::chrono::milliseconds{0};
-        if (server->open_count->load() >= server->limits.max_connections && !server->close_idlest()) {
-            socket.close(ec);  // full, with nothing to close: this client is turned away at once
-            continue;
-        }
+        if (server->open_count->load() >= server->limits.max_connections) server->make_room();
         // Replies are small and answered one at a time: don't hold them back
         // waiting for the client's acknowledgement of the previous one.
         socket.set_option(tcp::no_delay(true), ec);
@@ -516,7 +548,7 @@ awaitable<void> accept_loop(std::shared_ptr<BridgeServer::Impl> server, std::sha
             connection->close_socket();
             co_return;
         }
-        net::co_spawn(connection->ws.get_executor(), handle_connection(connection, bridge, app), net::detached);
+        net::co_spawn(connection->ws.get_executor(), handle_connection(server, connection, bridge, app), net::detached);
     }
 }
 

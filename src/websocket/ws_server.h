@@ -38,12 +38,18 @@ private:
 // What the server allows its clients, so that no client, however it behaves,
 // can make the process hold unbounded memory or descriptors or stall the others.
 struct BridgeLimits {
-    // Open connections at most (handshaking ones included). A client beyond that
-    // takes the place of the connection that has been idle longest (no request
-    // since it connected or since its last one), which is closed.
+    // Connections at most (handshaking ones included). A client beyond that takes
+    // the place of the connection whose handshake began longest ago, if one is
+    // still handshaking: a client that has not yet finished its handshake never
+    // costs one that has its place. With every connection open, the newcomer is
+    // let in to make its handshake (one over the cap for that long), and only once
+    // it is through is the connection idle longest closed (no request, no ping and
+    // no broadcast taken since it connected or since its last one), so an agent that
+    // only listens to the document's changes is not taken for idle.
     std::size_t max_connections = 64;
-    // From accepting the connection to the end of the WebSocket handshake.
-    std::chrono::milliseconds handshake_time{10'000};
+    // From accepting the connection to the end of the WebSocket handshake: short,
+    // as a local agent's handshake takes a moment and a silent socket holds a place.
+    std::chrono::milliseconds handshake_time{2'000};
     // For one message (or the close frame) to be taken by the client's socket; a
     // client that does not read for that long is disconnected.
     std::chrono::milliseconds send_time{30'000};

@@ -234,3 +234,39 @@ TEST(CallText, WriteFrameAnswersAsBefore) {
               "invalid args `data` for command `write_frame`: command write_frame missing required key data");
     EXPECT_TRUE(call(table, "cleanup_temp_dir", {{"path", dir}}, state).ok);
 }
+
+// The head is read from the call's first members only; the arguments are read
+// later, where the command runs, and a text malformed after the head fails there.
+TEST(CallText, TheHeadIsReadWithoutTheArguments) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::optional<CallHead> head;
+        std::string arguments;  // what reading the arguments gives: JSON text, or the failure
+    };
+    const std::vector<Case> cases = {
+        {"as the bridge writes it", R"({"key":"k","command":"ws_update_document","args":{"document":{"n":1}}})",
+         CallHead{"k", "ws_update_document"}, R"({"document":{"n":1}})"},
+        {"members in another order", R"({"args":{"a":[1,{"key":"x"}]},"command":"c","key":"k"})", CallHead{"k", "c"},
+         R"({"a":[1,{"key":"x"}]})"},
+        {"no arguments", R"({"key":"k","command":"c"})", CallHead{"k", "c"}, "{}"},
+        {"malformed after the head", R"({"key":"k","command":"c","args":{"document":)", CallHead{"k", "c"},
+         "malformed host call"},
+        {"nested key and command only", R"({"args":{"key":"k","command":"c"}})", std::nullopt, ""},
+        {"a key that is not a text", R"({"key":1,"command":"c"})", std::nullopt, ""},
+        {"no command", R"({"key":"k","args":{}})", std::nullopt, ""},
+        {"not an object", R"(["k","c"])", std::nullopt, ""},
+        {"not JSON", "key=k&command=c", std::nullopt, ""},
+        {"empty", "", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<CallHead> head = read_call_head(c.text);
+        ASSERT_EQ(head.has_value(), c.head.has_value());
+        if (!head) continue;
+        EXPECT_EQ(head->key, c.head->key);
+        EXPECT_EQ(head->command, c.head->command);
+        Result<json> arguments = CallArguments::in_call_text(c.text).read();
+        EXPECT_EQ(arguments.ok() ? arguments.value().dump() : arguments.error(), c.arguments);
+    }
+}

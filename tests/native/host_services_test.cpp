@@ -245,6 +245,88 @@ TEST_F(HostServices, ARecursiveRemoveNeverTakesABaseFolder) {
     EXPECT_TRUE(fs::exists(root_ / "tmp" / "frame_0001.png"));
 }
 
+// Commands that change the file system take a link as the entry it is: removed or
+// renamed as a link, judged where it lies; a write goes through it only to a file
+// that is itself inside the scope. Whatever the command, no target of a link changes.
+TEST_F(HostServices, LinksAreRemovedAndRenamedAsLinksAndNeverFollowedOutOfTheScope) {
+    struct Case {
+        std::string name;
+        std::string command;
+        json args;
+        std::string error;                // how the answer's error begins; empty: success
+        std::vector<std::string> absent;  // below home_, gone as entries (a link itself included)
+        std::vector<std::string> links;   // below home_, links afterwards
+    };
+    const std::string home = home_.string() + "/";
+    auto remove = [](const std::string& path, bool recursive) {
+        return json{{"path", path}, {"options", {{"recursive", recursive}}}};
+    };
+    auto rename = [](const std::string& from, const std::string& to) { return json{{"oldPath", from}, {"newPath", to}}; };
+    const std::vector<Case> cases = {
+        {"recursive remove of a link to a folder inside", "remove", remove(home + "Shortcut", true), "", {"Shortcut"}, {}},
+        {"the same named with a trailing separator", "remove", remove(home + "Shortcut/", true), "", {"Shortcut"}, {}},
+        {"recursive remove of a link to a folder outside", "remove", remove(home + "OutDir", true), "", {"OutDir"}, {}},
+        {"remove of a link to a file inside", "remove", remove(home + "FileLink", false), "", {"FileLink"}, {}},
+        {"remove of a link to a file outside", "remove", remove(home + "OutFile", false), "", {"OutFile"}, {}},
+        {"remove of a dangling link", "remove", remove(home + "Dangling", false), "", {"Dangling"}, {}},
+        {"remove of a file through a link to a folder outside", "remove", remove(home + "OutDir/keep.txt", false),
+         "forbidden path: ", {}, {"OutDir"}},
+        {"recursive remove of a folder holding links", "remove", remove(home + "Links", true), "", {"Links"}, {}},
+        {"rename of a link to a folder inside", "rename", rename(home + "Shortcut", home + "Moved"), "",
+         {"Shortcut"}, {"Moved"}},
+        {"rename of a link to a file outside", "rename", rename(home + "OutFile", home + "Moved"), "",
+         {"OutFile"}, {"Moved"}},
+        {"rename onto a link to a file outside replaces the link", "rename",
+         rename(home + "Work/Notes.txt", home + "OutFile"), "", {"Work/Notes.txt"}, {}},
+        {"rename into a folder outside through a link", "rename", rename(home + "Work/Notes.txt", home + "OutDir/x"),
+         "forbidden path: ", {}, {"OutDir"}},
+        {"mkdir through a link to a folder outside", "mkdir",
+         json{{"path", home + "OutDir/new"}, {"options", {{"recursive", true}}}}, "forbidden path: ", {}, {"OutDir"}},
+        {"mkdir where a link to a folder outside stands", "mkdir", json{{"path", home + "OutDir"}}, "File exists", {}, {"OutDir"}},
+        {"write through a link to a file outside", "write_text_file", json{{"path", home + "OutFile"}, {"data", "x"}},
+         "forbidden path: ", {}, {"OutFile"}},
+        // A write replaces the file whole by renaming over the name: a dangling link
+        // becomes the file, and nothing is created where it pointed.
+        {"write through a dangling link that points outside", "write_text_file",
+         json{{"path", home + "Dangling"}, {"data", "x"}}, "", {}, {}},
+        {"copy onto a link to a file outside", "copy_file",
+         json{{"fromPath", home + "Work/Notes.txt"}, {"toPath", home + "OutFile"}}, "forbidden path: ", {}, {"OutFile"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home_);
+        fs::remove_all(outside_);
+        fs::create_directories(home_ / "Work");
+        fs::create_directories(home_ / "Links");
+        fs::create_directories(outside_ / "dir");
+        std::ofstream(home_ / "Work" / "Project.vln") << "{}";
+        std::ofstream(home_ / "Work" / "Notes.txt") << "notes";
+        std::ofstream(outside_ / "secret.txt") << "secret";
+        std::ofstream(outside_ / "dir" / "keep.txt") << "keep";
+        fs::create_directory_symlink(home_ / "Work", home_ / "Shortcut");
+        fs::create_symlink(home_ / "Work" / "Project.vln", home_ / "FileLink");
+        fs::create_directory_symlink(outside_ / "dir", home_ / "OutDir");
+        fs::create_symlink(outside_ / "secret.txt", home_ / "OutFile");
+        fs::create_symlink(outside_ / "missing.txt", home_ / "Dangling");
+        fs::create_directory_symlink(home_ / "Work", home_ / "Links" / "Inside");
+        fs::create_directory_symlink(outside_ / "dir", home_ / "Links" / "Outside");
+
+        const Answer answer = call(registry_, json_call("plugin:fs|" + c.command, c.args));
+        EXPECT_EQ(answer.ok, c.error.empty()) << answer.error;
+        EXPECT_EQ(answer.error.substr(0, c.error.size()), c.error);
+        for (const std::string& entry : c.absent) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(home_ / entry))) << entry;
+        }
+        for (const std::string& entry : c.links) EXPECT_TRUE(fs::is_symlink(home_ / entry)) << entry;
+        EXPECT_EQ(slurp(home_ / "Work" / "Project.vln"), "{}");
+        EXPECT_EQ(slurp(outside_ / "secret.txt"), "secret");
+        EXPECT_EQ(slurp(outside_ / "dir" / "keep.txt"), "keep");
+        EXPECT_FALSE(fs::exists(outside_ / "missing.txt"));
+        EXPECT_FALSE(fs::exists(outside_ / "dir" / "x"));
+        EXPECT_FALSE(fs::exists(outside_ / "dir" / "new"));
+    }
+}
+
 TEST_F(HostServices, OpenerTakesOnlyWebMailAndPhoneAddresses) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"https://ffmpeg.example/download", true}, {"http://example.com", true}, {"mailto:a@b.c", true},

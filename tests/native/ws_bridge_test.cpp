@@ -1,12 +1,23 @@
+#include <utility>
+
 #include "app/commands.h"
 #include "core/dispatch.h"
 #include "websocket/frame_scanner.h"
 #include "websocket/ws_bridge.h"
 
+#include "core/call_text.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <gtest/gtest.h>
 
 #include <future>
+#include <iostream>
 #include <regex>
+#include <set>
+#include <thread>
 
 using nlohmann::json;
 using namespace vorlane;
@@ -184,21 +195,95 @@ TEST(WsUpdateDocument, WithoutADocumentNothingChanges) {
 
 TEST(WsUpdateDocument, PushesLandInTheOrderThePageSentThem) {
     // The page does not wait for one push to be answered before sending the next.
+    // A push that is still waiting when a newer one comes is answered without
+    // being stored; the mirror and the announcements never go back in time.
     const CommandTable table = program_commands();
     ManagedState state;
     state.bridge = WsBridge::create();
     auto receiver = state.bridge->subscribe();
-    std::vector<std::future<void>> answers;
+    std::vector<std::future<json>> answers;
     for (int n = 0; n < 100; ++n) {
-        auto promise = std::make_shared<std::promise<void>>();
+        auto promise = std::make_shared<std::promise<json>>();
         answers.push_back(promise->get_future());
-        ReplyChannel reply([promise](const json&) { promise->set_value(); },
-                           [promise](const std::string&) { promise->set_value(); });
-        table.dispatch("ws_update_document", json{{"document", {{"n", n}}}}, reply, state);
+        ReplyChannel reply([promise](const json& value) { promise->set_value(value); },
+                           [promise](const std::string& error) { promise->set_value(error); });
+        table.dispatch("ws_update_document", json{{"document", {{"n", n}, {"padding", std::string(10'000, 'x')}}}},
+                       reply, state);
     }
-    for (auto& answer : answers) answer.wait();
-    EXPECT_EQ(mirror_of(*state.bridge), json({{"n", 99}}));
-    for (int n = 0; n < 100; ++n) ASSERT_EQ(document_of(receiver->try_receive()), json({{"n", n}}));
+    for (auto& answer : answers) EXPECT_EQ(answer.get(), nullptr);
+    EXPECT_EQ(mirror_of(*state.bridge)["n"], 99);
+    int last = -1;
+    for (auto taken = receiver->try_receive(); taken.status == BroadcastReceiver::Status::Message;
+         taken = receiver->try_receive()) {
+        const int n = document_of(taken)["n"];
+        EXPECT_GT(n, last);
+        last = n;
+    }
+    EXPECT_EQ(last, 99);
+}
+
+// The thread that takes the page's calls in (the window's main loop) only reads
+// a push's head and hands the call's text on: reading the document and writing it
+// out for the agents happen elsewhere, whatever the document's size.
+TEST(WsUpdateDocument, APushIsReadAndStoredOffTheThreadThatTookItIn) {
+    const CommandTable table = program_commands();
+    ManagedState state;
+    state.bridge = WsBridge::create();
+    std::mutex mutex;
+    std::set<std::thread::id> storing_threads;
+    auto receiver = state.bridge->subscribe([&] {
+        std::lock_guard lock(mutex);
+        storing_threads.insert(std::this_thread::get_id());
+    });
+
+    // A main loop with a watchdog that notes its longest stall.
+    boost::asio::io_context main_loop;
+    auto work = boost::asio::make_work_guard(main_loop);
+    boost::asio::steady_timer tick(main_loop);
+    auto last_tick = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longest_stall{};
+    std::function<void()> watch = [&] {
+        tick.expires_after(std::chrono::milliseconds(1));
+        tick.async_wait([&](boost::system::error_code ec) {
+            if (ec) return;
+            const auto now = std::chrono::steady_clock::now();
+            longest_stall = std::max(longest_stall, now - last_tick);
+            last_tick = now;
+            watch();
+        });
+    };
+    watch();
+    std::thread main_thread([&] { main_loop.run(); });
+    const std::thread::id main_id = main_thread.get_id();
+
+    const std::string padding(8 * 1024 * 1024, 'x');
+    std::vector<std::future<json>> answers;
+    for (int n = 0; n < 3; ++n) {
+        // The page's bridge writes the key and the command first.
+        const std::string text = nlohmann::ordered_json{{"key", "k"}, {"command", "ws_update_document"},
+                                      {"args", {{"document", {{"n", n}, {"padding", padding}}}}}}.dump();
+        auto promise = std::make_shared<std::promise<json>>();
+        answers.push_back(promise->get_future());
+        boost::asio::post(main_loop, [&, text, promise] {
+            const std::optional<CallHead> head = read_call_head(text);
+            if (!head) return promise->set_value("the call's head was not read");
+            ReplyChannel reply([promise](const json& value) { promise->set_value(value); },
+                               [promise](const std::string& error) { promise->set_value(error); });
+            table.dispatch(head->command, CallArguments::in_call_text(text), reply, state);
+        });
+        answers.back().wait();
+    }
+    for (auto& answer : answers) EXPECT_EQ(answer.get(), nullptr);
+    work.reset();
+    boost::asio::post(main_loop, [&] { tick.cancel(); });
+    main_thread.join();
+
+    EXPECT_EQ(mirror_of(*state.bridge)["n"], 2);
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(storing_threads.empty());
+    EXPECT_EQ(storing_threads.count(main_id), 0u);
+    std::cout << "longest main-loop stall during three 8 MB pushes: "
+              << std::chrono::duration<double, std::milli>(longest_stall).count() << " ms\n";
 }
 
 TEST(FrameScanner, SpotsAFrameOverTheLimitFromItsHeader) {

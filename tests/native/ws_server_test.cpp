@@ -778,6 +778,68 @@ TEST(BridgeLimits, SixtyFourIdleClientsDoNotLockTheAgentOut) {
     EXPECT_LE(server.server.open_connections(), 64u);
 }
 
+namespace {
+
+// Pushes a document as the page does, through the command, and waits for its answer.
+void push_document(LimitedServer& server, const json& document) {
+    ManagedState state;
+    state.bridge = server.bridge;
+    std::promise<void> answered;
+    ReplyChannel reply([&](const json&) { answered.set_value(); }, [&](const std::string&) { answered.set_value(); });
+    program_commands().dispatch("ws_update_document", json{{"document", document}}, reply, state);
+    answered.get_future().wait();
+}
+
+}  // namespace
+
+TEST(BridgeLimits, BareConnectionsNeverTakeThePlaceOfAnAgentThatOnlyListens) {
+    BridgeLimits limits;
+    limits.handshake_time = 2 * kPatience;  // the bare sockets stay for the whole test
+    LimitedServer server(limits);
+    const std::size_t cap = limits.max_connections;
+    ASSERT_EQ(cap, 64u);
+    Client agent(server.port());
+    agent.connect_ready();  // from here on it only listens
+    net::io_context io;
+    std::vector<tcp::socket> bare;
+    for (int round = 0; round < 3; ++round) {
+        // A full bridge's worth of sockets that never start their handshake.
+        for (std::size_t i = 0; i < cap; ++i) {
+            bare.emplace_back(io);
+            beast::error_code ignored;
+            bare.back().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), server.port()), ignored);
+        }
+        ASSERT_TRUE(eventually([&] { return server.server.open_connections() == cap; }));
+        push_document(server, {{"round", round}});
+        const Received changed = agent.receive();
+        ASSERT_FALSE(changed.error) << changed.error.message();
+        EXPECT_EQ(parse(changed.text)["document"]["round"], round);
+    }
+    EXPECT_LE(server.server.open_connections(), cap);
+}
+
+TEST(BridgeLimits, TakingBroadcastsIsNotIdleness) {
+    BridgeLimits limits;
+    limits.max_connections = 2;
+    LimitedServer server(limits);
+    Client listener(server.port()), stalled(server.port());
+    listener.connect_ready();  // asked something first, then only listens
+    stalled.connect_ready();   // asked something later, then stops reading
+    // A document larger than the sockets' buffers: the listener takes it whole,
+    // the stalled client's copy stays under way.
+    push_document(server, {{"padding", std::string(24 * 1024 * 1024, 'x')}});
+    ASSERT_FALSE(listener.receive().error);
+    std::this_thread::sleep_for(100ms);  // the server sees the send end
+
+    Client newcomer(server.port());
+    newcomer.connect_ready();
+    ASSERT_TRUE(eventually([&] { return server.server.open_connections() == 2; }));
+    EXPECT_EQ(listener.request(R"({"type":"ping"})"), R"({"type":"pong"})");
+    bool stalled_closed = false;
+    for (int n = 0; n < 3 && !stalled_closed; ++n) stalled_closed = static_cast<bool>(stalled.receive().error);
+    EXPECT_TRUE(stalled_closed);
+}
+
 TEST(BridgeLimits, AClientThatDoesNotReadIsCutOffAfterTheSendLimit) {
     BridgeLimits limits;
     limits.send_time = 300ms;
