@@ -607,6 +607,28 @@ describe('colour field, picker and number box', () => {
     await page.close()
   })
 
+  // Every colour form the document takes: the hex box shows the colour, the slider its
+  // opacity, and one step of the slider by key keeps the colour and writes a text the
+  // document stores.
+  it.each([
+    ['#fff8', 'FFFFFF', 53, 'ArrowLeft', '#FFFFFF85'],
+    ['red', 'FF0000', 100, 'ArrowLeft', '#FF0000FC'],
+    ['#fff', 'FFFFFF', 100, 'ArrowLeft', '#FFFFFFFC'],
+    ['transparent', '000000', 0, 'ArrowRight', '#00000003'],
+    ['rgb(255 0 0 / 50%)', 'FF0000', 50, 'ArrowLeft', '#FF00007D'],
+    ['hsl(240, 100%, 50%)', '0000FF', 100, 'ArrowLeft', '#0000FFFC'],
+  ])('reads %s as its colour and opacity, and a slider step keeps the colour', async (fill, digits, percent, key, written) => {
+    const { page, picker } = await openPicker(fill)
+    expect(await page.locator('[data-section="Fill"] [aria-label="Color hex"]').inputValue()).toBe(digits)
+    expect(await picker.getByLabel('Hex color').inputValue()).toBe(digits)
+    expect(await picker.innerText()).toContain(`${percent}%`)
+    await picker.getByLabel('Opacity').focus()
+    await page.keyboard.press(key)
+    await expect.poll(async () => (await lastUpdate(page))?.fill).toBe(written)
+    expect((await element(page, 'B')).fill).toBe(written)
+    await page.close()
+  })
+
   it.each(['#EF4444', '#ef4444'])('marks the current swatch whatever the case of %s', async (fill) => {
     const { page, picker } = await openPicker(fill)
     expect(await picker.locator('[aria-pressed=true]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-swatch')))).toEqual(['#ef4444'])

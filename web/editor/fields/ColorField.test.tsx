@@ -10,7 +10,10 @@ describe('colour field opacity', () => {
     ['#000000FF', 100],
     ['#00000000', 0],
     ['#1d4ed8', 100],
-    ['transparent', 100],
+    ['#fff8', 53],
+    ['transparent', 0],
+    ['red', 100],
+    ['rgb(255 0 0 / 50%)', 50],
   ])('%s has opacity %d', (value, opacity) => {
     expect(colorOpacity(value)).toBe(opacity)
   })

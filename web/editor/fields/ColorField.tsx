@@ -1,6 +1,7 @@
 import { useRef, useState } from 'react'
 import { ColorPicker } from '../color/ColorPicker'
 import { HEX_DIGITS_MAX, hexDigits, pasteHexDigits } from '../color/hexText'
+import { colorParts } from '../../model/colorParts'
 
 export interface ColorFieldProps {
   value: string
@@ -9,12 +10,10 @@ export interface ColorFieldProps {
   showOpacity?: boolean
 }
 
-const HEX8 = /^#[0-9a-fA-F]{8}$/
-
-/** Opacity in whole per cent: the alpha pair of "#RRGGBBAA", else 100. */
+/** Opacity in whole per cent of any colour the document takes; 100 for a text that is no colour. */
 export function colorOpacity(value: string): number {
-  if (!HEX8.test(value)) return 100
-  return Math.floor((parseInt(value.slice(7, 9), 16) * 100) / 255 + 0.5)
+  const parts = colorParts(value)
+  return parts ? Math.floor(parts.alpha * 100 + 0.5) : 100
 }
 
 /** "#RRGGBB" as given, followed by the alpha pair when the opacity is below 100. */
@@ -28,7 +27,9 @@ export function withOpacity(color: string, opacity: number): string {
 export function ColorField({ value, onChange, label, showOpacity = false }: ColorFieldProps) {
   const [open, setOpen] = useState(false)
   const swatch = useRef<HTMLButtonElement>(null)
-  const colorPart = value.slice(0, 7).toUpperCase()
+  // The colour as "#RRGGBB" whatever form the document holds it in ("red", "#fff8",
+  // rgb() ...), so that the hex box, the picker and an opacity move all start from it.
+  const colorPart = colorParts(value)?.hex ?? '#000000'
   const opacity = colorOpacity(value)
   const emit = (color: string) => onChange(withOpacity(color, opacity))
   // The field keeps no text of its own: only six digits make a colour.

@@ -3,6 +3,7 @@ import { ChevronLeftIcon, ChevronRightIcon, PlusIcon, XMarkIcon } from '@heroico
 import type { Animation, ColorTarget, Keyframe } from '../../model/types'
 import { getAnimationColor, getAnimationLabel, getAnimationSpan } from './animationBars'
 import { TimecodeInput } from './TimecodeInput'
+import { colorParts } from '../../model/colorParts'
 import { shiftKeyframesTo, stretchKeyframesTo } from './timelineDrag'
 import type { TimelineProps } from './timelineTypes'
 import { useCloseOnOutsidePress } from '../ui/useCloseOnOutsidePress'
@@ -331,7 +332,8 @@ function KeyframeSpanField({
 }
 
 function ColorWell({ value, onChange, label }: { value: string; onChange: (value: string) => void; label: string }) {
-  const hex = /^#[0-9a-fA-F]{6}/.test(value) ? value.slice(0, 7) : '#000000'
+  // The well takes only "#rrggbb": any other colour the keyframe holds is shown as that.
+  const hex = colorParts(value)?.hex.toLowerCase() ?? '#000000'
   return (
     <>
       <input
