@@ -499,6 +499,34 @@ describe('scene view', () => {
   })
 })
 
+describe('drags whose release went astray', () => {
+  // The capture is lost and the button comes up away from the handle, as when let go
+  // outside the window; the pointer then crosses the handle with no button held.
+  it.each([
+    ['an element bar', 'select=title&snap=0', '[data-testid=element-bar]', 'updateElementTiming'],
+    ['an animation bar', 'select=title&snap=0', '[data-animation-id=anim-opacity]', 'updateAnimation'],
+    ['a loop edge', 'select=title&loop={"startMs":1000,"endMs":3000}', '[data-testid=loop-end]', 'setLoopRegion'],
+    ['a scene-duration handle', '', '[data-testid=scene-duration-handle][data-scene-id=scene-1]', 'updateSceneDuration'],
+  ])('end for %s once no button is held: hovering it later edits nothing', async (_name, query, selector, made) => {
+    const page = await openTimeline(query)
+    const from = centre(await box(page, selector))
+    await page.mouse.move(from.x, from.y)
+    await page.mouse.down()
+    await page.mouse.move(from.x + 30, from.y, { steps: 3 })
+    await page.locator(selector).evaluate((node) => node.releasePointerCapture(1))
+    await page.mouse.move(from.x + 30, 5, { steps: 2 })
+    await page.mouse.up()
+    const during = (await calls(page, made)).length
+    expect(during).toBeGreaterThan(0)
+    const after = await box(page, selector)
+    await page.mouse.move(after.x + 1, after.y + after.height / 2)
+    await page.mouse.move(after.x + after.width - 1, after.y + after.height / 2, { steps: 4 })
+    await page.mouse.move(from.x + 200, 5, { steps: 2 })
+    expect((await calls(page, made)).length).toBe(during)
+    await page.close()
+  })
+})
+
 describe('scene view marks and markers', () => {
   it('places keyframe marks after the element’s start and markers of the scene, its end included', async () => {
     const page = await openTimeline('select=title')

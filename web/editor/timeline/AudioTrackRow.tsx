@@ -15,6 +15,7 @@ import {
   type AudioDragStart,
 } from './audioTrackDrag'
 import { formatPlaybackTime } from './timelineFormat'
+import { primaryButtonUp } from './timelineDrag'
 
 export interface AudioTrackRowProps {
   track: AudioTrack
@@ -198,8 +199,8 @@ export function AudioTrackRow({
   const move = (event: ReactPointerEvent<HTMLDivElement>) => {
     const current = drag.current
     if (current === null || event.pointerId !== current.pointerId) return
-    if ((event.buttons & 1) === 0) {
-      // No button held: the release went astray. The drag is over, this move is not part of it.
+    if (primaryButtonUp(event)) {
+      // The drag is over; this move is not part of it.
       endDrag.current()
       return
     }

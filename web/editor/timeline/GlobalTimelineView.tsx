@@ -7,7 +7,7 @@ import { AudioTrackRow } from './AudioTrackRow'
 import { PlayheadHead, PlayheadLine } from './Playhead'
 import { SCENE_RESIZE_HANDLE_WIDTH, globalToSceneTime, sceneToGlobalTime } from './timeModel'
 import { clamp, formatPlaybackTime, formatSceneDuration } from './timelineFormat'
-import { draggedSceneDuration, travelMs } from './timelineDrag'
+import { draggedSceneDuration, primaryButtonUp, travelMs } from './timelineDrag'
 import { assetValue, type TimelineProps } from './timelineTypes'
 
 const DEFAULT_MARKER_COLOR = '#FBBF24'
@@ -131,6 +131,7 @@ export function GlobalTimelineView({
   const onHandleMove = (event: ReactPointerEvent<HTMLDivElement>) => {
     event.stopPropagation()
     if (!sceneDrag || sceneDrag.pointerId !== event.pointerId || !onUpdateSceneDuration) return
+    if (primaryButtonUp(event)) return onHandleUp(event)
     // Converted at the total of the press: the total grows with the scene being dragged.
     const delta = travelMs(event.clientX - sceneDrag.pointerX, sceneDrag.trackWidthPx, sceneDrag.totalMs)
     onUpdateSceneDuration(sceneDrag.sceneId, draggedSceneDuration(sceneDrag.durationMs, delta))

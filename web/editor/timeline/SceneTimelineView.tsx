@@ -15,6 +15,7 @@ import { clamp } from './timelineFormat'
 import {
   animationDragKeyframes,
   elementDragReport,
+  primaryButtonUp,
   toHundred,
   travelMs,
   type BarDragKind,
@@ -219,6 +220,7 @@ export function SceneTimelineView({
     event.stopPropagation()
     const drag = loopDrag.current
     if (!drag || drag.pointerId !== event.pointerId || !loopRegion || !onSetLoopRegion) return
+    if (primaryButtonUp(event)) return onLoopUp(event)
     const v = toHundred(Math.max(0, Math.round(drag.timeMs + travelMs(event.clientX - drag.pointerX, drag.trackWidthPx, drag.spanMs))))
     if (drag.edge === 'start') onSetLoopRegion({ ...loopRegion, startMs: Math.max(0, Math.min(v, loopRegion.endMs - 100)) })
     else onSetLoopRegion({ ...loopRegion, endMs: Math.min(sceneDuration, Math.max(v, loopRegion.startMs + 100)) })
@@ -252,6 +254,7 @@ export function SceneTimelineView({
     event.stopPropagation()
     const drag = elementDrag.current
     if (!drag || drag.pointerId !== event.pointerId) return
+    if (primaryButtonUp(event)) return onElementUp(event)
     const delta = travelMs(event.clientX - drag.pointerX, drag.trackWidthPx, drag.spanMs)
     const report = elementDragReport(drag, delta, sceneDuration, (t, sceneEnd) =>
       snap(t, drag.trackWidthPx, sceneEnd, drag.element.id, event.shiftKey),
@@ -290,6 +293,7 @@ export function SceneTimelineView({
     event.stopPropagation()
     const drag = animationDrag.current
     if (!drag || drag.pointerId !== event.pointerId || !activeElement || !onUpdateAnimation) return
+    if (primaryButtonUp(event)) return onAnimationUp(event)
     const dx = event.clientX - drag.pointerX
     if (Math.abs(dx) > 2) drag.moved = true
     const elementStart = activeElement.timing.startMs

@@ -14,6 +14,15 @@ const SCENE_GROWTH_MARGIN_MS = 500
 
 const finite = (value: number, fallback = 0) => (Number.isFinite(value) ? value : fallback)
 
+/**
+ * A move with the primary button up: the drag's release went astray (let go outside
+ * the window, or the capture was lost). Such a move ends the drag instead of going on
+ * editing, each hover an undo step.
+ */
+export function primaryButtonUp(event: { buttons: number }): boolean {
+  return (event.buttons & 1) === 0
+}
+
 /** Pointer travel in px as ms, at the scale of the press. */
 export function travelMs(dxPx: number, trackWidthPx: number, spanMs: number): number {
   if (!(trackWidthPx > 0) || !(spanMs > 0)) return 0
