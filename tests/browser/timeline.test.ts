@@ -546,6 +546,36 @@ describe('scene view marks and markers', () => {
     await page.close()
   })
 
+  it.each([
+    ['the document’s end in the global view', '', 8000, '[data-testid=global-track]', '[data-testid=global-track] [data-marker-id=marker-end]'],
+    ['the scene’s end in the scene view', 'select=title', 5000, '[data-testid=scrub-bar]', '[data-testid=scrub-bar] [data-marker-time="5000"]'],
+  ])('shows a marker at %s inside the track, where a click on it navigates to it', async (_name, query, timeMs, track, line) => {
+    const page = await openTimeline(query)
+    await page.evaluate((globalTimeMs) => {
+      const { document } = window.__timeline.state()
+      const markers = [...document.globalTimeline.markers, { id: 'marker-end', globalTimeMs, name: 'End', color: '#FBBF24' }]
+      window.__timeline.set({ document: { ...document, globalTimeline: { ...document.globalTimeline, markers } } })
+    }, timeMs)
+    const trackBox = await box(page, track)
+    const lineBox = await box(page, line)
+    // Inside the track's 1 px border, against its right edge.
+    expect(lineBox.width).toBe(2)
+    expect(lineBox.x + lineBox.width).toBeCloseTo(trackBox.x + trackBox.width - 1, 1)
+    const hit = centre(lineBox)
+    expect(await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest('[data-marker-id], [data-marker-time]') !== null, hit)).toBe(true)
+    expect((await clickMarker(page, line))[1]).toEqual([timeMs])
+    await page.close()
+  })
+
+  it('centres a marker’s line on its time', async () => {
+    const page = await openTimeline()
+    const trackBox = await box(page, '[data-testid=global-track]')
+    const lineBox = await box(page, '[data-testid=marker-line]')
+    const inner = trackBox.width - 2
+    expect(lineBox.x + lineBox.width / 2).toBeCloseTo(trackBox.x + 1 + (6000 / 8000) * inner, 1)
+    await page.close()
+  })
+
   it('navigates to a marker clicked in the scene view, after the scrub of its press', async () => {
     const page = await openTimeline('scene=scene-2')
     await showSceneView(page)

@@ -4,7 +4,7 @@ import { XMarkIcon } from '@heroicons/react/24/outline'
 import type { AudioTrack, Marker, Scene } from '../../model/types'
 import { Tooltip, useEscapeLayer } from '../ui'
 import { AudioTrackRow } from './AudioTrackRow'
-import { PlayheadHead, PlayheadLine } from './Playhead'
+import { PlayheadHead, PlayheadLine, markerLineStyle } from './Playhead'
 import { SCENE_RESIZE_HANDLE_WIDTH, globalToSceneTime, sceneToGlobalTime } from './timeModel'
 import { clamp, formatPlaybackTime, formatSceneDuration } from './timelineFormat'
 import { draggedSceneDuration, primaryButtonUp, travelMs } from './timelineDrag'
@@ -234,8 +234,9 @@ export function GlobalTimelineView({
               data-testid="marker-line"
               data-marker-id={marker.id}
               title={`${marker.name} - ${formatPlaybackTime(marker.globalTimeMs)}`}
-              className="absolute inset-y-0 z-20 w-0.5 cursor-pointer"
-              style={{ left: `${percent(marker.globalTimeMs, total)}%`, background: marker.color || DEFAULT_MARKER_COLOR }}
+              // Above the duration handles: a marker at a scene's end would lie under its handle.
+              className="absolute inset-y-0 z-[35] cursor-pointer"
+              style={{ ...markerLineStyle(percent(marker.globalTimeMs, total)), background: marker.color || DEFAULT_MARKER_COLOR }}
               onPointerEnter={() => showMarkerLabel(marker.id)}
               onPointerLeave={() => leaveMarkerLabel(marker.id)}
             />

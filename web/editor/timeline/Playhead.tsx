@@ -20,3 +20,18 @@ export function PlayheadHead({ percent, top }: { percent: number; top: 'top-3' |
     />
   )
 }
+
+/** Width of a marker's line across a track, in px. */
+const MARKER_LINE_PX = 2
+
+/**
+ * Where a marker's line stands on a track that clips it: centred on its time, and
+ * kept inside the track at its two ends, so that a marker at the very end of the
+ * document (or of a scene) still shows and takes clicks. A marker outside the
+ * track's window (scrolled out of view, or past the end) stays outside it.
+ */
+export function markerLineStyle(percent: number): { left: string; width: number } {
+  const centred = `calc(${percent}% - ${MARKER_LINE_PX / 2}px)`
+  const inside = percent >= 0 && percent <= 100
+  return { left: inside ? `clamp(0px, ${centred}, calc(100% - ${MARKER_LINE_PX}px))` : centred, width: MARKER_LINE_PX }
+}

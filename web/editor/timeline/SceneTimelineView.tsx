@@ -9,7 +9,7 @@ import {
   snapWithPriority,
   type SnapPoint,
 } from './snapping'
-import { PlayheadHead, PlayheadLine } from './Playhead'
+import { PlayheadHead, PlayheadLine, markerLineStyle } from './Playhead'
 import { sceneToGlobalTime } from './timeModel'
 import { clamp } from './timelineFormat'
 import {
@@ -394,8 +394,8 @@ export function SceneTimelineView({
               key={marker.id}
               data-marker-time={marker.globalTimeMs}
               title={marker.name}
-              className="absolute inset-y-0 w-0.5 cursor-pointer opacity-60 hover:opacity-100"
-              style={{ left: `${pos(marker.globalTimeMs - sceneGlobalStart)}%`, background: marker.color || DEFAULT_MARKER_COLOR }}
+              className="absolute inset-y-0 cursor-pointer opacity-60 hover:opacity-100"
+              style={{ ...markerLineStyle(pos(marker.globalTimeMs - sceneGlobalStart)), background: marker.color || DEFAULT_MARKER_COLOR }}
             >
               <div
                 className="absolute top-0 left-1/2 h-2 w-2 -translate-x-1/2 rounded-full border border-white/50"
