@@ -774,6 +774,12 @@ describe('audio track row', () => {
     await setTrack(page, { startTimeMs, trimStartMs: 0, trimEndMs: 1000 })
     const { rowBox } = await row(page)
     await expect.poll(async () => (await box(page, '[data-testid=audio-clip]')).width).toBeLessThan(4)
+    await expectClipButtonsReachable(page, rowBox)
+    await page.close()
+  })
+
+  /** Mute and Remove lie inside the row, nothing covers them, and each click reaches its callback. */
+  async function expectClipButtonsReachable(page: Page, rowBox: { x: number; width: number }) {
     for (const [label, call] of [
       ['Mute', 'toggleMute'],
       ['Remove track', 'removeAudioTrack'],
@@ -791,6 +797,37 @@ describe('audio track row', () => {
       await button.click()
       expect((await calls(page, call)).map((made) => made.args)).toEqual([['track-1']])
     }
+  }
+
+  // Shortening a scene leaves a later clip past the document's end (8000 ms here).
+  it.each([
+    ['wholly past the end', 9000, 4000],
+    ['partly past the end', 6000, 4000],
+    ['short and past the end', 8500, 300],
+  ])('keeps the controls of a clip lying %s inside the row, marked, and movable back', async (_name, startTimeMs, trimEndMs) => {
+    const page = await openTimeline()
+    await setTrack(page, { startTimeMs, trimStartMs: 0, trimEndMs })
+    const { rowBox, msPerPx } = await row(page)
+    await expect.poll(async () => (await box(page, '[data-testid=audio-clip]')).x).toBeGreaterThan(rowBox.x + rowBox.width * 0.7)
+    await expectClipButtonsReachable(page, rowBox)
+    const move = page.getByTestId('audio-move')
+    expect(await move.getAttribute('data-past-end')).toBe('')
+    expect(await move.getAttribute('title')).toContain('Past the end of the document')
+    // The move area lies in the row: a drag on it brings the clip back inside the document.
+    const area = await box(page, '[data-testid=audio-move]')
+    expect(area.x >= rowBox.x && area.x + area.width <= rowBox.x + rowBox.width).toBe(true)
+    await drag(page, { x: area.x + area.width - 30, y: area.y + area.height / 2 }, -1000 / msPerPx, { steps: 2 })
+    expect((await lastTrack(page)).startTimeMs).toBeLessThanOrEqual(8000 - trimEndMs)
+    await page.close()
+  })
+
+  it('gives a short clip’s name room in its strip, and the whole name on hover', async () => {
+    const page = await openTimeline()
+    await setTrack(page, { startTimeMs: 1000, trimStartMs: 0, trimEndMs: 300 })
+    const name = page.getByTestId('audio-move').getByText('Music', { exact: true })
+    await expect.poll(async () => (await name.boundingBox())?.width ?? 0).toBeGreaterThanOrEqual(30)
+    expect(await name.evaluate((node) => node.scrollWidth <= node.clientWidth)).toBe(true)
+    expect(await name.evaluate((node) => node.closest('[title]')?.getAttribute('title'))).toContain('Music')
     await page.close()
   })
 

@@ -50,6 +50,9 @@ const WAVE_GRAY = 'oklch(70.7% 0.022 261.325)'
 
 const mix = (color: string, percent: number) => `color-mix(in oklab, ${color} ${percent}%, transparent)`
 
+/** Least width of a clip whose length is not known yet. */
+const UNKNOWN_CLIP_MIN_PX = 60
+
 const seconds = (ms: number) => `${(ms / 1000).toFixed(1)}s`
 
 type ClipEdge = 'start' | 'end'
@@ -233,9 +236,17 @@ export function AudioTrackRow({
   const handleTone = lengthKnown ? 'cursor-ew-resize' : 'cursor-not-allowed opacity-40'
   const exactWidth = track.trimEndMs > 0 || lengthKnown
   // A clip too narrow for its controls (a second in ten minutes is 2 px) still draws
-  // at its exact width; its controls then stand beside it, inside the row.
+  // at its exact width, and one past the document's end where the document puts it;
+  // their controls then stand inside the row, beside the clip or over its shown part.
   const besidePlace =
-    exactWidth && rowInnerPx !== null ? audioControlsPlace((clipLeft / 100) * rowInnerPx, (clipWidth / 100) * rowInnerPx, rowInnerPx) : null
+    rowInnerPx === null
+      ? null
+      : audioControlsPlace(
+          (clipLeft / 100) * rowInnerPx,
+          exactWidth ? (clipWidth / 100) * rowInnerPx : Math.max(0.02 * rowInnerPx, UNKNOWN_CLIP_MIN_PX),
+          rowInnerPx,
+        )
+  const clipTitle = `${besidePlace?.pastEnd ? 'Past the end of the document\n' : ''}${track.name}\nStart: ${formatPlaybackTime(track.startTimeMs)}\nDuration: ${formatPlaybackTime(length)}`
   const clipTint = {
     background: mix(muted ? CLIP_GRAY : CLIP_GREEN, muted ? 50 : 70),
     borderColor: mix(muted ? BORDER_GRAY : BORDER_GREEN, 50),
@@ -244,8 +255,10 @@ export function AudioTrackRow({
   const controls = (
     <div
       data-testid="audio-move"
+      data-past-end={besidePlace?.pastEnd ? '' : undefined}
+      title={besidePlace ? clipTitle : undefined}
       className={`absolute z-10 flex items-center gap-1 px-3 ${moving ? 'cursor-grabbing' : 'cursor-grab'} ${
-        besidePlace ? 'top-1 bottom-1 rounded-md border' : 'inset-y-0'
+        besidePlace ? `top-1 bottom-1 rounded-md border ${besidePlace.pastEnd ? 'border-dashed' : ''}` : 'inset-y-0'
       }`}
       style={
         besidePlace
@@ -303,13 +316,14 @@ export function AudioTrackRow({
         ref={clipRef}
         data-testid="audio-clip"
         className="group/clip absolute top-1 bottom-1 rounded-md border"
-        title={`${track.name}\nStart: ${formatPlaybackTime(track.startTimeMs)}\nDuration: ${formatPlaybackTime(length)}`}
+        data-past-end={besidePlace?.pastEnd ? '' : undefined}
+        title={clipTitle}
         style={{
           // Exactly where the document puts the clip, however short: a drawn end that is
           // not the clip's end would make trims look as if they did nothing. Only a clip
           // whose length nobody knows yet (untrimmed, not decoded) gets a stand-in width.
           left: `${clipLeft}%`,
-          ...(exactWidth ? { width: `${clipWidth}%` } : { width: '2%', minWidth: 60 }),
+          ...(exactWidth ? { width: `${clipWidth}%` } : { width: '2%', minWidth: UNKNOWN_CLIP_MIN_PX }),
           ...clipTint,
           cursor: moving ? 'grabbing' : undefined,
         }}

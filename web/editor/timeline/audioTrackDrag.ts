@@ -45,26 +45,47 @@ export function waveformBarCount(lengthMs: number, clipInnerPx: number | null): 
 
 /** Width the clip's controls need: mute, volume and remove with their padding; the name may shrink to nothing. */
 export const AUDIO_CONTROLS_MIN_PX = 96
+/** Room for the name in a strip of controls beside a clip: about a dozen characters, the whole name on hover. */
+const AUDIO_NAME_ROOM_PX = 72
 /** The move area's inset from each end of a clip, leaving the trim handles free. */
 export const AUDIO_CONTROLS_INSET_PX = 8
 /** How far a clip's handles reach past its ends (a fade handle: 8 px in, 12 px wide). */
 const AUDIO_HANDLE_REACH_PX = 20
 
+export interface AudioControlsPlace {
+  leftPx: number
+  widthPx: number
+  /** Some of the clip lies past the document's end, outside the row. */
+  pastEnd: boolean
+}
+
 /**
- * Where a clip's controls go when the clip is too narrow to hold them: a strip of
- * their own width beside the clip, after it when the row has room there, else
- * before it, clear of the handles on the clip's ends, and always inside the row so
- * that they can be clicked. Null while they fit inside the clip (or the row's width
- * is not known yet). All lengths in px from the row's left inner edge.
+ * Where a clip's controls go when the clip cannot hold them inside the row: a clip
+ * too narrow for them, or one that runs past the document's end (shortening a scene
+ * leaves a later clip there). Over the part of the clip the row shows when that is
+ * wide enough; otherwise a strip of their own beside the clip, with room for the
+ * name, after it when the row has room there, else before it, clear of the handles
+ * on the clip's ends; always inside the row, so that they can be clicked. Null while
+ * they fit inside a clip that lies wholly in the row (or the row's width is not known
+ * yet). All lengths in px from the row's left inner edge.
  */
-export function audioControlsPlace(clipLeftPx: number, clipWidthPx: number, rowPx: number | null): { leftPx: number; widthPx: number } | null {
-  if (rowPx === null || clipWidthPx - 2 * AUDIO_CONTROLS_INSET_PX >= AUDIO_CONTROLS_MIN_PX) return null
-  const widthPx = Math.min(AUDIO_CONTROLS_MIN_PX, rowPx)
-  const after = clipLeftPx + clipWidthPx + AUDIO_HANDLE_REACH_PX
-  if (after + widthPx <= rowPx) return { leftPx: after, widthPx }
-  const before = clipLeftPx - AUDIO_HANDLE_REACH_PX - widthPx
-  if (before >= 0) return { leftPx: before, widthPx }
-  return { leftPx: Math.max(0, Math.min(rowPx - widthPx, clipLeftPx)), widthPx }
+export function audioControlsPlace(clipLeftPx: number, clipWidthPx: number, rowPx: number | null): AudioControlsPlace | null {
+  if (rowPx === null) return null
+  const clipRightPx = clipLeftPx + clipWidthPx
+  // Half a pixel of slack: a clip that ends at the document's end does not lie past it.
+  const pastEnd = clipRightPx > rowPx + 0.5
+  const roomy = (widthPx: number) => widthPx - 2 * AUDIO_CONTROLS_INSET_PX >= AUDIO_CONTROLS_MIN_PX
+  if (!pastEnd && clipLeftPx >= 0 && roomy(clipWidthPx)) return null
+  const shownLeftPx = Math.max(0, clipLeftPx)
+  const shownWidthPx = Math.min(rowPx, clipRightPx) - shownLeftPx
+  if (roomy(shownWidthPx)) return { leftPx: shownLeftPx + AUDIO_CONTROLS_INSET_PX, widthPx: shownWidthPx - 2 * AUDIO_CONTROLS_INSET_PX, pastEnd }
+  const widthPx = Math.min(AUDIO_CONTROLS_MIN_PX + AUDIO_NAME_ROOM_PX, rowPx)
+  const inRow = (leftPx: number) => ({ leftPx: Math.max(0, Math.min(rowPx - widthPx, leftPx)), widthPx, pastEnd })
+  const after = clipRightPx + AUDIO_HANDLE_REACH_PX
+  if (after + widthPx <= rowPx) return inRow(after)
+  const before = Math.min(clipLeftPx, rowPx) - AUDIO_HANDLE_REACH_PX - widthPx
+  if (before >= 0) return inRow(before)
+  return inRow(clipLeftPx)
 }
 
 export function effectiveTrimEnd(track: AudioTrack, audioDurationMs: number): number {
