@@ -180,4 +180,34 @@ describe('title bar and scene strip', () => {
     await strip.first().click()
     await expect.poll(backgrounds).toEqual([accent, clear])
   })
+
+  it('cuts a long project name with an ellipsis before it reaches a button, centred, whole on hover', async () => {
+    const p = await openShell()
+    const name = Array.from({ length: 12 }, (_, i) => `Chapter ${i + 1}`).join(' and ')
+    await p.getByRole('button', { name: 'New Project', exact: true }).click()
+    await p.getByTestId('project-name-field').fill(name)
+    await p.getByRole('button', { name: 'Create Project' }).click()
+    const shown = p.getByTestId('project-name')
+    await expect.poll(() => shown.textContent()).toBe(name)
+    await p.getByRole('button', { name: 'Add Scene' }).click()
+    await expect.poll(() => p.getByTestId('edited-mark').count()).toBe(1)
+    expect(await shown.evaluate((node) => node.scrollWidth > node.clientWidth && getComputedStyle(node).textOverflow === 'ellipsis')).toBe(true)
+    const title = p.getByTestId('project-title')
+    expect(await title.getAttribute('title')).toBe(name)
+    const titleBox = (await title.boundingBox())!
+    expect(Math.abs(titleBox.x + titleBox.width / 2 - p.viewportSize()!.width / 2)).toBeLessThan(1)
+    for (const label of ['Save', 'New Project', 'Export', 'Present', 'Settings']) {
+      const button = p.getByTestId('title-bar').getByRole('button', { name: label })
+      const buttonBox = (await button.boundingBox())!
+      expect(buttonBox.x + buttonBox.width <= titleBox.x || buttonBox.x >= titleBox.x + titleBox.width, label).toBe(true)
+      // A press on the button reaches it, not the title's window-drag region.
+      expect(
+        await button.evaluate((node) => {
+          const { left, top, width, height } = node.getBoundingClientRect()
+          return node.contains(document.elementFromPoint(left + width / 2, top + height / 2))
+        }),
+        label,
+      ).toBe(true)
+    }
+  })
 })

@@ -2,7 +2,7 @@
 // carries the window buttons (outside macOS), the file tools, the project's
 // name with its edited mark, and export, presentation, theme and settings.
 
-import { useEffect, useState, type ReactNode } from 'react'
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from 'react'
 import {
   ArrowDownTrayIcon,
   Cog6ToothIcon,
@@ -131,15 +131,40 @@ const RestoreGlyph = (
 
 const TEXT_BUTTON = 'flex items-center gap-1.5 rounded px-2.5 py-1.5 text-xs text-text-secondary hover:bg-surface hover:text-text-primary'
 
+/** Room kept between the project's name and the side groups, in px. */
+const TITLE_GAP_PX = 8
+
+/**
+ * The width of the wider side group, followed as the groups change (the window
+ * buttons come and go, the theme button changes its icon). The centred name may
+ * take the bar's width less twice that: it stays centred and never reaches a button.
+ */
+function useWiderSide(left: RefObject<HTMLElement | null>, right: RefObject<HTMLElement | null>): number {
+  const [width, setWidth] = useState(0)
+  useLayoutEffect(() => {
+    const sides = [left.current, right.current].filter((side): side is HTMLElement => side !== null)
+    const measure = () => setWidth(Math.max(0, ...sides.map((side) => side.getBoundingClientRect().width)))
+    measure()
+    if (typeof ResizeObserver === 'undefined') return
+    const observer = new ResizeObserver(measure)
+    for (const side of sides) observer.observe(side)
+    return () => observer.disconnect()
+  }, [left, right])
+  return width
+}
+
 export function TitleBar(props: TitleBarProps) {
   const isMaximized = useWindowMaximized()
+  const leftGroup = useRef<HTMLDivElement>(null)
+  const rightGroup = useRef<HTMLDivElement>(null)
+  const widerSide = useWiderSide(leftGroup, rightGroup)
   return (
     <header
       {...dragRegion}
       data-testid="title-bar"
       className="fixed inset-x-0 top-0 z-[60] flex h-10 select-none items-center justify-between border-b border-white/10 bg-panel/60 backdrop-blur-xl"
     >
-      <div className="flex h-full items-center">
+      <div ref={leftGroup} className="flex h-full items-center">
         {isMacPlatform ? (
           <div className="w-[78px]" />
         ) : (
@@ -169,23 +194,26 @@ export function TitleBar(props: TitleBarProps) {
         </div>
       </div>
 
+      {/* A long name is cut with an ellipsis before it reaches the side groups; the whole name shows on hover. */}
       <div
         {...dragRegion}
         data-testid="project-title"
-        className="absolute left-1/2 flex -translate-x-1/2 cursor-default items-center gap-2 rounded px-2 py-1 text-sm text-text-secondary"
+        title={props.projectName}
+        className="absolute left-1/2 flex min-w-0 -translate-x-1/2 cursor-default items-center gap-2 rounded px-2 py-1 text-sm text-text-secondary"
+        style={{ maxWidth: `calc(100% - ${2 * (widerSide + TITLE_GAP_PX)}px)` }}
       >
-        <AppLogoIcon className="pointer-events-none h-4 w-4" />
-        <span className="pointer-events-none whitespace-nowrap" data-testid="project-name">
+        <AppLogoIcon className="pointer-events-none h-4 w-4 shrink-0" />
+        <span className="pointer-events-none min-w-0 truncate" data-testid="project-name">
           {props.projectName}
         </span>
         {props.isEdited && (
-          <span className="pointer-events-none -ml-2 whitespace-pre opacity-60" data-testid="edited-mark">
+          <span className="pointer-events-none -ml-2 shrink-0 whitespace-pre opacity-60" data-testid="edited-mark">
             {' — Edited'}
           </span>
         )}
       </div>
 
-      <div className="flex items-center gap-1 px-2">
+      <div ref={rightGroup} className="flex items-center gap-1 px-2">
         <button type="button" className={TEXT_BUTTON} onClick={props.onExportVideo}>
           <span>{'<>'}</span>
           <span>Export</span>
