@@ -5,6 +5,7 @@
 import { describe, expect, it } from 'vitest'
 import type { Locator, Page } from 'playwright-core'
 import { useCheckedPage, usePageFixture } from './harness'
+import type { FakeHost } from '../../web/host/fakeHost'
 
 const openPage = useCheckedPage(usePageFixture('testing/shell.html'))
 const DAY_MS = 86_400_000
@@ -209,5 +210,59 @@ describe('title bar and scene strip', () => {
         label,
       ).toBe(true)
     }
+  })
+})
+
+describe('render queue panel', () => {
+  /** The shell with FFmpeg found and a scratch folder that cannot be made: an export's job runs, then fails. */
+  async function openShellWithExport(): Promise<Page> {
+    const p = await openPage('testing/shell.html', (page) =>
+      page.addInitScript(() => {
+        let host: FakeHost | undefined
+        Object.defineProperty(window, 'fakeHost', {
+          configurable: true,
+          get: () => host,
+          set: (value: FakeHost) => {
+            host = value
+            value.handle('check_ffmpeg', () => ({ available: true, version: '5.1', path: '/usr/bin/ffmpeg' }))
+            value.handle('create_temp_dir', () => Promise.reject('no room left'))
+          },
+        })
+      }),
+    )
+    await p.locator('[data-shell-ready=true]').waitFor()
+    return p
+  }
+
+  const covered = (p: Page, target: Locator) =>
+    target.evaluate((node) => {
+      const { left, top, width, height } = node.getBoundingClientRect()
+      return !node.contains(document.elementFromPoint(left + width / 2, top + height / 2))
+    })
+
+  it('covers no control while a job runs, and folds to its header a few seconds after the last job ends', async () => {
+    const p = await openShellWithExport()
+    await p.getByRole('button', { name: 'Global', exact: true }).click()
+    await p.evaluate(() => window.fakeDesktop.dialogAnswers.push('/home/u/demo.mp4'))
+    await p.getByTestId('title-bar').getByRole('button', { name: 'Export' }).click()
+    await p.getByRole('dialog').getByRole('button', { name: 'Export', exact: true }).click()
+    const panel = p.locator('.render-panel')
+    await panel.waitFor()
+    for (const control of [
+      p.getByRole('button', { name: '+ Marker' }),
+      p.getByTestId('global-track'),
+      p.getByTestId('status-line'),
+      p.getByTestId('inspector-panel'),
+      p.getByTestId('stage-area').getByRole('button', { name: 'Zoom in' }),
+    ]) {
+      expect(await covered(p, control)).toBe(false)
+    }
+    const panelBox = (await panel.boundingBox())!
+    const timelineTop = (await p.getByTestId('timeline').boundingBox())!.y
+    expect(panelBox.y + panelBox.height).toBeLessThanOrEqual(timelineTop)
+    await expect.poll(() => p.locator('.render-job.failed').count(), { timeout: 30_000 }).toBe(1)
+    await expect.poll(() => p.locator('.render-job').count(), { timeout: 15_000 }).toBe(0)
+    await p.getByRole('button', { name: 'Show render queue' }).click()
+    expect(await p.locator('.render-job-error').textContent()).toContain('no room left')
   })
 })

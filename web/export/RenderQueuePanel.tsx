@@ -1,5 +1,7 @@
 // The export jobs: those under way with their progress and a Cancel button,
 // then the finished ones with their file or error.
+import { useEffect, useState } from 'react'
+import { ChevronDownIcon, ChevronUpIcon } from '@heroicons/react/24/outline'
 import type { RenderJob } from './exportTypes'
 import { isJobFinished } from './exportState'
 import { formatJobProgress, formatJobStatus, formatRemainingTime, formatRenderPhase } from './renderQueueFormat'
@@ -58,13 +60,38 @@ export function RenderJobItem({ job, onCancel }: RenderJobItemProps) {
   )
 }
 
+/** How long the finished jobs stay on show after the last job ends, before the panel folds to its header. */
+export const RENDER_PANEL_FOLD_MS = 5000
+
 export function RenderQueuePanel({ jobs, onCancelJob, onClearCompleted }: RenderQueuePanelProps) {
-  if (jobs.length === 0) return null
   const active = jobs.filter((job) => !isJobFinished(job))
   const finished = jobs.filter(isJobFinished)
+  const [folded, setFolded] = useState(false)
+  // The panel stands over the stage: a new job opens it, and a few seconds after the
+  // last one ends it folds to its header, which opens it again.
+  const running = active.length > 0
+  useEffect(() => {
+    if (running) {
+      setFolded(false)
+      return
+    }
+    const timer = setTimeout(() => setFolded(true), RENDER_PANEL_FOLD_MS)
+    return () => clearTimeout(timer)
+  }, [running])
+  if (jobs.length === 0) return null
   return (
-    <div className="render-panel">
+    <div className="render-panel" data-folded={folded ? '' : undefined}>
       <div className="render-panel-header">
+        <button
+          type="button"
+          className="render-panel-fold"
+          aria-expanded={!folded}
+          aria-label={folded ? 'Show render queue' : 'Hide render queue'}
+          title={folded ? 'Show render queue' : 'Hide render queue'}
+          onClick={() => setFolded((current) => !current)}
+        >
+          {folded ? <ChevronUpIcon className="h-3.5 w-3.5" /> : <ChevronDownIcon className="h-3.5 w-3.5" />}
+        </button>
         <h3>Render Queue</h3>
         {finished.length > 0 && (
           <button type="button" className="link" onClick={onClearCompleted}>
@@ -72,14 +99,16 @@ export function RenderQueuePanel({ jobs, onCancelJob, onClearCompleted }: Render
           </button>
         )}
       </div>
-      <div className="render-jobs">
-        {active.map((job) => (
-          <RenderJobItem key={job.id} job={job} onCancel={() => onCancelJob(job.id)} />
-        ))}
-        {finished.map((job) => (
-          <RenderJobItem key={job.id} job={job} />
-        ))}
-      </div>
+      {!folded && (
+        <div className="render-jobs">
+          {active.map((job) => (
+            <RenderJobItem key={job.id} job={job} onCancel={() => onCancelJob(job.id)} />
+          ))}
+          {finished.map((job) => (
+            <RenderJobItem key={job.id} job={job} />
+          ))}
+        </div>
+      )}
     </div>
   )
 }

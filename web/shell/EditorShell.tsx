@@ -25,6 +25,7 @@ import type { EditorAction, EditorState } from '../model/types'
 import { createCommandRunner, failureText } from './commandRunner'
 import { createEditingHandlers, type LoopRegion } from './editingHandlers'
 import { FloatingSceneStrip } from './FloatingSceneStrip'
+import { renderQueuePlace } from './renderQueuePlace'
 import { hostDialogs } from './projectFiles'
 import { createProjectFlows, createProjectSession, type UnsavedQuestion } from './projectFlows'
 import { getRecentProjects, type RecentProject } from './recentProjects'
@@ -398,7 +399,13 @@ export function EditorShell() {
         isInspectorCollapsed={isInspectorCollapsed}
       />
       <RegionBoundary name="Render queue" resetKey={editorState}>
-      {exportState.jobs.length > 0 && <MemoRenderQueuePanel jobs={exportState.jobs} onCancelJob={exportFlow.onCancelJob} onClearCompleted={exportFlow.onClearCompleted} />}
+      {exportState.jobs.length > 0 && (
+        <div className="pointer-events-none fixed z-[55] flex flex-col justify-end" style={renderQueuePlace(isTimelineCollapsed, !isInspectorCollapsed)}>
+          <div className="pointer-events-auto flex min-h-0">
+            <MemoRenderQueuePanel jobs={exportState.jobs} onCancelJob={exportFlow.onCancelJob} onClearCompleted={exportFlow.onClearCompleted} />
+          </div>
+        </div>
+      )}
       </RegionBoundary>
       <RegionBoundary name="Export dialog" resetKey={editorState}>
       <MemoExportDialog
