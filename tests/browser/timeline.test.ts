@@ -899,11 +899,27 @@ describe('controls that report what the user chose', () => {
     await page.getByRole('menuitem', { name: 'Video Start' }).click()
     const added = await page.evaluate(() => window.__timeline.state().document.scenes[0].elements[0].animations.at(-1)!.id)
     await setSelected(page, added)
-    const field = page.getByTestId('animation-panel').locator('.cursor-ew-resize', { hasText: '00:00.00' })
-    await field.dblclick()
+    await retypeOffset(page, text)
+  }
+  async function retypeOffset(page: Page, text: string) {
+    await page.getByTestId('animation-panel').locator('.cursor-ew-resize').dblclick()
     await page.getByLabel('Time code').fill(text)
     await page.getByLabel('Time code').press('Enter')
   }
+
+  it('keeps the offset when the typed time code overflows or cannot be read, and holds a typed one to its bound', async () => {
+    const page = await openTimeline('select=title&video')
+    await typeOffset(page, '0:02.5')
+    const offsets = async () => (await calls(page, 'updateAnimation')).map((call) => call.args[1].videoStartOffsetMs)
+    expect(await offsets()).toEqual([2500])
+    for (const text of [`${'9'.repeat(400)}:00`, 'abc']) await retypeOffset(page, text)
+    expect(await offsets()).toEqual([2500])
+    await expect.poll(() => page.getByTestId('animation-panel').locator('.cursor-ew-resize').textContent()).toBe('00:02.50')
+    // A hundred million minutes lie far past the longest offset a video animation takes.
+    await retypeOffset(page, '100000000:00')
+    expect((await offsets()).at(-1)).toBe(1_000_000_000)
+    await page.close()
+  })
 
   it.each<[string, string, (page: Page) => Promise<unknown>, string, unknown]>([
     ['a marker chip navigates to its marker', '', (page) => page.getByTestId('marker-chip').click(), 'navigateToMarker', [6000]],

@@ -80,5 +80,8 @@ export function readTimecode(text: string): number | null {
   const seconds = Number(match[2])
   const fraction = match[3] === undefined ? 0 : Number(match[3].padEnd(3, '0'))
   const ms = minutes * 60000 + seconds * 1000 + fraction
-  return Number.isFinite(ms) && ms > 0 ? ms : 0
+  // Digits past what a number holds ("999…9:00") read as no time at all, like any
+  // other unreadable text, rather than as 0.
+  if (!Number.isFinite(ms)) return null
+  return ms > 0 ? ms : 0
 }
