@@ -58,6 +58,8 @@ describe('inspector sections by kind', () => {
   })
 })
 
+const tallImage: Element = { ...createImageElement('asset_x'), transform: { x: 0, y: 0, width: 100, height: 400, rotation: 0 } }
+
 describe('number boxes clamp to what the document holds', () => {
   const typeInto = (container: HTMLElement, label: string, text: string) => {
     fireEvent.doubleClick(container.querySelector<HTMLElement>(`[data-number-field="${label}"]`)!)
@@ -72,6 +74,8 @@ describe('number boxes clamp to what the document holds', () => {
     ['Y far above every frame', createAccentBlockElement(), 'Y', '-2000000', { y: -1_000_000 }],
     // A locked 320 × 180 image keeps its ratio: the width stops where the height reaches the largest size.
     ['H of a locked image', createImageElement('asset_x'), 'H', '200000', { height: 100_000 * (180 / 320), width: 100_000 }],
+    // A tall locked image typed wide: the width stops where the height reaches the largest size.
+    ['W of a tall locked image', tallImage, 'W', '100000', { width: 25_000, height: 100_000 }],
   ])('typing %s yields a record the document takes', (_name, element, label, text, transform) => {
     const { container, onUpdateElement } = show(element)
     typeInto(container, label, text)

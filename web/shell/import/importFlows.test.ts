@@ -100,6 +100,24 @@ describe('import failures', () => {
     }
   })
 
+  it('gives two colliding contents imported at the same time keys of their own', async () => {
+    const colliding = ['tone-6yzx', 'tone-d6ad'].map((text) => new File([text], `${text}.wav`, { type: 'audio/wav' }))
+    const { env, commands } = recorder(stateOf(documentWith([scene('s1', [])])))
+    const cache = new Map<string, string>()
+    const shell = { ...env, cachePayload: (key: string, url: string) => cache.set(key, url), getCachedPayload: (key: string) => cache.get(key) }
+    // Two drops at once: neither waits for the other before claiming a key.
+    await Promise.all(colliding.map((file) => importMediaFiles(shell, [file], null)))
+    const assets = commands.flatMap((command) => (command.type === 'asset.add' ? [command.asset] : []))
+    expect(assets.map((asset) => [asset.hash, asset.name])).toEqual([
+      ['7f2d8d67', 'tone-6yzx.wav'],
+      ['7f2d8d67-2', 'tone-d6ad.wav'],
+    ])
+    for (const [key, text] of [['7f2d8d67', 'tone-6yzx'], ['7f2d8d67-2', 'tone-d6ad']]) {
+      const stored = await env.assetStore!.read(`asset:${key}`)
+      expect(atob(stored.slice(stored.indexOf(',') + 1))).toBe(text)
+    }
+  })
+
   it('keeps a content the cache holds when the store lost it, and files a colliding one elsewhere', async () => {
     const { env } = recorder(stateOf(documentWith([scene('s1', [])])))
     const first = 'data:audio/wav;base64,' + btoa('tone-6yzx')
