@@ -160,6 +160,19 @@ describe('layers panel', () => {
     await page.close()
   })
 
+  it('hides and shows a row by a click on its eye, which leaves the selection as it was', async () => {
+    const page = await openPanels()
+    await row(page, 'B').click()
+    await row(page, 'A').hover()
+    await row(page, 'A').getByRole('button', { name: 'Hide layer' }).click()
+    expect(await element(page, 'A')).toMatchObject({ visible: false })
+    await row(page, 'A').getByRole('button', { name: 'Show layer' }).click()
+    expect(await element(page, 'A')).toMatchObject({ visible: true })
+    expect((await calls(page, 'toggleVisibility')).map((call) => call.args)).toEqual([['A'], ['A']])
+    expect(await selection(page)).toEqual(['B'])
+    await page.close()
+  })
+
   it('moves the selection with the arrow keys, wrapping, and skips collapsed children', async () => {
     const page = await openPanels()
     const tree = page.getByTestId('layer-tree')
@@ -430,6 +443,22 @@ describe('inspector', () => {
     expect(await page.getByTitle('Enable effect').count()).toBe(1)
     await page.getByTitle('Remove effect').first().click()
     expect((await lastUpdate(page)).effects.map((e: any) => e.type)).toEqual(['dropShadow'])
+    await page.close()
+  })
+
+  it('edits only the effect whose card is edited, of two of one type', async () => {
+    const page = await openPanels()
+    await row(page, 'B').click()
+    for (let i = 0; i < 2; i += 1) {
+      await page.getByRole('button', { name: 'Add Effect' }).click()
+      await page.getByRole('menuitem', { name: 'Drop Shadow' }).click()
+    }
+    const before = (await element(page, 'B')).effects
+    expect(before).toHaveLength(2)
+    await page.locator(`[data-effect-id="${before[1].id}"] [data-number-field="X"]`).dblclick()
+    await page.locator('.draggable-input-field').fill('-30')
+    await page.locator('.draggable-input-field').press('Enter')
+    expect((await element(page, 'B')).effects).toEqual([before[0], { ...before[1], offsetX: -30 }])
     await page.close()
   })
 })
