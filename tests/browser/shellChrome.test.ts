@@ -234,7 +234,7 @@ describe('render queue panel', () => {
     return p
   }
 
-  const covered = (p: Page, target: Locator) =>
+  const covered = (target: Locator) =>
     target.evaluate((node) => {
       const { left, top, width, height } = node.getBoundingClientRect()
       return !node.contains(document.elementFromPoint(left + width / 2, top + height / 2))
@@ -255,7 +255,7 @@ describe('render queue panel', () => {
       p.getByTestId('inspector-panel'),
       p.getByTestId('stage-area').getByRole('button', { name: 'Zoom in' }),
     ]) {
-      expect(await covered(p, control)).toBe(false)
+      expect(await covered(control)).toBe(false)
     }
     const panelBox = (await panel.boundingBox())!
     const timelineTop = (await p.getByTestId('timeline').boundingBox())!.y

@@ -5,7 +5,31 @@
 // an opacity move on "#fff8" or "red" then keeps the colour and writes a text the
 // document takes. Colours outside sRGB are clipped per channel, as the page paints them.
 
-import { clampRgb, converter, parse } from 'culori'
+import {
+  clampRgb,
+  converter,
+  modeA98,
+  modeHsl,
+  modeHwb,
+  modeLab,
+  modeLch,
+  modeLrgb,
+  modeOklab,
+  modeOklch,
+  modeP3,
+  modeProphoto,
+  modeRec2020,
+  modeRgb,
+  modeXyz50,
+  modeXyz65,
+  parse,
+  useMode as registerMode,
+} from 'culori/fn'
+
+// Only the colour spaces a CSS colour text can name, so that the page carries no more of the library.
+for (const mode of [modeRgb, modeHsl, modeHwb, modeLab, modeLch, modeOklab, modeOklch, modeLrgb, modeP3, modeA98, modeProphoto, modeRec2020, modeXyz50, modeXyz65]) {
+  registerMode(mode)
+}
 
 const toRgb = converter('rgb')
 
