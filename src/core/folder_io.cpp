@@ -157,7 +157,8 @@ Result<void> write_file_atomically_at(int folder, const std::string& name, const
     int opened = -1;
     for (int attempt = 0; attempt < 100 && opened < 0; ++attempt) {
         temporary = ".vorlane-" + random_name(10);
-        opened = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Created with the usual mode of a new file under the process's umask.
+        opened = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (opened < 0 && errno != EEXIST && errno != EINTR) break;
     }
     if (opened < 0) return failure(errno);
@@ -167,19 +168,12 @@ Result<void> write_file_atomically_at(int folder, const std::string& name, const
         ::unlinkat(folder, temporary.c_str(), 0);
         return failure(code);
     };
-
-    // Made private; give it the target's mode, or the usual mode of a new file
-    // under the process's umask.
+    // A file that exists keeps its mode, given before any byte is written.
     struct stat existing {};
-    mode_t mode = 0;
-    if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode)) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode) &&
+        ::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
+        return fail(errno);
     }
-    if (::fchmod(fd.get(), mode) != 0) return fail(errno);
     if (const int code = write_all(fd.get(), bytes)) return fail(code);
     if (::fsync(fd.get()) != 0) return fail(errno);
     if (::close(fd.release()) != 0) return fail(errno);

@@ -201,6 +201,13 @@ TEST_F(HostServices, AWriteReplacesTheFileWholeAndKeepsItsMode) {
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 
+    // A new file gets the usual mode of a new file under the process's umask.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ASSERT_TRUE(write_file_atomically(home_ / "new.vln", "{}").ok());
+    ASSERT_EQ(::stat((home_ / "new.vln").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
+
     // Through a link inside the scope the target is written and the link stays.
     const Answer through_link = call(registry_, raw_write(link.string(), "via link"));
     ASSERT_TRUE(through_link.ok) << through_link.error;
