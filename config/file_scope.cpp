@@ -156,4 +156,15 @@ Result<fs::path> check_file_scope_as_named(const std::string& requested, const B
     return admit(requested, resolve_named(requested), folders);
 }
 
+Result<fs::path> check_file_scope_as_opened(const std::string& requested, const fs::path& actual,
+                                            const BaseFolders& folders) {
+    const Failure refusal{"forbidden path: " + requested};
+    if (unusable(requested) || !actual.is_absolute()) return refusal;
+    // Names as the command passes them on: "." or ".." would act elsewhere than they read.
+    for (const fs::path& part : actual) {
+        if (part == "." || part == "..") return refusal;
+    }
+    return admit(requested, actual, folders);
+}
+
 }  // namespace vorlane::config

@@ -47,4 +47,12 @@ Result<std::filesystem::path> check_file_scope(const std::string& requested, con
 // base folder stays out also under the name it has where it is itself a link.
 Result<std::filesystem::path> check_file_scope_as_named(const std::string& requested, const BaseFolders& folders);
 
+// The same judgement of a path that is already what it is: an opened folder's
+// real path (as the system names it) and the names below it that a command acts
+// on. Nothing in it is resolved again, so a link swapped in meanwhile cannot
+// change the answer; the refusal names the path as sent.
+Result<std::filesystem::path> check_file_scope_as_opened(const std::string& requested,
+                                                         const std::filesystem::path& actual,
+                                                         const BaseFolders& folders);
+
 }  // namespace vorlane::config

@@ -1,5 +1,6 @@
 #include "core/fs_service.h"
 
+#include "core/folder_io.h"
 #include "core/runtime.h"
 
 #include <fcntl.h>
@@ -7,15 +8,22 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <memory>
-#include <system_error>
+#include <optional>
+#include <vector>
 
 namespace vorlane {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
+// An entry as a command acts on it: the folder it lies in, opened once and
+// checked by what it is, and the entry's own name in it.
+struct Entry {
+    UniqueFd folder;
+    std::string name;
+};
 
 struct Scope {
     config::BaseFolders folders;
@@ -37,6 +45,31 @@ struct Scope {
         check_named(requested);
         return check(requested);
     }
+
+    // The checks above judge names, and a name may lead elsewhere a moment later
+    // (the page's own rename can put a link on the way). So the command opens the
+    // folder it acts in once, checks the folder it got, by where it really is, and
+    // then acts only through it.
+    Entry enter(const std::string& requested, const fs::path& checked) const {
+        UniqueFd folder = open_folder(checked.parent_path());
+        if (!folder.valid()) throw Error(os_error_text(errno));
+        confirm(requested, folder, checked.filename());
+        return Entry{std::move(folder), checked.filename().string()};
+    }
+
+    // The same for a command to which a missing folder is an answer: nullopt then.
+    std::optional<Entry> enter_if_there(const std::string& requested, const fs::path& checked) const {
+        UniqueFd folder = open_folder(checked.parent_path());
+        if (!folder.valid() && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
+        if (!folder.valid()) throw Error(os_error_text(errno));
+        confirm(requested, folder, checked.filename());
+        return Entry{std::move(folder), checked.filename().string()};
+    }
+
+    // Refuses an opened folder that is not where the names below it may be acted on.
+    void confirm(const std::string& requested, const UniqueFd& folder, const fs::path& below) const {
+        config::check_file_scope_as_opened(requested, real_path(folder.get()).value() / below, folders).value();
+    }
 };
 
 std::string read_path(const Invocation& call, const char* key) {
@@ -51,26 +84,6 @@ bool option_flag(const Invocation& call, const char* key) {
     if (options == args.end() || !options->is_object()) return false;
     auto value = options->find(key);
     return value != options->end() && value->is_boolean() && value->get<bool>();
-}
-
-std::string read_all(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error(os_error_text(errno));
-    std::string out;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            const int code = errno;
-            ::close(fd);
-            throw Error(os_error_text(code));
-        }
-        if (count == 0) break;
-        out.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return out;
 }
 
 json bytes_json(const std::string& bytes) {
@@ -101,8 +114,6 @@ std::string write_target(const Invocation& call) {
     return *decoded;
 }
 
-std::string error_text(const std::error_code& error) { return os_error_text(error.value()); }
-
 // Runs file work off the main thread and answers from there.
 void blocking(ReplyChannel reply, std::function<CommandResult()> work) {
     Runtime::instance().spawn_blocking([reply, work = std::move(work)]() mutable { answer_with(reply, work); });
@@ -119,65 +130,24 @@ ServiceCommand command(std::shared_ptr<const Scope> scope, Body body) {
 CommandResult write_command(const Invocation& call, const Scope& scope) {
     const std::string requested = write_target(call);
     const std::string data = write_data(call);
-    const fs::path path = scope.check_write(requested);
-    if (auto written = write_file_atomically(path, data); !written.ok()) return CommandResult::failure(written.error());
+    const Entry entry = scope.enter(requested, scope.check_write(requested));
+    if (auto written = write_file_atomically_at(entry.folder.get(), entry.name, data); !written.ok()) {
+        return CommandResult::failure(written.error());
+    }
+    return CommandResult::success();
+}
+
+CommandResult done(const Result<void>& result) {
+    if (!result.ok()) return CommandResult::failure(result.error());
     return CommandResult::success();
 }
 
 }  // namespace
 
 Result<void> write_file_atomically(const fs::path& target, const std::string& bytes) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return Failure{os_error_text(errno)};
-    const std::string temporary = pattern;
-    auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return Failure{os_error_text(code)};
-    };
-
-    // mkstemp creates the file private; give it the target's mode, or the usual
-    // mode of a new file under the process's umask.
-    struct stat existing {};
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &existing) == 0) {
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) return fail(errno);
-
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    if (::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        return Failure{os_error_text(code)};
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        return Failure{os_error_text(code)};
-    }
-    // Make the rename itself durable.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
+    const UniqueFd folder = open_folder(target.has_parent_path() ? target.parent_path() : fs::path("."));
+    if (!folder.valid()) return Failure{os_error_text(errno)};
+    return write_file_atomically_at(folder.get(), target.filename().string(), bytes);
 }
 
 HostService make_fs_service(config::BaseFolders folders) {
@@ -186,8 +156,9 @@ HostService make_fs_service(config::BaseFolders folders) {
     service.name = "fs";
 
     auto read_bytes = [](const Invocation& call, const Scope& scope) {
-        const fs::path path = scope.check(read_path(call, "path"));
-        return CommandResult::success(bytes_json(read_all(path)));
+        const std::string requested = read_path(call, "path");
+        const Entry entry = scope.enter(requested, scope.check(requested));
+        return CommandResult::success(bytes_json(read_file_at(entry.folder.get(), entry.name).value()));
     };
     service.commands["read_text_file"] = command(scope, read_bytes);
     service.commands["read_file"] = command(scope, read_bytes);
@@ -195,69 +166,91 @@ HostService make_fs_service(config::BaseFolders folders) {
     service.commands["write_file"] = command(scope, write_command);
 
     service.commands["exists"] = command(scope, [](const Invocation& call, const Scope& scope) {
-        const fs::path path = scope.check(read_path(call, "path"));
-        std::error_code error;
-        const bool found = fs::exists(fs::symlink_status(path, error));
+        const std::string requested = read_path(call, "path");
+        const auto entry = scope.enter_if_there(requested, scope.check(requested));
+        struct stat info {};
+        const bool found =
+            entry && ::fstatat(entry->folder.get(), entry->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
         return CommandResult::success(found);
     });
 
     service.commands["mkdir"] = command(scope, [](const Invocation& call, const Scope& scope) {
-        const fs::path path = scope.check_named(read_path(call, "path"));
-        std::error_code error;
-        if (option_flag(call, "recursive")) {
-            fs::create_directories(path, error);
-        } else if (!fs::create_directory(path, error) && !error) {
-            error = std::make_error_code(std::errc::file_exists);
+        const std::string requested = read_path(call, "path");
+        const fs::path path = scope.check_named(requested);
+        if (!option_flag(call, "recursive")) {
+            const Entry entry = scope.enter(requested, path);
+            if (::mkdirat(entry.folder.get(), entry.name.c_str(), 0777) != 0) {
+                return CommandResult::failure(os_error_text(errno));
+            }
+            return CommandResult::success();
         }
-        if (error) return CommandResult::failure(error_text(error));
-        return CommandResult::success();
+        // Made from the nearest folder that exists, which is the one checked.
+        fs::path existing = path.parent_path();
+        std::vector<std::string> names = {path.filename().string()};
+        UniqueFd folder = open_folder(existing);
+        while (!folder.valid() && errno == ENOENT && existing.has_relative_path()) {
+            names.insert(names.begin(), existing.filename().string());
+            existing = existing.parent_path();
+            folder = open_folder(existing);
+        }
+        if (!folder.valid()) return CommandResult::failure(os_error_text(errno));
+        fs::path below;
+        for (const std::string& name : names) below /= name;
+        scope.confirm(requested, folder, below);
+        return done(make_folders_at(folder.get(), names));
     });
 
-    // A link is removed as a link: neither the check nor the removal follows it
-    // (remove_all does not descend through links either).
+    // A link is removed as a link: neither the check nor the removal follows it,
+    // and a recursive removal never descends through one.
     service.commands["remove"] = command(scope, [](const Invocation& call, const Scope& scope) {
-        const fs::path path = scope.check_named(read_path(call, "path"));
-        std::error_code error;
-        if (option_flag(call, "recursive")) {
-            fs::remove_all(path, error);
-        } else if (!fs::remove(path, error) && !error) {
-            error = std::make_error_code(std::errc::no_such_file_or_directory);
+        const std::string requested = read_path(call, "path");
+        const bool recursive = option_flag(call, "recursive");
+        const fs::path path = scope.check_named(requested);
+        if (!recursive) {
+            const Entry entry = scope.enter(requested, path);
+            return done(remove_at(entry.folder.get(), entry.name, false));
         }
-        if (error) return CommandResult::failure(error_text(error));
-        return CommandResult::success();
+        // What is not there is removed already.
+        const auto entry = scope.enter_if_there(requested, path);
+        return entry ? done(remove_at(entry->folder.get(), entry->name, true)) : CommandResult::success();
     });
 
     service.commands["rename"] = command(scope, [](const Invocation& call, const Scope& scope) {
-        const fs::path from = scope.check_named(read_path(call, "oldPath"));
-        const fs::path to = scope.check_named(read_path(call, "newPath"));
-        std::error_code error;
-        fs::rename(from, to, error);
-        if (error) return CommandResult::failure(error_text(error));
+        const std::string from_path = read_path(call, "oldPath");
+        const std::string to_path = read_path(call, "newPath");
+        const fs::path from = scope.check_named(from_path);
+        const fs::path to = scope.check_named(to_path);
+        const Entry source = scope.enter(from_path, from);
+        const Entry target = scope.enter(to_path, to);
+        if (::renameat(source.folder.get(), source.name.c_str(), target.folder.get(), target.name.c_str()) != 0) {
+            return CommandResult::failure(os_error_text(errno));
+        }
         return CommandResult::success();
     });
 
     service.commands["copy_file"] = command(scope, [](const Invocation& call, const Scope& scope) {
-        const fs::path from = scope.check(read_path(call, "fromPath"));
-        const fs::path to = scope.check_write(read_path(call, "toPath"));
-        if (auto written = write_file_atomically(to, read_all(from)); !written.ok()) {
-            return CommandResult::failure(written.error());
-        }
-        return CommandResult::success();
+        const std::string from_path = read_path(call, "fromPath");
+        const std::string to_path = read_path(call, "toPath");
+        const fs::path from = scope.check(from_path);
+        const fs::path to = scope.check_write(to_path);
+        const Entry source = scope.enter(from_path, from);
+        const Entry target = scope.enter(to_path, to);
+        const std::string bytes = read_file_at(source.folder.get(), source.name).value();
+        return done(write_file_atomically_at(target.folder.get(), target.name, bytes));
     });
 
     service.commands["read_dir"] = command(scope, [](const Invocation& call, const Scope& scope) {
-        const fs::path path = scope.check(read_path(call, "path"));
-        std::error_code error;
+        const std::string requested = read_path(call, "path");
+        const Entry entry = scope.enter(requested, scope.check(requested));
+        auto listing = list_folder_at(entry.folder.get(), entry.name);
+        if (!listing.ok()) return CommandResult::failure(listing.error());
         json entries = json::array();
-        for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
-            std::error_code ignored;
-            const auto status = it->symlink_status(ignored);
-            entries.push_back({{"name", it->path().filename().string()},
-                               {"isDirectory", it->is_directory(ignored)},
-                               {"isFile", it->is_regular_file(ignored)},
-                               {"isSymlink", fs::is_symlink(status)}});
+        for (const FolderEntry& found : listing.value()) {
+            entries.push_back({{"name", found.name},
+                               {"isDirectory", found.is_directory},
+                               {"isFile", found.is_file},
+                               {"isSymlink", found.is_symlink}});
         }
-        if (error) return CommandResult::failure(error_text(error));
         return CommandResult::success(entries);
     });
     return service;

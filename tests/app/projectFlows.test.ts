@@ -1,12 +1,12 @@
 // Project flows in the real app, with real files and the agent bridge:
 // reopening the open, edited project from the recent list and answering
-// "Save"; an agent's edit while the New Project dialog is open; a song longer
+// "Save"; saving back to a file whose name is near the length limit; an agent's edit while the New Project dialog is open; a song longer
 // than the video, imported and then every edit before it undone and redone.
-import { copyFileSync, readFileSync, writeFileSync } from 'node:fs'
+import { copyFileSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import type WebSocket from 'ws'
-import { newProfile, repoRoot, toneWav, useAppFixture, waitUntil, type AppSession } from './harness'
+import { newProfile, openProject, repoRoot, toneWav, useAppFixture, waitUntil, type AppSession } from './harness'
 
 const apps = useAppFixture()
 const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
@@ -79,6 +79,25 @@ describe('project flows in the desktop app', () => {
     await app.pressKey('s', [CONTROL])
     await waitUntil(async () => /^Saved \d/.test((await app.text('[data-testid=status-line]')) ?? '') || undefined, 'the save')
     expect(savedScenes()).toBe(3)
+  })
+
+  it('saves a project opened from a 250-byte file name back to it with Ctrl+S', async () => {
+    const profile = await newProfile()
+    // 82 characters of three bytes each and ".vln": a legal name near the limit.
+    const name = '\u661f'.repeat(82)
+    const project = join(profile.root, `${name}.vln`)
+    expect(Buffer.byteLength(`${name}.vln`)).toBe(250)
+    copyFileSync(fixture, project)
+    const app = await openProject(apps, profile, project)
+    await addScene(app)
+
+    await app.pressKey('s', [CONTROL])
+    await waitUntil(async () => /^Saved \d/.test((await app.text('[data-testid=status-line]')) ?? '') || undefined, 'the save')
+    expect(JSON.parse(readFileSync(project, 'utf8')).document.scenes).toHaveLength(3)
+    expect(await isEdited(app)).toBe(false)
+    // Saved in place: no save dialog was needed, and nothing else was left beside the file.
+    expect(await app.execute<boolean>('return document.querySelector("[role=dialog]") !== null')).toBe(false)
+    expect(readdirSync(profile.root).filter((entry) => entry.startsWith('.'))).toEqual([])
   })
 
   it('asks at Create about an agent edit made while the New Project dialog was open', async () => {

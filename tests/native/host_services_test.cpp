@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 using nlohmann::json;
 using namespace vorlane;
@@ -53,6 +57,17 @@ Invocation raw_write(const std::string& encoded_path, const std::string& bytes) 
 std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every entry below a folder, with the contents of its files, as "name=contents".
+std::vector<std::string> tree(const fs::path& folder) {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        entries.push_back(entry.is_regular_file() ? name + "=" + slurp(entry.path()) : name);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 class HostServices : public ::testing::Test {
@@ -186,6 +201,13 @@ TEST_F(HostServices, AWriteReplacesTheFileWholeAndKeepsItsMode) {
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 
+    // A new file gets the usual mode of a new file under the process's umask.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ASSERT_TRUE(write_file_atomically(home_ / "new.vln", "{}").ok());
+    ASSERT_EQ(::stat((home_ / "new.vln").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
+
     // Through a link inside the scope the target is written and the link stays.
     const Answer through_link = call(registry_, raw_write(link.string(), "via link"));
     ASSERT_TRUE(through_link.ok) << through_link.error;
@@ -208,6 +230,15 @@ TEST_F(HostServices, AWriteReplacesTheFileWholeAndKeepsItsMode) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
     EXPECT_EQ(entries, 1u);
+
+    // So does a write whose last step fails: a folder stands at the name.
+    fs::create_directories(folder / "taken.vln");
+    const Answer taken = call(registry_, raw_write((folder / "taken.vln").string(), "lost"));
+    EXPECT_EQ(taken.error, "Is a directory (os error 21)");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"keep.vln", "taken.vln"}));
 }
 
 TEST_F(HostServices, FolderCommands) {
@@ -324,6 +355,101 @@ TEST_F(HostServices, LinksAreRemovedAndRenamedAsLinksAndNeverFollowedOutOfTheSco
         EXPECT_FALSE(fs::exists(outside_ / "missing.txt"));
         EXPECT_FALSE(fs::exists(outside_ / "dir" / "x"));
         EXPECT_FALSE(fs::exists(outside_ / "dir" / "new"));
+    }
+}
+
+// A command checks a path and then acts on it; meanwhile the page's own rename can
+// swap the folder on the way for a link to a folder outside (here another thread
+// moves `a` aside, puts the link `L` in its place and back, over and over). The
+// act must happen in the folder that was checked or not at all: whatever the
+// interleaving, nothing outside the scope appears, changes or goes.
+TEST_F(HostServices, ALinkSwappedInAfterTheCheckNeverMovesTheActOutside) {
+    const std::string a = home_.string() + "/a/";
+    const json recursive = {{"recursive", true}};
+    const std::vector<std::pair<std::string, json>> cases = {
+        {"write_text_file", {{"path", a + "x"}, {"data", "x"}}},
+        {"copy_file", {{"fromPath", home_.string() + "/notes.txt"}, {"toPath", a + "x"}}},
+        {"mkdir", {{"path", a + "new"}}},
+        {"mkdir", {{"path", a + "new/deeper"}, {"options", recursive}}},
+        {"remove", {{"path", a + "keep.txt"}}},
+        {"remove", {{"path", a + "keep.txt"}, {"options", recursive}}},
+        {"rename", {{"oldPath", a + "keep.txt"}, {"newPath", a + "moved.txt"}}},
+        {"read_text_file", {{"path", a + "keep.txt"}}},
+    };
+    constexpr int kRounds = 150;
+    for (const auto& [command, args] : cases) {
+        SCOPED_TRACE(command + " " + args.dump());
+        fs::remove_all(home_);
+        fs::remove_all(outside_);
+        fs::create_directories(home_ / "a");
+        fs::create_directories(outside_ / "dir");
+        std::ofstream(home_ / "notes.txt") << "notes";
+        std::ofstream(outside_ / "dir" / "keep.txt") << "keep";
+        fs::create_directory_symlink(outside_ / "dir", home_ / "L");
+        // The real folder `a` under whichever name it has at the moment.
+        const int inside = ::open((home_ / "a").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(inside, 0);
+
+        std::atomic<bool> done = false;
+        std::thread swapper([&] {
+            const std::string home = home_.string() + "/";
+            while (!done) {
+                ::rename((home + "a").c_str(), (home + "a.aside").c_str());
+                ::rename((home + "L").c_str(), (home + "a").c_str());
+                ::rename((home + "a").c_str(), (home + "L").c_str());
+                ::rename((home + "a.aside").c_str(), (home + "a").c_str());
+            }
+        });
+        int answered = 0;
+        std::vector<json> read;
+        for (int round = 0; round < kRounds; ++round) {
+            // What the command finds inside: keep.txt, and nothing it made before.
+            ::unlinkat(inside, "x", 0);
+            ::unlinkat(inside, "moved.txt", 0);
+            ::unlinkat(inside, "new/deeper", AT_REMOVEDIR);
+            ::unlinkat(inside, "new", AT_REMOVEDIR);
+            const int keep = ::openat(inside, "keep.txt", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (keep >= 0) {
+                (void)!::write(keep, "inside", 6);
+                ::close(keep);
+            }
+            const Answer answer = call(registry_, json_call("plugin:fs|" + command, args));
+            if (!answer.ok) continue;
+            ++answered;
+            if (command == "read_text_file") read.push_back(answer.value);
+        }
+        done = true;
+        swapper.join();
+        ::close(inside);
+        // A read only ever answers what lies inside.
+        for (const json& contents : read) EXPECT_EQ(contents, json::parse("[105,110,115,105,100,101]"));
+        EXPECT_EQ(tree(outside_), (std::vector<std::string>{"dir", "dir/keep.txt=keep"}));
+        // The race was run: some rounds found the real folder and acted in it.
+        EXPECT_GT(answered, 0);
+    }
+}
+
+// A name of up to 255 bytes is a legal file name, and a save of it must succeed:
+// the atomic write's temporary file fits the limit whatever the target's name.
+TEST_F(HostServices, EveryLegalFileNameCanBeSavedAndReadBack) {
+    std::string cjk;
+    for (int i = 0; i < 83; ++i) cjk += "\xE6\x98\x9F";  // 83 three-byte characters
+    const std::vector<std::string> names = {"a.vln", std::string(251, 'p') + ".vln", cjk + ".vln"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+        ASSERT_LE(name.size(), 255u);
+        fs::remove_all(home_ / "Projects");
+        fs::create_directories(home_ / "Projects");
+        const std::string path = (home_ / "Projects" / name).string();
+        for (const std::string contents : {"{\"version\":0}", "{\"version\":0,\"saved\":2}"}) {
+            const Answer written = call(registry_, json_call("plugin:fs|write_text_file", {{"path", path}, {"data", contents}}));
+            ASSERT_TRUE(written.ok) << written.error;
+            const Answer read = call(registry_, json_call("plugin:fs|read_text_file", {{"path", path}}));
+            ASSERT_TRUE(read.ok) << read.error;
+            EXPECT_EQ(read.value, json(std::vector<int>(contents.begin(), contents.end())));
+        }
+        // Nothing but the file itself is left in its folder.
+        EXPECT_EQ(tree(home_ / "Projects"), (std::vector<std::string>{name + "={\"version\":0,\"saved\":2}"}));
     }
 }
 
