@@ -115,12 +115,13 @@ export function LayersPanel(props: LayersPanelProps) {
   const renamingIndex = renamingId === null ? -1 : shownRows.findIndex((row) => row.element.id === renamingId)
   const rowHeight = onToggleVisibility ? ROW_HEIGHT_WITH_VISIBILITY : ROW_HEIGHT
   const rowWindow = useRowWindow({ count: shownRows.length, rowHeight, pinned: renamingIndex === -1 ? [] : [renamingIndex] })
+  const listRef = rowWindow.listRef
   const treeRef = useCallback(
     (node: HTMLDivElement | null) => {
       tree.current = node
-      rowWindow.listRef(node)
+      listRef(node)
     },
-    [rowWindow.listRef],
+    [listRef],
   )
 
   const registerRow = useCallback((id: string, entry: RowEntry | null) => {
