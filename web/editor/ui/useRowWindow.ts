@@ -70,6 +70,8 @@ export function useRowWindow(options: RowWindowOptions): RowWindow {
     setRange((current) => (sameRange(current, next) ? current : next))
   }, [view, count, pitch, overscan])
 
+  // Measured when the list comes, changes its length, scrolls or is resized; not
+  // at every render (a drag redraws at every move, and a measure forces layout).
   useLayoutEffect(() => {
     if (!list) return
     box.current = scrollingBox(list)
@@ -85,9 +87,6 @@ export function useRowWindow(options: RowWindowOptions): RowWindow {
       observer?.disconnect()
     }
   }, [list, measure])
-
-  // What lies above the list in its box may change its place at any render.
-  useLayoutEffect(measure)
 
   const scrollToRow = useCallback(
     (index: number) => {
