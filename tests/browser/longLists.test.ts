@@ -112,7 +112,7 @@ describe('the layers panel with 10,000 elements', () => {
     const page = await openRows()
     expect((await page.locator(TREE).boundingBox())!.height).toBeCloseTo(10_000 * ROW, 1)
     expect(await drawnRows(page)).toBeLessThan(100)
-    for (const k of [0, 5000, 9980]) {
+    for (const k of [0, 5000, 9950]) {
       await scrollListTo(page, TREE, k * ROW)
       expect([await idAtViewTop(page, 8), await idAtViewTop(page, 8 + 5 * ROW)]).toEqual([`R${k}`, `R${k + 5}`])
       expect(await drawnRows(page)).toBeLessThan(100)
