@@ -29,6 +29,13 @@ describe('the document at the validator maxima', () => {
     expect(run.afterDrags.timings['el-keyframes']).toEqual({ startMs: 0, durationMs: SIX_HOURS })
     expect(run.afterDrags.keyframeSpan[0]).toBeGreaterThan(0)
     expect(run.afterDrags.keyframeSpan[1]).toBe(SIX_HOURS)
+    // The selected animation lists its 10,000 keyframes at their full height, drawing only the rows in view.
+    const listed = run.selectedAnimation
+    expect(listed.keyframeCount).toBe(10_000)
+    expect(listed.rowPitch).toBeGreaterThan(0)
+    expect(listed.listHeight).toBeCloseTo(10_000 * listed.rowPitch - (listed.rowPitch - 19), 0)
+    expect(listed.drawnRows).toBeGreaterThan(5)
+    expect(listed.drawnRows).toBeLessThan(200)
     expect(run.playbackFrames).toBeGreaterThan(0)
     expect(run.exportBytes).toBeGreaterThan(1000)
     expect(await run.page.getByTestId('timeline').getAttribute('data-view')).toBe('global')

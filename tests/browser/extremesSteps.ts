@@ -3,6 +3,7 @@
 // happened) and the benchmark (which prints how long each step took).
 import type { Browser, Page } from 'playwright-core'
 import type { ExtremesProbe } from '../../web/testing/extremes'
+import { runSelectedAnimation, type SelectedAnimationRun } from './selectedAnimationSteps'
 
 export interface ExtremesRun {
   page: Page
@@ -17,6 +18,7 @@ export interface ExtremesRun {
   snapped: boolean
   playbackFrames: number
   exportBytes: number
+  selectedAnimation: SelectedAnimationRun
 }
 
 declare global {
@@ -72,6 +74,8 @@ export async function runExtremes(browser: Browser, url: string, omit = ''): Pro
   times['timeline: snapped element-bar move (slowest)'] = await drag(page, '[data-testid=element-bar]', 600, 6, seeSnap)
   times['timeline: snapped animation-bar move, most keyframes (slowest)'] = await drag(page, '[data-testid=animation-bar]', 600, 6, seeSnap)
   const afterDrags = await probe((x) => x.held())
+  const selectedAnimation = await runSelectedAnimation(page)
+  Object.assign(times, selectedAnimation.times)
 
   await probe((x) => {
     x.recording = true
@@ -104,5 +108,6 @@ export async function runExtremes(browser: Browser, url: string, omit = ''): Pro
     snapped,
     playbackFrames: frames.length,
     exportBytes: exported.bytes,
+    selectedAnimation,
   }
 }

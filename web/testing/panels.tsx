@@ -51,6 +51,9 @@ function image(id: string): ImageElement {
   }
 }
 
+/** `?rows=N`: a scene of N top-level rectangles R0, R1, ... instead, for the long list. */
+const longListRows = Number(new URLSearchParams(location.search).get('rows') ?? 0)
+
 /** Top-level rows A, B, C, D, a group G (G1, G2), a text T in Helvetica 800 and an image I. */
 function fixtureDocument() {
   const headline: TextElement = { ...text('T', 100, 100, 'Hello'), font: { family: 'Helvetica', size: 40, weight: 800, color: '#F8FAFC', align: 'left' } }
@@ -70,6 +73,7 @@ function fixtureDocument() {
       image('I'),
     ],
   }
+  if (longListRows > 0) scene.elements = Array.from({ length: longListRows }, (_, i) => rect(`R${i}`, 0, 0, 10, 10))
   return { ...createDefaultDocument('Panels'), scenes: [scene] }
 }
 

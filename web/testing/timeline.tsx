@@ -53,8 +53,20 @@ window.__audioEngine = audioEngine
 
 const finiteOrZero = (value: number) => (Number.isFinite(value) ? Math.max(0, value) : 0)
 
+/** `?keyframes=N`: the title gains an opacity animation "anim-many" of N keyframes over its 2 s, for the long keyframe list. */
+function withManyKeyframes(document: VideoDocument, count: number): VideoDocument {
+  if (!(count > 0)) return document
+  const keyframes = Array.from({ length: count }, (_, k) => ({ id: `many-${k}`, timeMs: Math.round((k * 2000) / Math.max(1, count - 1)), value: k % 2 }))
+  const many = { id: 'anim-many', property: 'opacity' as const, keyframes, easing: { type: 'preset' as const, preset: 'linear' as const } }
+  const scenes = document.scenes.map((scene) => ({
+    ...scene,
+    elements: scene.elements.map((element) => (element.id === 'title' ? { ...element, animations: [...element.animations, many] } : element)),
+  }))
+  return { ...document, scenes }
+}
+
 function initialState(): HarnessState {
-  const document = timelineDocument()
+  const document = withManyKeyframes(timelineDocument(), Number(params.get('keyframes') ?? 0))
   return {
     document,
     sceneId: params.get('scene') ?? document.scenes[0].id,

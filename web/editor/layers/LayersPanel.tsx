@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useRef, useState, type KeyboardEvent, type MouseEvent as ReactMouseEvent } from 'react'
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent as ReactMouseEvent } from 'react'
 import {
   ArrowLongRightIcon,
   Bars2Icon,
@@ -20,6 +20,7 @@ import { createPortal } from 'react-dom'
 import type { Element } from '../../model/types'
 import type { SelectModifiers } from '../stage/stageTypes'
 import { DropdownMenu, DropdownMenuItem, DropdownMenuSeparator, IconButton, PanelBody, PanelHeader, PanelReopenButton, SidePanel, Tooltip, useStableCallbacks } from '../ui'
+import { useRowWindow } from '../ui/useRowWindow'
 import { LayerContextMenu, layerMenuEntries } from './LayerContextMenu'
 import { layerTypeIcon } from './layerIcons'
 import {
@@ -28,7 +29,7 @@ import {
   dropPosition,
   findLayer,
   planLayerDrop,
-  visibleRowIds,
+  visibleLayerRows,
   type LayerDragState,
   type LayerDropTarget,
 } from './layerTree'
@@ -63,6 +64,10 @@ export interface LayersPanelProps {
   onToggleCollapse?: () => void
   isTimelineCollapsed?: boolean
 }
+
+/** Row heights: 4 px above and below the 24 px visibility button, or the 20 px name line when there is none. */
+const ROW_HEIGHT_WITH_VISIBILITY = 32
+const ROW_HEIGHT = 28
 
 interface RowEntry {
   node: HTMLElement
@@ -102,6 +107,22 @@ export function LayersPanel(props: LayersPanelProps) {
   elementsRef.current = elements
   // A release that ends an active drag must not also count as a click on a row.
   const suppressClick = useRef(false)
+
+  const dragged = useMemo(() => new Set(drag.isActive ? drag.elementIds : []), [drag.isActive, drag.elementIds])
+  const insideId = dropTarget?.position === 'inside' ? dropTarget.elementId : null
+  const shownRows = useMemo(() => visibleLayerRows(elements, expanded, dragged, insideId), [elements, expanded, dragged, insideId])
+  // A scene may hold thousands of elements: only the rows the panel's body shows are drawn (and the one being renamed).
+  const renamingIndex = renamingId === null ? -1 : shownRows.findIndex((row) => row.element.id === renamingId)
+  const rowHeight = onToggleVisibility ? ROW_HEIGHT_WITH_VISIBILITY : ROW_HEIGHT
+  const rowWindow = useRowWindow({ count: shownRows.length, rowHeight, pinned: renamingIndex === -1 ? [] : [renamingIndex] })
+  const listRef = rowWindow.listRef
+  const treeRef = useCallback(
+    (node: HTMLDivElement | null) => {
+      tree.current = node
+      listRef(node)
+    },
+    [listRef],
+  )
 
   const registerRow = useCallback((id: string, entry: RowEntry | null) => {
     if (entry) rows.current.set(id, entry)
@@ -199,22 +220,27 @@ export function LayersPanel(props: LayersPanelProps) {
 
   const onTreeKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (renaming.current !== null) return
-    const visible = visibleRowIds(elements, expanded)
+    const visible = shownRows.map((row) => row.element.id)
     if (visible.length === 0) return
     const last = selectedElementIds.at(-1)
     const position = last === undefined ? -1 : visible.indexOf(last)
     if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault()
-      let next: string
-      if (position === -1) next = event.key === 'ArrowDown' ? visible[0] : visible[visible.length - 1]
-      else if (event.key === 'ArrowDown') next = visible[(position + 1) % visible.length]
-      else next = visible[(position - 1 + visible.length) % visible.length]
-      onSelectElement(next)
+      let next: number
+      if (position === -1) next = event.key === 'ArrowDown' ? 0 : visible.length - 1
+      else if (event.key === 'ArrowDown') next = (position + 1) % visible.length
+      else next = (position - 1 + visible.length) % visible.length
+      // The newly selected row may lie outside the drawn part of a long list: bring it into view.
+      rowWindow.scrollToRow(next)
+      onSelectElement(visible[next])
     } else if (event.key === 'Enter' && event.target === event.currentTarget && selectedElementIds.length === 1 && onRenameElement) {
       // Only on the tree itself: Enter on a focused visibility button or expander presses that button.
       event.preventDefault()
       const element = findLayer(elements, selectedElementIds[0])
-      if (element && element.name !== '') startRename(element.id, element.name)
+      if (element && element.name !== '') {
+        rowWindow.scrollToRow(visible.indexOf(element.id))
+        startRename(element.id, element.name)
+      }
     }
   }
 
@@ -229,45 +255,7 @@ export function LayersPanel(props: LayersPanelProps) {
     hasAnimationClipboard: props.hasAnimationClipboard ?? false,
   })
 
-  const dragged = drag.isActive ? drag.elementIds : []
   const firstDragged = drag.isActive ? findLayer(elements, drag.elementIds[0]) : null
-
-  const renderRows = (list: readonly Element[], depth: number, parentId: string | null, underDragged: boolean, underInside: boolean) =>
-    list.map((element) => {
-      const isDragged = underDragged || dragged.includes(element.id)
-      const target = dropTarget?.elementId === element.id ? dropTarget.position : null
-      const inside = underInside || target === 'inside'
-      const isGroup = element.type === 'group'
-      const open = isGroup && expanded.has(element.id)
-      return (
-        <div key={element.id}>
-          <LayerRow
-            element={element}
-            depth={depth}
-            parentId={parentId}
-            selected={selectedIds.includes(element.id)}
-            dragged={isDragged}
-            dropPosition={target}
-            insideVeil={underInside}
-            expanded={open}
-            canDrag={Boolean(onReorderElement)}
-            dragActive={drag.isActive}
-            renaming={renamingId === element.id}
-            renameText={renamingId === element.id ? renameText : ''}
-            onRenameText={setRenameText}
-            onEndRename={rowActions.endRename}
-            registerRow={registerRow}
-            onToggleExpanded={rowActions.toggleExpanded}
-            onClick={rowActions.click}
-            onDoubleClickName={onRenameElement ? rowActions.doubleClickName : undefined}
-            onToggleVisibility={onToggleVisibility ? rowActions.toggleVisibility : undefined}
-            onGripDown={rowActions.gripDown}
-          />
-          {open && renderRows((element as Extract<Element, { type: 'group' }>).children, depth + 1, element.id, isDragged, inside)}
-        </div>
-      )
-    })
-
   return (
     <SidePanel side="left" testId="layers-panel" isTimelineCollapsed={isTimelineCollapsed}>
       <PanelHeader title="Layers" collapsible={Boolean(onToggleCollapse)} useCloseIcon onToggle={onToggleCollapse}>
@@ -287,7 +275,7 @@ export function LayersPanel(props: LayersPanelProps) {
           </div>
         ) : (
           <div
-            ref={tree}
+            ref={treeRef}
             role="tree"
             aria-label="Layers"
             data-testid="layer-tree"
@@ -297,9 +285,40 @@ export function LayersPanel(props: LayersPanelProps) {
               event.preventDefault()
               setMenu({ x: event.clientX, y: event.clientY })
             }}
-            className="flex flex-col outline-none"
+            style={rowWindow.listStyle}
+            className="outline-none"
           >
-            {renderRows(elements, 0, null, false, false)}
+            {rowWindow.rows.map((index) => {
+              const { element, depth, parentId, dragged: isDragged, insideVeil } = shownRows[index]
+              const target = dropTarget?.elementId === element.id ? dropTarget.position : null
+              return (
+                <LayerRow
+                  key={element.id}
+                  element={element}
+                  depth={depth}
+                  top={index * rowHeight}
+                  height={rowHeight}
+                  parentId={parentId}
+                  selected={selectedIds.includes(element.id)}
+                  dragged={isDragged}
+                  dropPosition={target}
+                  insideVeil={insideVeil}
+                  expanded={element.type === 'group' && expanded.has(element.id)}
+                  canDrag={Boolean(onReorderElement)}
+                  dragActive={drag.isActive}
+                  renaming={renamingId === element.id}
+                  renameText={renamingId === element.id ? renameText : ''}
+                  onRenameText={setRenameText}
+                  onEndRename={rowActions.endRename}
+                  registerRow={registerRow}
+                  onToggleExpanded={rowActions.toggleExpanded}
+                  onClick={rowActions.click}
+                  onDoubleClickName={onRenameElement ? rowActions.doubleClickName : undefined}
+                  onToggleVisibility={onToggleVisibility ? rowActions.toggleVisibility : undefined}
+                  onGripDown={rowActions.gripDown}
+                />
+              )
+            })}
           </div>
         )}
       </PanelBody>
@@ -370,6 +389,9 @@ function AddMenu({ onAddText, onAddShape, onAddEllipse, onAddLine, onAddArrow, o
 interface LayerRowProps {
   element: Element
   depth: number
+  /** The row's place in the tree's box, in px from its top, and its height. */
+  top: number
+  height: number
   parentId: string | null
   selected: boolean
   dragged: boolean
@@ -393,6 +415,8 @@ interface LayerRowProps {
 const LayerRow = memo(function LayerRow({
   element,
   depth,
+  top,
+  height,
   parentId,
   selected,
   dragged,
@@ -430,8 +454,8 @@ const LayerRow = memo(function LayerRow({
       aria-selected={selected}
       data-layer-id={element.id}
       onClick={(event) => onClick(element.id, event)}
-      style={{ paddingLeft: indent }}
-      className={`group/row relative flex select-none items-center gap-2 border-l-2 py-1 pr-3 ${looks} ${cursor} ${veil} ${
+      style={{ position: 'absolute', left: 0, right: 0, top, height, paddingLeft: indent }}
+      className={`group/row flex select-none items-center gap-2 border-l-2 py-1 pr-3 ${looks} ${cursor} ${veil} ${
         hidden ? 'opacity-50' : ''
       } ${dragged ? 'opacity-20' : ''} ${position === 'inside' ? 'ring-2 ring-inset ring-blue-500' : ''}`}
     >

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import type { Element, GroupElement } from '../../model/types'
 import { reorderElement } from '../../model/commands'
-import { dropPosition, planLayerDrop, visibleRowIds, type LayerDropTarget } from './layerTree'
+import { dropPosition, planLayerDrop, visibleLayerRows, visibleRowIds, type LayerDropTarget } from './layerTree'
 
 const box = (id: string): Element =>
   ({ id, name: id, type: 'shape', shape: 'rect', fill: '#fff', stroke: null, strokeWidth: 0, transform: { x: 0, y: 0, width: 1, height: 1, rotation: 0 }, timing: { startMs: 0, durationMs: 1000 }, animations: [], visible: true }) as Element
@@ -60,6 +60,20 @@ describe('layer rows', () => {
     expect(visibleRowIds(tree(), new Set())).toEqual(['A', 'B', 'G', 'C', 'D'])
     expect(visibleRowIds(tree(), new Set(['G', 'H']))).toEqual(['A', 'B', 'G', 'G1', 'H', 'H1', 'C', 'D'])
     expect(visibleRowIds(tree(), new Set(['H']))).toEqual(['A', 'B', 'G', 'C', 'D'])
+  })
+
+  it('gives each row its depth, its group, and the drag looks of the groups around it', () => {
+    const rows = visibleLayerRows(tree(), new Set(['G', 'H']), new Set(['G']), 'H')
+    expect(rows.map((row) => [row.element.id, row.depth, row.parentId, row.dragged, row.insideVeil])).toEqual([
+      ['A', 0, null, false, false],
+      ['B', 0, null, false, false],
+      ['G', 0, null, true, false],
+      ['G1', 1, 'G', true, false],
+      ['H', 1, 'G', true, false],
+      ['H1', 2, 'H', true, true],
+      ['C', 0, null, false, false],
+      ['D', 0, null, false, false],
+    ])
   })
 
   it.each([

@@ -25,17 +25,43 @@ export interface LayerDragState {
 
 export const LAYER_DRAG_AT_REST: LayerDragState = { isDragging: false, isActive: false, elementIds: [], startY: 0, currentY: 0 }
 
-/** Row ids in display order: children follow an expanded group; frames never show theirs. */
-export function visibleRowIds(elements: readonly Element[], expanded: ReadonlySet<string>): string[] {
-  const ids: string[] = []
-  const walk = (list: readonly Element[]) => {
+/** One row of the tree as shown: its element, how deep it is nested, and the drag's looks that come from above it. */
+export interface LayerRowPlace {
+  element: Element
+  depth: number
+  /** The group whose children hold the row, or null for a top-level row. */
+  parentId: string | null
+  /** The row's element, or a group around it, is being dragged. */
+  dragged: boolean
+  /** A group around the row is the target of an "inside" drop. */
+  insideVeil: boolean
+}
+
+/**
+ * The rows in display order: children follow an expanded group; frames never
+ * show theirs. Linear in the rows, however many are dragged.
+ */
+export function visibleLayerRows(
+  elements: readonly Element[],
+  expanded: ReadonlySet<string>,
+  draggedIds: ReadonlySet<string> = new Set(),
+  insideId: string | null = null,
+): LayerRowPlace[] {
+  const rows: LayerRowPlace[] = []
+  const walk = (list: readonly Element[], depth: number, parentId: string | null, underDragged: boolean, underInside: boolean) => {
     for (const element of list) {
-      ids.push(element.id)
-      if (element.type === 'group' && expanded.has(element.id)) walk(element.children)
+      const dragged = underDragged || draggedIds.has(element.id)
+      rows.push({ element, depth, parentId, dragged, insideVeil: underInside })
+      if (element.type === 'group' && expanded.has(element.id)) walk(element.children, depth + 1, element.id, dragged, underInside || element.id === insideId)
     }
   }
-  walk(elements)
-  return ids
+  walk(elements, 0, null, false, false)
+  return rows
+}
+
+/** Row ids in display order. */
+export function visibleRowIds(elements: readonly Element[], expanded: ReadonlySet<string>): string[] {
+  return visibleLayerRows(elements, expanded).map((row) => row.element.id)
 }
 
 /** The element with this id at the top level or inside groups (not frames). */

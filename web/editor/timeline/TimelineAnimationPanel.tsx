@@ -7,6 +7,7 @@ import { colorParts } from '../../model/colorParts'
 import { shiftKeyframesTo, stretchKeyframesTo } from './timelineDrag'
 import type { TimelineProps } from './timelineTypes'
 import { useCloseOnOutsidePress } from '../ui/useCloseOnOutsidePress'
+import { useRowWindow } from '../ui/useRowWindow'
 import { VIDEO_OFFSET_MS, clampToRange } from '../../model/validation'
 
 const PRESET_ENTRIES: { preset: string; label: string; color: string }[] = [
@@ -246,18 +247,7 @@ function AnimationEditor({
             <span className="text-[9px] text-panel-muted/70">Start playing from this point in the video file</span>
           </>
         ) : (
-          <div className="flex flex-col gap-1" data-testid="keyframe-list">
-            <span className="text-[10px] font-medium text-panel-muted">Keyframes</span>
-            {animation.keyframes.map((keyframe, index) => (
-              <div key={keyframe.id} className="flex items-center rounded bg-surface-2 px-1.5 py-0.5 text-[10px]">
-                <span className="w-4 text-panel-muted">{index + 1}.</span>
-                <span className="text-text-primary">{keyframe.timeMs}ms</span>
-                <span className="ml-auto text-panel-muted">
-                  {typeof keyframe.value === 'number' ? keyframe.value.toFixed(2) : JSON.stringify(keyframe.value).slice(0, 10)}
-                </span>
-              </div>
-            ))}
-          </div>
+          <KeyframeList keyframes={animation.keyframes} />
         )}
       </div>
       {onRemove && (
@@ -270,6 +260,39 @@ function AnimationEditor({
         </button>
       )}
     </>
+  )
+}
+
+/** Rows of the keyframe list: 10 px text with 2 px above and below, 4 px apart. */
+const KEYFRAME_ROW_HEIGHT = 19
+const KEYFRAME_ROW_GAP = 4
+
+/**
+ * The read-only list of an animation's keyframes. An animation may hold ten
+ * thousand of them: only the rows the panel's scrolling body shows are drawn,
+ * so selecting it, and each move of a drag of its bar, costs the same as for
+ * a handful.
+ */
+function KeyframeList({ keyframes }: { keyframes: readonly Keyframe[] }) {
+  const { listRef, rows, listStyle, rowStyle } = useRowWindow({ count: keyframes.length, rowHeight: KEYFRAME_ROW_HEIGHT, gap: KEYFRAME_ROW_GAP })
+  return (
+    <div className="flex flex-col gap-1" data-testid="keyframe-list">
+      <span className="text-[10px] font-medium text-panel-muted">Keyframes</span>
+      <div ref={listRef} style={listStyle} data-keyframe-count={keyframes.length}>
+        {rows.map((index) => {
+          const keyframe = keyframes[index]
+          return (
+            <div key={keyframe.id} data-keyframe-row={index} style={rowStyle(index)} className="flex items-center rounded bg-surface-2 px-1.5 py-0.5 text-[10px]">
+              <span className="w-4 text-panel-muted">{index + 1}.</span>
+              <span className="text-text-primary">{keyframe.timeMs}ms</span>
+              <span className="ml-auto text-panel-muted">
+                {typeof keyframe.value === 'number' ? keyframe.value.toFixed(2) : JSON.stringify(keyframe.value).slice(0, 10)}
+              </span>
+            </div>
+          )
+        })}
+      </div>
+    </div>
   )
 }
 
