@@ -603,7 +603,7 @@ describe('a save whose known file cannot be written', () => {
 })
 
 describe('a flow asked for again while one of its kind waits', () => {
-  it('is not queued twice: a held Ctrl+S writes once more, Ctrl+O opens one dialog, New asks once', async () => {
+  it('is not queued twice: repeated saves write once more, Open shows one dialog, New one dialog, each recent file opens once', async () => {
     const h = shell()
     h.s.path = '/p/doc.vln'
     h.files.set('/p/a.vln', projectText('A'))
