@@ -6,7 +6,7 @@
 import { copyFileSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { answerFileDialog, documentOf, newProfile, repoRoot, toneWav, useAppFixture, waitUntil, type AppSession } from './harness'
+import { answerFileDialog, documentOf, findWindow, newProfile, repoRoot, run, toneWav, useAppFixture, waitUntil, type AppSession } from './harness'
 
 const apps = useAppFixture()
 const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
@@ -96,8 +96,11 @@ describe('project flows in the desktop app', () => {
     await click(app, 'button[aria-label="New Project"]')
     await waitUntil(() => app.execute<boolean>('return document.querySelector("[data-testid=new-project-dialog]") !== null').then((open) => open || undefined), 'the dialog')
     await clickButton(app, '[role=dialog]', 'Browse...')
-    await answerFileDialog('Choose save location', '/usr/share')
-    await app.waitForText('[data-testid=project-path-preview]', '/usr/share/untitled-project.vln')
+    // The folder dialog opens on the recent files: go home first, then type the folder and take it.
+    const chooser = await findWindow('Choose save location')
+    await run('xdotool', ['windowfocus', '--sync', String(Number(chooser.id)), 'key', 'alt+Home', 'sleep', '0.5', 'key', 'ctrl+l', 'sleep', '0.5', 'type', '--delay', '40', '/media/'])
+    await run('xdotool', ['sleep', '1', 'key', 'Return'])
+    await app.waitForText('[data-testid=project-path-preview]', '/media/untitled-project.vln')
     await clickButton(app, '[role=dialog]', 'Create Project')
     await app.waitForText('[data-testid=status-line]', 'Created project: Untitled Project')
     await addScene(app)
