@@ -76,7 +76,11 @@ describe('closing the window', () => {
     await answerFileDialog('Save Project', target)
 
     // The file holds what the save took; the window stays and asks about the late scene.
-    const text = await waitUntil(() => questionText(app).then((t) => t ?? undefined), 'the question again')
+    const text = await waitUntil(async () => {
+      await sleep(200)
+      if (!isAlive(app.appPid)) throw new Error('the window closed over the late scene')
+      return (await questionText(app)) ?? undefined
+    }, 'the question again')
     expect(text).toContain('before closing?')
     const savedScenes = () => JSON.parse(readFileSync(`${target}.vln`, 'utf8')).document.scenes.map((s: { id: string }) => s.id)
     expect(savedScenes()).not.toContain('scene_late')
