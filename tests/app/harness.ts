@@ -456,6 +456,20 @@ export function useAppFixture(setup: { outDir?: string } = {}): AppFixture {
 /** Clicks the page element that a script expression finds. */
 export const clickIn = (app: AppSession, script: string) => app.execute(`${script}.click(); return null`)
 
+/** The document the page last pushed to the agent bridge. */
+export async function documentOf(agent: WebSocket): Promise<any> {
+  return new Promise((done) => {
+    const onMessage = (data: unknown) => {
+      const message = JSON.parse(String(data))
+      if (message.type !== 'document') return
+      agent.off('message', onMessage)
+      done(message.document)
+    }
+    agent.on('message', onMessage)
+    agent.send(JSON.stringify({ type: 'get_document' }))
+  })
+}
+
 /** Starts the app with a project named on the command line and waits until it is open. */
 export async function openProject(apps: AppFixture, profile: Profile, project: string): Promise<AppSession> {
   const app = await apps.launch(profile, { args: [project] })

@@ -1,12 +1,13 @@
 // Project flows in the real app, with real files and the agent bridge:
 // reopening the open, edited project from the recent list and answering
-// "Save"; saving back to a file whose name is near the length limit; an agent's edit while the New Project dialog is open; a song longer
+// "Save"; saving back to a file whose name is near the length limit; an agent's
+// edit while the New Project dialog is open; a new project in a folder the editor
+// may not write, saved through the dialog; a song longer
 // than the video, imported and then every edit before it undone and redone.
 import { copyFileSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import type WebSocket from 'ws'
-import { newProfile, openProject, repoRoot, toneWav, useAppFixture, waitUntil, type AppSession } from './harness'
+import { answerFileDialog, documentOf, findWindow, newProfile, openProject, repoRoot, run, toneWav, useAppFixture, waitUntil, type AppSession } from './harness'
 
 const apps = useAppFixture()
 const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
@@ -36,20 +37,6 @@ const addScene = async (app: AppSession) => {
   const before = await sceneCount(app)
   await click(app, '[data-testid=scene-strip] button[aria-label="Add Scene"]')
   await waitUntil(async () => ((await sceneCount(app)) === before + 1) || undefined, 'the added scene')
-}
-
-/** The document the page last pushed to the agent bridge. */
-async function documentOf(agent: WebSocket): Promise<any> {
-  return new Promise((done) => {
-    const onMessage = (data: unknown) => {
-      const message = JSON.parse(String(data))
-      if (message.type !== 'document') return
-      agent.off('message', onMessage)
-      done(message.document)
-    }
-    agent.on('message', onMessage)
-    agent.send(JSON.stringify({ type: 'get_document' }))
-  })
 }
 
 describe('project flows in the desktop app', () => {
@@ -120,6 +107,35 @@ describe('project flows in the desktop app', () => {
     await answerQuestion(app, 'Discard')
     await app.waitForText('[data-testid=status-line]', 'Created project: Untitled Project')
     expect(await app.text('[data-testid=project-name]')).toBe('Untitled Project')
+  })
+
+  it('offers the save dialog at Ctrl+S when the project\'s folder lies outside the folders the editor may write', async () => {
+    const profile = await newProfile()
+    const app = await apps.launch(profile)
+    await app.waitForShell()
+    await click(app, 'button[aria-label="New Project"]')
+    await waitUntil(() => app.execute<boolean>('return document.querySelector("[data-testid=new-project-dialog]") !== null').then((open) => open || undefined), 'the dialog')
+    await clickButton(app, '[role=dialog]', 'Browse...')
+    // The folder dialog opens on the recent files: go home first, then type the folder and take it.
+    const chooser = await findWindow('Choose save location')
+    await run('xdotool', ['windowfocus', '--sync', String(Number(chooser.id)), 'key', 'alt+Home', 'sleep', '0.5', 'key', 'ctrl+l', 'sleep', '0.5', 'type', '--delay', '40', '/media/'])
+    await run('xdotool', ['sleep', '1', 'key', 'Return'])
+    await app.waitForText('[data-testid=project-path-preview]', '/media/untitled-project.vln')
+    await clickButton(app, '[role=dialog]', 'Create Project')
+    await app.waitForText('[data-testid=status-line]', 'Created project: Untitled Project')
+    await addScene(app)
+
+    await app.pressKey('s', [CONTROL])
+    const rescued = join(profile.root, 'Rescued')
+    await answerFileDialog('Save Project', rescued)
+    await app.waitForText('[data-testid=status-line]', 'Saved to Rescued')
+    expect(JSON.parse(readFileSync(`${rescued}.vln`, 'utf8')).document.scenes).toHaveLength(await sceneCount(app))
+    expect(await isEdited(app)).toBe(false)
+    // From now on the project saves there, without a dialog.
+    await addScene(app)
+    await app.pressKey('s', [CONTROL])
+    await waitUntil(async () => /^Saved \d/.test((await app.text('[data-testid=status-line]')) ?? '') || undefined, 'the save in place')
+    expect(JSON.parse(readFileSync(`${rescued}.vln`, 'utf8')).document.scenes).toHaveLength(await sceneCount(app))
   })
 
   it('imports a track longer than the video and undoes every earlier edit, then redoes them', async () => {

@@ -1,9 +1,12 @@
 // Closing the real app's window through the toolkit's close request (what the
 // title bar's close button, the window manager and Alt+F4 raise): with nothing
 // unsaved the window goes at once; after an agent's edit the page asks first and
-// the process ends only on the answer.
+// the process ends only on the answer; an agent's edit made while that
+// answer's save dialog is up is asked about again, never closed away.
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { findWindow, isAlive, newProfile, run, sleep, useAppFixture, waitUntil, type AppSession } from './harness'
+import { answerFileDialog, documentOf, findWindow, isAlive, newProfile, run, sleep, useAppFixture, waitUntil, type AppSession } from './harness'
 
 const apps = useAppFixture()
 
@@ -50,6 +53,43 @@ describe('closing the window', () => {
     await waitUntil(() => questionText(app).then((t) => t ?? undefined), 'the question again')
     await answer(app, 'Discard').catch(() => {})
     await exited(app)
+  })
+
+  it('asks again after "Save" when the agent edited while the save dialog was up, and keeps that edit', async () => {
+    const profile = await newProfile()
+    const app = await apps.launch(profile)
+    await app.waitForShell()
+    const agent = await apps.connectBridge()
+    agent.send(JSON.stringify({ type: 'execute_command', command: { type: 'document.rename', name: 'Agent Draft' } }))
+    await app.waitForText('[data-testid=project-name]', 'Agent Draft')
+    const before = await documentOf(agent)
+
+    await click(app, closeButton)
+    await waitUntil(() => questionText(app).then((t) => t ?? undefined), 'the unsaved-changes question')
+    await answer(app, 'Save')
+    await findWindow('Save Project')
+    // The agent adds a scene while the user picks the file.
+    const scene = { ...before.scenes[0], id: 'scene_late', name: 'Late scene', elements: [] }
+    agent.send(JSON.stringify({ type: 'execute_command', command: { type: 'scene.add', scene } }))
+    await waitUntil(async () => (await documentOf(agent)).scenes.some((s: { id: string }) => s.id === 'scene_late') || undefined, 'the late scene')
+    const target = join(profile.root, 'Closing')
+    await answerFileDialog('Save Project', target)
+
+    // The file holds what the save took; the window stays and asks about the late scene.
+    const text = await waitUntil(async () => {
+      await sleep(200)
+      if (!isAlive(app.appPid)) throw new Error('the window closed over the late scene')
+      return (await questionText(app)) ?? undefined
+    }, 'the question again')
+    expect(text).toContain('before closing?')
+    const savedScenes = () => JSON.parse(readFileSync(`${target}.vln`, 'utf8')).document.scenes.map((s: { id: string }) => s.id)
+    expect(savedScenes()).not.toContain('scene_late')
+    expect(isAlive(app.appPid)).toBe(true)
+
+    // "Save" again writes the late scene to the file just chosen, and the window goes.
+    await answer(app, 'Save').catch(() => {})
+    await exited(app)
+    expect(savedScenes()).toContain('scene_late')
   })
 
   // The page asks to close, then its script is stuck: the request cannot reach

@@ -42,6 +42,7 @@ import { StatusLine } from './StatusLine'
 import { TitleBar } from './TitleBar'
 import { UnsavedChangesModal } from './UnsavedChangesModal'
 import { useAssetPayloads } from './useAssetPayloads'
+import { useEditedFlag } from './useEditedFlag'
 import { useElementClipboard } from './clipboard/useElementClipboard'
 import { useImport } from './import/useImport'
 import { usePlaybackClock } from './playback/usePlaybackClock'
@@ -95,7 +96,6 @@ export function EditorShell() {
 
   // ---- shell state
   const [statusMessage, setStatusMessage] = useState('Ready')
-  const [isEdited, setIsEdited] = useState(false)
   const [currentProjectPath, setCurrentProjectPathState] = useState<string | null>(null)
   const [recentProjects, setRecentProjects] = useState<RecentProject[]>(() => getRecentProjects())
   const [currentTimeMs, setCurrentTimeMs] = useState(0)
@@ -124,12 +124,10 @@ export function EditorShell() {
   // ---- references read by asynchronous flows
   const latestEditorState = useRef<EditorState>(editorState)
   const currentProjectPathRef = useRef<string | null>(currentProjectPath)
-  const isEditedRef = useRef(isEdited)
   useEffect(() => {
     latestEditorState.current = editorState
     currentProjectPathRef.current = currentProjectPath
-    isEditedRef.current = isEdited
-  }, [editorState, currentProjectPath, isEdited])
+  }, [editorState, currentProjectPath])
   const setCurrentProjectPath = useCallback((path: string | null) => {
     currentProjectPathRef.current = path
     setCurrentProjectPathState(path)
@@ -137,10 +135,7 @@ export function EditorShell() {
 
   // ---- edited flag: set by every edit the runner counts (the user's and the
   // agent's), never by installing a project or the editor's own upkeep
-  const markEdited = useCallback(() => {
-    isEditedRef.current = true
-    setIsEdited(true)
-  }, [])
+  const { isEdited, isEditedNow, setEdited, markEdited } = useEditedFlag()
 
   // ---- the command runner: every action is tried before it is dispatched
   const onRefused = useCallback((action: EditorAction, error: unknown) => {
@@ -194,16 +189,13 @@ export function EditorShell() {
   }))
   const flows = useStableCallbacks(createProjectFlows({
     currentPath: () => currentProjectPathRef.current,
-    isEdited: () => isEditedRef.current,
+    isEdited: isEditedNow,
     runner,
     session: projectSession,
     store: projectFileStore,
     dialogs: hostDialogs,
     setStatus: setStatusMessage,
-    setIsEdited: (value) => {
-      isEditedRef.current = value
-      setIsEdited(value)
-    },
+    setIsEdited: setEdited,
     setCurrentProjectPath,
     setRecentProjects,
     setUnsavedQuestion,

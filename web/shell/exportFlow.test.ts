@@ -183,7 +183,11 @@ describe('export flow', () => {
     if (whileDrawing) expect(queue.getJob(state.jobs[0].id)?.status).toBe('failed')
   })
 
-  it('stops FFmpeg on cancel during encoding and keeps the job cancelled when the result comes late', async () => {
+  it.each([
+    ['FFmpeg stopped before the file was made: the job stays cancelled', { success: false, output_path: null, error: 'Encoding cancelled' }, 'cancelled', 'Export cancelled'],
+    // The cancel reached the native side after FFmpeg had finished and the video replaced its target.
+    ['the file was committed before the cancel arrived: the job is completed', OK('/videos/Chosen Name.mp4'), 'completed', 'Export completed: /videos/Chosen Name.mp4'],
+  ])('stops FFmpeg on cancel during encoding, and the job ends as the disk says: %s', async (_name, answer, finalStatus, finalText) => {
     let finish!: (value: unknown) => void
     host.handle('encode_frames', () => new Promise((resolve) => (finish = resolve)))
     const { flow, queue } = makeFlow()
@@ -192,11 +196,12 @@ describe('export flow', () => {
     flow.onCancelJob(state.jobs[0].id)
     expect(host.calls.filter((call) => call.command === 'cancel_encoding')).toHaveLength(1)
     expect(status.at(-1)).toBe('Export cancelled')
-    finish(OK('/videos/Chosen Name.mp4'))
+    finish(answer)
+    await drive(() => state.jobs[0].status === finalStatus && status.at(-1) === finalText)
     await new Promise((resolve) => setTimeout(resolve, 10))
-    expect(state.jobs[0].status).toBe('cancelled')
-    expect(queue.getJob(state.jobs[0].id)?.status).toBe('cancelled')
-    expect(status.at(-1)).toBe('Export cancelled')
+    expect(state.jobs[0].status).toBe(finalStatus)
+    expect(queue.getJob(state.jobs[0].id)?.status).toBe(finalStatus)
+    expect(status.at(-1)).toBe(finalText)
   })
 
   it('removes the frame folder of a job cancelled after its last frame, while FFmpeg still encodes', async () => {

@@ -209,9 +209,13 @@ export class ExportFlow {
     await this.rendered(jobId)
     this.jobs.delete(jobId)
     this.queue.clearFrameBlobs(jobId)
+    // The job ends as the disk says. A success means the video replaced its
+    // target: a cancel that came too late to stop that (FFmpeg had finished and
+    // the file was moved into place) does not undo it, so the job is completed.
+    // Without a success nothing was written, and a job cancelled or failed
+    // meanwhile stays so.
     const status = this.queue.getJob(jobId)?.status
-    // A job cancelled or failed meanwhile stays so, whatever the encoder answers late.
-    if (status === 'cancelled' || status === 'failed') return
+    if (!result.success && (status === 'cancelled' || status === 'failed')) return
     if (result.success) {
       const outputPath = result.output_path ?? job.settings.outputPath
       this.queue.completeJob(jobId, outputPath)

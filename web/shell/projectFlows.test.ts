@@ -35,17 +35,26 @@ function shell() {
     newProjectDialog: false,
     closed: 0,
     holdWrites: false,
+    /** Dialogs shown: each save or open dialog, the New Project dialog. */
+    dialogs: [] as string[],
+    statuses: [] as string[],
   }
   const runner = createCommandRunner(store, (action) => (store = editorReducer(store, action)), (_action, error) => {
     throw error
   }, () => (s.isEdited = true))
+  // Like the host's file scope: folders outside the user's are refused.
+  const refuse = (operation: string, path: string) => {
+    if (/^\/(media|usr)\//.test(path)) throw new Error(`Failed to ${operation} file at ${path}: forbidden path: ${path}`)
+  }
   const fileStore: ProjectFileStore = {
     read: async (path) => {
+      refuse('read', path)
       const text = files.get(path)
       if (text === undefined) throw new Error(`Failed to read file at ${path}: missing`)
       return text
     },
     write: async (path, text) => {
+      refuse('write', path)
       if (s.holdWrites) {
         const held = gate<void>()
         heldWrites.push({ path, release: () => held.resolve() })
@@ -53,7 +62,10 @@ function shell() {
       }
       files.set(path, text)
     },
-    exists: async (path) => files.has(path),
+    exists: async (path) => {
+      refuse('check', path)
+      return files.has(path)
+    },
   }
   const session = createProjectSession()
   const flows = createProjectFlows({
@@ -63,15 +75,27 @@ function shell() {
     session,
     store: fileStore,
     dialogs: {
-      save: () => dialogAnswers.shift() ?? Promise.resolve(null),
-      open: () => dialogAnswers.shift() ?? Promise.resolve(null),
+      save: (options) => {
+        s.dialogs.push(`save ${options.defaultPath}`)
+        return dialogAnswers.shift() ?? Promise.resolve(null)
+      },
+      open: () => {
+        s.dialogs.push('open')
+        return dialogAnswers.shift() ?? Promise.resolve(null)
+      },
     },
-    setStatus: (message) => (s.status = message),
+    setStatus: (message) => {
+      s.status = message
+      s.statuses.push(message)
+    },
     setIsEdited: (value) => (s.isEdited = value),
     setCurrentProjectPath: (path) => (s.path = path),
     setRecentProjects: () => {},
     setUnsavedQuestion: (question) => (s.question = question),
-    setShowNewProjectDialog: (value) => (s.newProjectDialog = value),
+    setShowNewProjectDialog: (value) => {
+      if (value) s.dialogs.push('new project')
+      s.newProjectDialog = value
+    },
     install: (state) => runner.send({ type: 'load', state }),
     closeWindow: () => (s.closed += 1),
   })
@@ -160,6 +184,8 @@ describe('flows one at a time', () => {
   it('two saves in flight: the second waits for the first, so the newest document is on disk whatever order the host finishes in', async () => {
     const h = shell()
     h.s.path = '/p/doc.vln'
+    h.files.set('/p/a.vln', projectText('A'))
+    h.files.set('/p/b.vln', projectText('B'))
     h.s.holdWrites = true
     h.edit()
     const first = h.flows.save()
@@ -442,6 +468,179 @@ describe('the unsaved-changes question', () => {
     expect(h.s.status).not.toMatch(/^Save failed: /)
     expect(JSON.parse(h.files.get('/p/kept.vln')!).document.scenes).toHaveLength(2)
     expect(wentOn(h)).toBe(true)
+  })
+})
+
+describe('"Save" in the question, then an edit before the file holds it', () => {
+  type Start = (h: ReturnType<typeof shell>) => void
+  const starts: [string, UnsavedQuestion, Start, (h: ReturnType<typeof shell>) => boolean][] = [
+    ['New Project', 'new', (h) => h.flows.onNewProject(), (h) => h.s.newProjectDialog],
+    ['an open from the recent list', 'open', (h) => h.flows.onOpenRecent('/p/other.vln'), (h) => h.document.name === 'Other'],
+    ['closing the window', 'close', (h) => h.flows.onCloseRequested(), (h) => h.s.closed === 1],
+  ]
+  const cases = starts.flatMap(([name, question, start, wentOn]) =>
+    (['while the save dialog is up', 'while the file is written'] as const).map((moment) => [name, moment, question, start, wentOn] as const),
+  )
+
+  it.each(cases)('%s: an agent edit %s is asked about again and kept', async (_name, moment, question, start, wentOn) => {
+    const h = shell()
+    h.files.set('/p/other.vln', projectText('Other'))
+    h.edit()
+    if (moment === 'while the file is written') {
+      h.s.path = '/p/kept.vln'
+      h.s.holdWrites = true
+    }
+    start(h)
+    await settle()
+    expect(h.s.question).toBe(question)
+    const answerDialog = moment === 'while the save dialog is up' ? h.answerLater() : null
+    h.flows.onUnsavedSave()
+    await settle()
+    if (!answerDialog) expect(h.heldWrites).toHaveLength(1)
+    h.edit()
+    if (answerDialog) answerDialog('/p/kept.vln')
+    else h.heldWrites[0].release()
+    await settle()
+    await settle()
+    // The file holds the state the save took; the late scene is only on screen.
+    expect(JSON.parse(h.files.get('/p/kept.vln')!).document.scenes).toHaveLength(2)
+    expect(h.document.scenes).toHaveLength(3)
+    expect(h.s.question).toBe(question)
+    expect(wentOn(h)).toBe(false)
+
+    // Saving again (to the file just chosen, without a dialog) writes it, and the flow goes on.
+    h.s.holdWrites = false
+    h.flows.onUnsavedSave()
+    await h.flows.idle()
+    expect(JSON.parse(h.files.get('/p/kept.vln')!).document.scenes).toHaveLength(3)
+    expect(wentOn(h)).toBe(true)
+    expect(h.s.dialogs.filter((dialog) => dialog.startsWith('save'))).toHaveLength(answerDialog ? 1 : 0)
+  })
+
+  it('Cancel at the second question keeps the late edit on screen and the project edited', async () => {
+    const h = shell()
+    h.edit()
+    const answer = h.answerLater()
+    h.flows.onCloseRequested()
+    await settle()
+    h.flows.onUnsavedSave()
+    await settle()
+    h.edit()
+    answer('/p/kept.vln')
+    await settle()
+    h.flows.onUnsavedCancel()
+    await h.flows.idle()
+    expect(h.s.closed).toBe(0)
+    expect(h.document.scenes).toHaveLength(3)
+    expect(h.s.isEdited).toBe(true)
+  })
+})
+
+describe('a save whose known file cannot be written', () => {
+  const canvas = { width: 1920, height: 1080 }
+  const arrangements: [string, string, (h: ReturnType<typeof shell>) => Promise<void>][] = [
+    ['a new project\'s folder outside the scope', 'launch.vln', async (h) => {
+      await h.flows.create({ name: 'Launch', savePath: '/media/usb', canvas, templateId: null })
+    }],
+    ['an opened file outside the scope', 'first.vln', async (h) => {
+      h.s.path = '/usr/share/launch.vln'
+    }],
+    ['an opened file whose folder became read-only', 'launch.vln', async (h) => {
+      h.files.set('/p/launch.vln', projectText('Launch'))
+      await h.flows.openPath('/p/launch.vln')
+      const write = h.store.write
+      h.store.write = async (path, text) => {
+        if (path === '/p/launch.vln') throw new Error(`Failed to write file at ${path}: Read-only file system`)
+        return write(path, text)
+      }
+    }],
+  ]
+
+  it.each(arrangements)('%s: offers the save dialog, saves where the user chooses, and there from then on', async (_name, fileName, arrange) => {
+    const h = shell()
+    await arrange(h)
+    h.edit()
+    h.answer('/home/u/Rescued')
+    expect(await h.flows.save()).toBe(true)
+    // The dialog a project without a path gets.
+    expect(h.s.dialogs).toEqual([`save ${fileName}`])
+    expect(h.s.status).toBe('Saved to Rescued')
+    expect(h.s.path).toBe('/home/u/Rescued.vln')
+    expect(h.s.isEdited).toBe(false)
+    expect(JSON.parse(h.files.get('/home/u/Rescued.vln')!).document.scenes).toHaveLength(2)
+
+    h.edit()
+    expect(await h.flows.save()).toBe(true)
+    expect(h.s.dialogs).toHaveLength(1)
+    expect(JSON.parse(h.files.get('/home/u/Rescued.vln')!).document.scenes).toHaveLength(3)
+  })
+
+  it('keeps the project, its path, its edited mark and the reason when that dialog is cancelled', async () => {
+    const h = shell()
+    await h.flows.create({ name: 'Launch', savePath: '/media/usb', canvas, templateId: null })
+    h.edit()
+    expect(await h.flows.save()).toBe(false)
+    expect(h.s.dialogs).toEqual(['save launch.vln'])
+    expect(h.s.status).toBe('Save failed: Error: Failed to check file at /media/usb/launch.vln: forbidden path: /media/usb/launch.vln')
+    expect(h.s.path).toBe('/media/usb/launch.vln')
+    expect(h.s.isEdited).toBe(true)
+  })
+
+  it('is offered by "Save" in the question too: the window closes once the file is written elsewhere', async () => {
+    const h = shell()
+    await h.flows.create({ name: 'Launch', savePath: '/media/usb', canvas, templateId: null })
+    h.edit()
+    h.answer('/home/u/launch')
+    h.flows.onCloseRequested()
+    await settle()
+    expect(h.s.question).toBe('close')
+    h.flows.onUnsavedSave()
+    await h.flows.idle()
+    expect(h.s.dialogs).toEqual(['save launch.vln'])
+    expect(JSON.parse(h.files.get('/home/u/launch.vln')!).document.scenes).toHaveLength(2)
+    expect(h.s.closed).toBe(1)
+  })
+})
+
+describe('a flow asked for again while one of its kind waits', () => {
+  it('is not queued twice: repeated saves write once more, Open shows one dialog, New one dialog, each recent file opens once', async () => {
+    const h = shell()
+    h.s.path = '/p/doc.vln'
+    h.files.set('/p/a.vln', projectText('A'))
+    h.files.set('/p/b.vln', projectText('B'))
+    h.s.holdWrites = true
+    h.edit()
+    const first = h.flows.save()
+    await settle()
+    expect(h.heldWrites).toHaveLength(1)
+    // While that write is held, every flow below waits its turn.
+    const saves = [h.flows.save(), h.flows.save(), h.flows.save()]
+    const opens = [h.flows.openProject(), h.flows.openProject()]
+    const news = [h.flows.newProject(), h.flows.newProject()]
+    const recents = [h.flows.openPath('/p/a.vln'), h.flows.openPath('/p/a.vln'), h.flows.openPath('/p/b.vln')]
+    h.edit()
+    let writes = 0
+    const questions: string[] = []
+    for (let i = 0; i < 20; i += 1) {
+      await settle()
+      const held = h.heldWrites.shift()
+      if (held) {
+        writes += 1
+        held.release()
+      }
+      if (h.s.question) {
+        questions.push(h.s.question)
+        h.flows.onUnsavedCancel()
+      }
+    }
+    await Promise.all([first, ...saves, ...opens, ...news, ...recents])
+    // The first save, and one more that took the newest state.
+    expect(writes).toBe(2)
+    expect(JSON.parse(h.files.get('/p/doc.vln')!).document.scenes).toHaveLength(3)
+    expect(h.s.dialogs).toEqual(['open', 'new project'])
+    // One open per file named.
+    expect(h.s.statuses.filter((status) => status.startsWith('Opened'))).toEqual(['Opened a', 'Opened b'])
+    expect(questions).toEqual([])
   })
 })
 

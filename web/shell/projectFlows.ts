@@ -9,7 +9,9 @@
 // read its file before the question about unsaved work would show what the
 // file held before that question's save. While one flow waits, the next waits
 // for it; edits go on meanwhile, and the edited flag clears only when no edit
-// came in after the written state was taken.
+// came in after the written state was taken. A flow that waits in the queue
+// takes its state when it starts, so asking for the same flow again while one
+// waits adds nothing (a held Ctrl+S, a second click on Open).
 
 import { getTemplates } from '../model/templates'
 import { createDefaultDocument } from '../model/factories'
@@ -42,6 +44,8 @@ export interface ProjectSession {
   pathIsProposed: boolean
   /** Settles once every flow asked for so far has ended; the next one starts after it. */
   queue: Promise<void>
+  /** The flows asked for that have not started yet, by kind ("save", "open:" and the path, ...). */
+  waiting: Map<string, Promise<unknown>>
   /** Hands the user's answer to the flow that shows the unsaved-changes question. */
   answerUnsaved: ((answer: UnsavedAnswer) => void) | null
   /** The edit count and project when the New Project dialog opened: a later edit is asked about at Create. */
@@ -49,7 +53,7 @@ export interface ProjectSession {
 }
 
 export function createProjectSession(): ProjectSession {
-  return { generation: 0, pathIsProposed: false, queue: Promise.resolve(), answerUnsaved: null, newProjectDialogBase: null }
+  return { generation: 0, pathIsProposed: false, queue: Promise.resolve(), waiting: new Map(), answerUnsaved: null, newProjectDialogBase: null }
 }
 
 export interface ProjectFileStore extends TextFileAccess {
@@ -98,9 +102,19 @@ export async function freeProjectPath(store: ProjectFileStore, path: string): Pr
 export function createProjectFlows(ctx: ProjectFlowContext) {
   const { session, runner } = ctx
 
-  /** Runs the flow once every flow asked for before it has ended. */
-  const inTurn = <T>(flow: () => Promise<T>): Promise<T> => {
-    const result = session.queue.then(flow)
+  /**
+   * Runs the flow once every flow asked for before it has ended. A flow of a
+   * kind that already waits its turn is not queued again: the waiting one
+   * answers for both.
+   */
+  const inTurn = <T>(kind: string | null, flow: () => Promise<T>): Promise<T> => {
+    const queued = kind === null ? undefined : session.waiting.get(kind)
+    if (queued) return queued as Promise<T>
+    const result = session.queue.then(() => {
+      if (kind !== null) session.waiting.delete(kind)
+      return flow()
+    })
+    if (kind !== null) session.waiting.set(kind, result)
     session.queue = result.then(
       () => {},
       () => {},
@@ -119,8 +133,12 @@ export function createProjectFlows(ctx: ProjectFlowContext) {
     ctx.setRecentProjects(getRecentProjects())
   }
 
-  /** Saves the open project; answers whether the file was written. Runs only in its turn. */
-  const saveNow = async (): Promise<boolean> => {
+  /**
+   * Saves the open project; answers how many edits the written file holds
+   * (an edit counted after that is not in it), or null when nothing was
+   * written. Runs only in its turn.
+   */
+  const writeNow = async (): Promise<number | null> => {
     const generation = session.generation
     const isSameProject = () => session.generation === generation
     const state = runner.state()
@@ -133,23 +151,31 @@ export function createProjectFlows(ctx: ProjectFlowContext) {
       session.pathIsProposed = false
       if (runner.edits() === editsWritten) ctx.setIsEdited(false)
     }
-    try {
-      if (currentPath !== null) {
+    if (currentPath !== null) {
+      try {
         const path = session.pathIsProposed ? await freeProjectPath(ctx.store, currentPath) : currentPath
         await saveProject(ctx.store, path, state)
         remember(path, state.document.name)
         ctx.setStatus(`Saved ${new Date().toLocaleTimeString()}`)
         markSaved(path)
-        return true
+        return editsWritten
+      } catch (error) {
+        // The known place cannot take the file (a folder outside the ones the
+        // editor may write, a folder gone or read-only, a name too long): the
+        // user picks another, as for a project never saved. The reason stays
+        // on the status line unless the dialog brings news.
+        ctx.setStatus(`Save failed: ${failureText(error)}`)
       }
+    }
+    try {
       const chosen = await ctx.dialogs.save({
         defaultPath: defaultProjectFileName(state.document.name),
         filters: PROJECT_FILE_FILTERS,
         title: 'Save Project',
       })
       if (!chosen) {
-        ctx.setStatus('Save cancelled')
-        return false
+        if (currentPath === null) ctx.setStatus('Save cancelled')
+        return null
       }
       const path = chosen.endsWith('.vln') ? chosen : `${chosen}.vln`
       const name = projectNameFromPath(path)
@@ -163,32 +189,39 @@ export function createProjectFlows(ctx: ProjectFlowContext) {
       remember(path, name)
       ctx.setStatus(`Saved to ${name}`)
       markSaved(path)
-      return true
+      return editsWritten
     } catch (error) {
       ctx.setStatus(`Save failed: ${failureText(error)}`)
-      return false
+      return null
     }
   }
+  const saveNow = async (): Promise<boolean> => (await writeNow()) !== null
 
   /**
    * Whether the flow may replace the open project: at once when nothing is
    * unsaved (or nothing was edited since `sinceEdits`), else after the user's
-   * answer. "Save" goes on only when the file was written, and only for the
-   * project that was asked about.
+   * answer. "Save" goes on only when the file was written, only for the
+   * project that was asked about, and only when the file holds every edit: an
+   * edit made while the save dialog was up or the file was written (the
+   * agent's) is asked about again.
    */
   const mayReplace = async (question: UnsavedQuestion, sinceEdits?: number): Promise<boolean> => {
-    if (!ctx.isEdited()) return true
-    if (sinceEdits !== undefined && runner.edits() === sinceEdits) return true
     const generation = session.generation
-    const answer = await new Promise<UnsavedAnswer>((resolve) => {
-      session.answerUnsaved = resolve
-      ctx.setUnsavedQuestion(question)
-    })
-    session.answerUnsaved = null
-    ctx.setUnsavedQuestion(null)
-    if (answer === 'cancel') return false
-    if (answer === 'discard') return true
-    return (await saveNow()) && session.generation === generation
+    for (;;) {
+      if (!ctx.isEdited()) return true
+      if (sinceEdits !== undefined && runner.edits() === sinceEdits) return true
+      const answer = await new Promise<UnsavedAnswer>((resolve) => {
+        session.answerUnsaved = resolve
+        ctx.setUnsavedQuestion(question)
+      })
+      session.answerUnsaved = null
+      ctx.setUnsavedQuestion(null)
+      if (answer === 'cancel') return false
+      if (answer === 'discard') return true
+      const written = await writeNow()
+      if (written === null || session.generation !== generation) return false
+      if (runner.edits() === written) return true
+    }
   }
   const answerUnsaved = (answer: UnsavedAnswer) => session.answerUnsaved?.(answer)
 
@@ -276,12 +309,13 @@ export function createProjectFlows(ctx: ProjectFlowContext) {
     if (await mayReplace('close')) ctx.closeWindow()
   }
 
-  const save = () => inTurn(saveNow)
-  const openPath = (path: string) => inTurn(() => openPathNow(path))
-  const openProject = () => inTurn(openProjectNow)
-  const newProject = () => inTurn(newProjectNow)
-  const create = (request: NewProjectRequest) => inTurn(() => createNow(request))
-  const close = () => inTurn(closeNow)
+  const save = () => inTurn('save', saveNow)
+  const openPath = (path: string) => inTurn(`open:${path}`, () => openPathNow(path))
+  const openProject = () => inTurn('open', openProjectNow)
+  const newProject = () => inTurn('new', newProjectNow)
+  // Each Create carries what the dialog held at that moment.
+  const create = (request: NewProjectRequest) => inTurn(null, () => createNow(request))
+  const close = () => inTurn('close', closeNow)
 
   return {
     onSave: () => void save(),

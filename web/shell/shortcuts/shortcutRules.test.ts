@@ -117,6 +117,11 @@ describe('resolveShortcut', () => {
     expect(result.preventDefault).toBe(blocked)
   })
 
+  it.each(['n', 's', 'o'])('runs the file flow of Ctrl+"%s" once per press: a held key\'s repeats only keep the platform off it', (key) => {
+    expect(resolveShortcut(press(key, 'ctrl'), full).action).not.toBeNull()
+    expect(resolveShortcut({ ...press(key, 'ctrl'), repeat: true }, full)).toEqual({ action: null, preventDefault: true })
+  })
+
   it('leaves the selection alone when an open menu, popover or dialog took the Escape', () => {
     expect(resolveShortcut({ ...press('Escape'), defaultPrevented: true }, full)).toEqual({ action: null, preventDefault: false })
   })

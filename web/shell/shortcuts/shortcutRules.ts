@@ -15,6 +15,8 @@ export interface KeyPress {
   target: EventTarget | null
   /** Set when an open menu, popover or dialog has already taken the key (Escape). */
   defaultPrevented?: boolean
+  /** Set on the key-downs a held key repeats. */
+  repeat?: boolean
 }
 
 /** What the rows' conditions read of the editor. */
@@ -82,10 +84,12 @@ export function resolveShortcut(press: KeyPress, context: ShortcutContext): Shor
   const shifted = (letter: string) => command && press.shiftKey && key.toLowerCase() === letter
   const plain = (letter: string) => command && key === letter
 
-  // Rows that act in text fields too.
-  if (plain('n')) return take('newProject', true)
-  if (plain('s')) return take('save', true)
-  if (plain('o')) return take('open', true)
+  // Rows that act in text fields too. A file flow runs once per press: the
+  // key-downs of a held key would queue a dialog or a question each.
+  const once = (action: ShortcutAction) => take(press.repeat ? null : action, true)
+  if (plain('n')) return once('newProject')
+  if (plain('s')) return once('save')
+  if (plain('o')) return once('open')
   if (shifted('z')) return take('redo', true)
   if (plain('z')) return take('undo', true)
 

@@ -81,6 +81,14 @@ describe('useKeyboardShortcuts', () => {
     expect(key('v', { ctrlKey: true })).toBe(true)
   })
 
+  it('starts one save for a held Ctrl+S, however often the key repeats', () => {
+    const onSave = vi.fn()
+    setup(100, { onSave })
+    expect(key('s', { ctrlKey: true })).toBe(false)
+    for (let i = 0; i < 3; i += 1) expect(key('s', { ctrlKey: true, repeat: true })).toBe(false)
+    expect(onSave).toHaveBeenCalledTimes(1)
+  })
+
   it.each([
     ['Ctrl+C with an animation selected copies that one animation', 'c', { ctrlKey: true }, 'anim_1', 'copySelectedAnimation'],
     ['Ctrl+C without one copies the selected elements', 'c', { ctrlKey: true }, null, 'onCopy'],
