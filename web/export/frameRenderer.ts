@@ -40,8 +40,8 @@ import type {
   VideoDocument,
 } from '../model/types'
 import { BLEND_MODE_VALUES } from '../model/types'
-import { layoutText, runsLeftToRight, textFontCss, visibleLines } from '../model/textLayout'
-import { pageTextMeasurer, pageWordOffsets, loadTextFonts, runWords } from '../editor/stage/textMeasure'
+import { textFontCss, visibleLines, visibleRuns } from '../model/textLayout'
+import { loadTextFonts, TextLayoutCache } from '../editor/stage/textMeasure'
 import type { AssetPayloadMap } from './exportTypes'
 import { sameFrameContent, type FrameContent } from './frameReuse'
 import { blurContext } from './gaussianBlur'
@@ -142,6 +142,8 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
   private lastFrame: { content: FrameContent; png: Promise<F> } | null = null
   private filterSupported = true
   private layers: LayerPool | null = null
+  /** Each text laid out once per export while what its layout reads stays the same. */
+  private textLayouts = new TextLayoutCache()
 
   constructor(private readonly options: CanvasFrameRendererOptions<F> = {}) {
     super()
@@ -172,6 +174,7 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
       this.ownsEncoder = true
     }
     await Promise.all([this.loadAssetImages(), loadTextFonts(documentTextFonts(config.document))])
+    this.textLayouts = new TextLayoutCache()
   }
 
   protected async cleanup(): Promise<void> {
@@ -181,6 +184,7 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
     this.encoder = null
     this.ownsEncoder = false
     this.lastFrame = null
+    this.textLayouts = new TextLayoutCache()
     this.canvas = null
     this.ctx = null
     this.layers = null
@@ -647,8 +651,9 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
     if (!font) return
     const s = this.scale
     const T = node.transform
-    const measurer = pageTextMeasurer(font)
-    const layout = layoutText({ text: element.text, font, width: Math.max(T.width, 0), height: Math.max(T.height, 0) }, measurer)
+    const width = Math.max(T.width, 0)
+    const height = Math.max(T.height, 0)
+    const layout = this.textLayouts.layout(element.text, font, width, height)
     ctx.save()
     ctx.beginPath()
     ctx.rect(0, 0, w * Math.min(Math.max(T.reveal, 0), 1), h)
@@ -661,20 +666,13 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
     ctx.fillStyle = paintColor(node, 'textColor', font.color) ?? font.color
     ctx.textAlign = 'left'
     ctx.textBaseline = 'alphabetic'
-    for (const line of visibleLines(layout, Math.max(T.height, 0))) {
-      ctx.direction = line.direction
+    // Each run alone at the layout's place, in its own direction, as the stage
+    // draws it: the canvas shapes the same pieces the page does.
+    for (const line of visibleLines(layout, height)) {
       const y = line.y + layout.baseline
-      for (const run of line.runs) {
-        // A run with anything right to left in it is drawn in one call, in its
-        // line's direction: the canvas then orders its words as the page orders
-        // the stage's. A wholly left-to-right run is drawn word by word where page
-        // text sets its words, kerning across spaces included.
-        const offsets = line.direction === 'ltr' && runsLeftToRight(run.text) ? pageWordOffsets(font, run.text) : null
-        if (!offsets) {
-          ctx.fillText(run.text, run.x, y)
-          continue
-        }
-        runWords(run.text).forEach((word, index) => ctx.fillText(word, run.x + offsets[index], y))
+      for (const run of visibleRuns(line, width)) {
+        ctx.direction = run.direction
+        ctx.fillText(run.text, run.x, y)
       }
     }
     ctx.restore()
