@@ -3,6 +3,7 @@
 // happened) and the benchmark (which prints how long each step took).
 import type { Browser, Page } from 'playwright-core'
 import type { ExtremesProbe } from '../../web/testing/extremes'
+import { runTextExtremes } from './extremesTextSteps'
 
 export interface ExtremesRun {
   page: Page
@@ -17,6 +18,8 @@ export interface ExtremesRun {
   snapped: boolean
   playbackFrames: number
   exportBytes: number
+  /** The longest texts: what the stage shows of each and the bytes of their exported frames. */
+  texts: Awaited<ReturnType<typeof runTextExtremes>>
 }
 
 declare global {
@@ -91,6 +94,7 @@ export async function runExtremes(browser: Browser, url: string, omit = ''): Pro
   times['timeline: global view, most markers and audio rows'] = await probe((x) => x.click('[data-testid=timeline] button', 'Global'))
   const exported = await probe((x) => x.exportFrame(10_800_000))
   times['export: one frame at 3 h'] = exported.ms
+  const texts = await runTextExtremes(page, times)
 
   const failed = await page.locator('[data-testid=region-failed]').allTextContents()
   for (const text of failed) errors.push(`region failed: ${text}`)
@@ -104,5 +108,6 @@ export async function runExtremes(browser: Browser, url: string, omit = ''): Pro
     snapped,
     playbackFrames: frames.length,
     exportBytes: exported.bytes,
+    texts,
   }
 }

@@ -96,8 +96,8 @@ describe('runs of a line', () => {
   ])('%s: each word and each stretch of one direction is a run, in visual order', (_case, text, order) => {
     const runs = runsOf(text)
     expect(runs.map((run) => run.text)).toEqual(order)
-    // Side by side from the line's left edge, each as wide as it measures.
-    runs.slice(1).forEach((run, index) => expect(run.x).toBeCloseTo(runs[index].x + runs[index].width))
+    // Side by side from the line's left edge (each on a whole unit), each as wide as it measures.
+    runs.slice(1).forEach((run, index) => expect(Math.abs(run.x - (runs[index].x + runs[index].width))).toBeLessThanOrEqual(1))
     for (const run of runs) expect(run.width).toBe(mono(run.text))
   })
 

@@ -359,7 +359,10 @@ export function layoutText(input: TextLayoutInput, measurer: TextMeasurer): Text
       if (room > 0 && input.font.align === 'center') offset = room / 2
       else if (room > 0 && input.font.align === 'right') offset = room
       const x = TEXT_PADDING + offset
-      placed.push({ text, x, width, direction, runs: runs.map(({ offset: runOffset, ...run }) => ({ ...run, x: x + runOffset })) })
+      // Each run starts on a whole unit: page text and a canvas set glyphs that
+      // start between pixels on different fractions of a pixel, and a run's
+      // glyphs would then differ between the stage and the video at their edges.
+      placed.push({ text, x, width, direction, runs: runs.map(({ offset: runOffset, ...run }) => ({ ...run, x: Math.round(x + runOffset) })) })
     }
   }
   const share = VERTICAL_SHARE[input.font.verticalAlign ?? 'top'] ?? 0
