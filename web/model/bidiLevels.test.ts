@@ -30,10 +30,14 @@ describe('bidiLevels', () => {
     ['blanks and tabs', 'א' + ' \t'.repeat(50_000)],
     ['first-strong isolates never closed', 'א' + '\u2068'.repeat(100_000)],
     ['terminators and numbers', 'א' + '$1,'.repeat(33_000)],
-  ])('resolves a line of 100,000 characters in one pass: %s', (_case, text) => {
+  ])(
+    'resolves a line of 100,000 characters in one pass: %s',
+    (_case, text) => {
+      expect(bidiLevels(text, 1).length).toBe(text.length)
+    },
     // A rule that went back over the line for each character would take minutes here.
-    expect(bidiLevels(text, 1).length).toBe(text.length)
-  })
+    5_000,
+  )
 })
 
 describe('visualOrder', () => {

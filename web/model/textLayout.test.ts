@@ -78,10 +78,15 @@ describe('text at the validator maxima', () => {
     ['blanks and tabs in a right-to-left line', 'א' + ' \t'.repeat(49_999), 1],
     ['digits in a right-to-left line', 'א' + ' 1'.repeat(49_999), 1],
     ['blanks ending every line', `a${blanks.slice(0, 49_998)}\nb${blanks.slice(0, 49_998)}`, 2],
-  ])('lays out %s in one pass', (_case, text, lines) => {
-    const layout = layoutText({ text, font: { size: 20, align: 'left' }, width: 100_000, height: 100_000 }, measurer)
-    expect(layout.lines.length).toBeGreaterThanOrEqual(lines)
-  })
+  ])(
+    'lays out %s in one pass',
+    (_case, text, lines) => {
+      const layout = layoutText({ text, font: { size: 20, align: 'left' }, width: 100_000, height: 100_000 }, measurer)
+      expect(layout.lines.length).toBeGreaterThanOrEqual(lines)
+    },
+    // Milliseconds in one pass, even on a loaded machine; many seconds in a pass per character.
+    5_000,
+  )
 })
 
 describe('runs of a line', () => {
