@@ -89,31 +89,45 @@ describe('text at the validator maxima', () => {
   )
 })
 
+describe('spaces', () => {
+  it('are never measured, whatever their number: each advances a space width', () => {
+    const measured: string[] = []
+    const counting: TextMeasurer = { ...measurer, width: (text) => (measured.push(text), mono(text)) }
+    const layout = layoutText({ text: `a${' '.repeat(99_998)})`, font: { size: 20, align: 'left' }, width: 100_000, height: 100 }, counting)
+    expect(measured.join('').length).toBeLessThan(10)
+    // Only what shows is drawn: the letter and the bracket, a line's width apart.
+    expect(layout.lines[0].runs.map((run) => [run.text, run.x])).toEqual([
+      ['a', 4],
+      [')', 4 + 10 + 99_998 * 10],
+    ])
+  })
+})
+
 describe('runs of a line', () => {
   const font = { size: 20, align: 'left' as const }
   const runsOf = (text: string) => layoutText({ text, font, width: 1000, height: 200 }, measurer).lines[0].runs
 
   it.each([
     // Read from the right: the words of the line run leftwards, the number inside from the left.
-    ['a decimal number in a right-to-left line', 'גרסה 3.1 כבר כאן', ['כאן', 'כבר ', ' ', '3.1', 'גרסה ']],
-    ['a price and a percentage', 'מחיר 12,500 ₪ הנחה 15%', ['15%', 'הנחה ', '₪ ', ' ', '12,500', 'מחיר ']],
-    ['a Hebrew word inside English', 'go תל אביב now', ['go ', 'אביב', 'תל ', ' ', 'now']],
+    ['a decimal number in a right-to-left line', 'גרסה 3.1 כבר כאן', ['כאן', 'כבר', '3.1', 'גרסה']],
+    ['a price and a percentage', 'מחיר 12,500 ₪ הנחה 15%', ['15%', 'הנחה', '₪', '12,500', 'מחיר']],
+    ['a Hebrew word inside English', 'go תל אביב now', ['go', 'אביב', 'תל', 'now']],
   ])('%s: each word and each stretch of one direction is a run, in visual order', (_case, text, order) => {
     const runs = runsOf(text)
     expect(runs.map((run) => run.text)).toEqual(order)
-    // Side by side from the line's left edge (each on a whole unit), each as wide as it measures.
-    runs.slice(1).forEach((run, index) => expect(Math.abs(run.x - (runs[index].x + runs[index].width))).toBeLessThanOrEqual(1))
+    // From the line's left edge, one space apart (each on a whole unit), each as wide as it measures.
+    runs.slice(1).forEach((run, index) => expect(Math.abs(run.x - (runs[index].x + runs[index].width + 10))).toBeLessThanOrEqual(1))
     for (const run of runs) expect(run.width).toBe(mono(run.text))
   })
 
   it('sets a number inside a right-to-left line from the left, and the words around it from the right', () => {
     const runs = runsOf('גרסה 3.1 כבר כאן')
-    expect(runs.map((run) => run.direction)).toEqual(['rtl', 'rtl', 'rtl', 'ltr', 'rtl'])
+    expect(runs.map((run) => run.direction)).toEqual(['rtl', 'rtl', 'ltr', 'rtl'])
   })
 
   it('draws only the runs that show in the box', () => {
     const line = layoutText({ text: 'aaaa bbbb cccc', font, width: 1000, height: 200 }, measurer).lines[0]
-    expect(visibleRuns(line, 60).map((run) => run.text)).toEqual(['aaaa ', 'bbbb '])
+    expect(visibleRuns(line, 60).map((run) => run.text)).toEqual(['aaaa', 'bbbb'])
   })
 })
 

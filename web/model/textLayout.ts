@@ -170,11 +170,12 @@ export function runsLeftToRight(text: string): boolean {
 }
 
 const isBlank = (char: string) => char === ' ' || char === '\t'
+const isSpace = (char: string) => char === ' '
 
-/** How many spaces and tabs end the text (counted from its end, so once per character). */
-export function trailingBlankCount(text: string): number {
+/** How many characters of a kind end the text (counted from its end, so once per character). */
+function trailingCount(text: string, ofKind: (char: string) => boolean): number {
   let count = 0
-  while (count < text.length && isBlank(text[text.length - 1 - count])) count += 1
+  while (count < text.length && ofKind(text[text.length - 1 - count])) count += 1
   return count
 }
 
@@ -214,14 +215,14 @@ function wrapParagraph(paragraph: string, maxWidth: number, measure: (text: stri
   let advanceBefore = 0
   const endLine = (end: number) => {
     const text = paragraph.slice(lineStart, end)
-    const shown = text.slice(0, text.length - trailingBlankCount(text))
+    const shown = text.slice(0, text.length - trailingCount(text, isBlank))
     lines.push(shown.endsWith(SOFT_HYPHEN) ? shown.slice(0, -1) + BREAK_HYPHEN : shown)
     lineStart = end
   }
   for (const piece of breakOpportunities(paragraph)) {
-    const blanks = trailingBlankCount(piece)
+    const blanks = trailingCount(piece, isBlank)
     const body = piece.slice(0, piece.length - blanks)
-    const bodyWidth = body === '' ? 0 : measure(body)
+    const bodyWidth = spacedWidth(body, measure, spaceWidth)
     if (start > lineStart && advance + bodyWidth > maxWidth) {
       if (paragraph[start - 1] === SOFT_HYPHEN && lastStart > lineStart && advance + measure(BREAK_HYPHEN) > maxWidth) {
         // The hyphen would run past the width: the line ends before the hyphenated piece.
@@ -278,24 +279,54 @@ interface PlacedRun extends TextRun {
 }
 
 /**
- * One stretch of a line between tabs as its pieces, each measured alone and set
- * in visual order from the stretch's left edge, and the stretch's width.
+ * The width of a text in which every space advances one space width: only what
+ * lies between spaces is measured, so a stretch of spaces of any length costs
+ * nothing to measure. The renderers draw the words between spaces, never the
+ * spaces, so nothing shaped across a space is lost.
  */
-function partRuns(text: string, paragraphLevel: 0 | 1, measure: (text: string) => number): { runs: PlacedRun[]; width: number } {
+function spacedWidth(text: string, measure: (text: string) => number, spaceWidth: number): number {
+  let width = 0
+  let start = 0
+  for (let i = 0; i < text.length; ) {
+    if (text[i] !== ' ') {
+      i += 1
+      continue
+    }
+    if (i > start) width += measure(text.slice(start, i))
+    let end = i
+    while (end < text.length && text[end] === ' ') end += 1
+    width += (end - i) * spaceWidth
+    start = i = end
+  }
+  if (start < text.length) width += measure(text.slice(start))
+  return width
+}
+
+/**
+ * One stretch of a line between tabs as its pieces, each measured alone and set
+ * in visual order from the stretch's left edge, and the stretch's width. A
+ * piece's run holds what shows of it: the spaces after its word only push the
+ * next piece on (to the left of the word in a right-to-left piece).
+ */
+function partRuns(text: string, paragraphLevel: 0 | 1, measure: (text: string) => number, spaceWidth: number): { runs: PlacedRun[]; width: number } {
   const levels = paragraphLevel === 0 && runsLeftToRight(text) ? null : bidiLevels(text, paragraphLevel)
-  const pieces: { text: string; level: number; width: number }[] = []
+  const pieces: { text: string; level: number; width: number; spaces: number }[] = []
   let start = 0
   for (const end of pieceEnds(text, levels)) {
     const piece = text.slice(start, end)
-    pieces.push({ text: piece, level: levels ? levels[start] : 0, width: measure(piece) })
+    const spaces = trailingCount(piece, isSpace)
+    const shown = piece.slice(0, piece.length - spaces)
+    pieces.push({ text: shown, level: levels ? levels[start] : 0, width: spacedWidth(shown, measure, spaceWidth), spaces })
     start = end
   }
   const runs: PlacedRun[] = []
   let offset = 0
   for (const index of visualOrder(pieces.map((piece) => piece.level))) {
     const piece = pieces[index]
-    runs.push({ text: piece.text, x: 0, width: piece.width, direction: piece.level % 2 ? 'rtl' : 'ltr', offset })
-    offset += piece.width
+    const rightToLeft = piece.level % 2 === 1
+    const gap = piece.spaces * spaceWidth
+    if (piece.text !== '') runs.push({ text: piece.text, x: 0, width: piece.width, direction: rightToLeft ? 'rtl' : 'ltr', offset: rightToLeft ? offset + gap : offset })
+    offset += piece.width + gap
   }
   return { runs, width: offset }
 }
@@ -312,7 +343,7 @@ function lineRuns(text: string, direction: TextDirection, measure: (text: string
   text.split('\t').forEach((part, index) => {
     if (index > 0) advance = tabStop(advance, spaceWidth)
     if (part === '') return
-    const placed = partRuns(part, direction === 'rtl' ? 1 : 0, measure)
+    const placed = partRuns(part, direction === 'rtl' ? 1 : 0, measure, spaceWidth)
     parts.push({ runs: placed.runs, start: advance, width: placed.width })
     advance += placed.width
   })
