@@ -41,7 +41,7 @@ import type {
 } from '../model/types'
 import { BLEND_MODE_VALUES } from '../model/types'
 import { textFontCss, visibleLines, visibleRuns } from '../model/textLayout'
-import { loadTextFonts, TextLayoutCache } from '../editor/stage/textMeasure'
+import { loadTextFonts, textLayouts } from '../editor/stage/textMeasure'
 import type { AssetPayloadMap } from './exportTypes'
 import { sameFrameContent, type FrameContent } from './frameReuse'
 import { blurContext } from './gaussianBlur'
@@ -142,8 +142,6 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
   private lastFrame: { content: FrameContent; png: Promise<F> } | null = null
   private filterSupported = true
   private layers: LayerPool | null = null
-  /** Each text laid out once per export while what its layout reads stays the same. */
-  private textLayouts = new TextLayoutCache()
 
   constructor(private readonly options: CanvasFrameRendererOptions<F> = {}) {
     super()
@@ -174,7 +172,6 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
       this.ownsEncoder = true
     }
     await Promise.all([this.loadAssetImages(), loadTextFonts(documentTextFonts(config.document))])
-    this.textLayouts = new TextLayoutCache()
   }
 
   protected async cleanup(): Promise<void> {
@@ -184,7 +181,6 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
     this.encoder = null
     this.ownsEncoder = false
     this.lastFrame = null
-    this.textLayouts = new TextLayoutCache()
     this.canvas = null
     this.ctx = null
     this.layers = null
@@ -653,7 +649,9 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
     const T = node.transform
     const width = Math.max(T.width, 0)
     const height = Math.max(T.height, 0)
-    const layout = this.textLayouts.layout(element.text, font, width, height)
+    // Laid out once while what the layout reads stays the same, frame after
+    // frame, and shared with the stage, which has mostly laid it out already.
+    const layout = textLayouts.layout(element.text, font, width, height)
     ctx.save()
     ctx.beginPath()
     ctx.rect(0, 0, w * Math.min(Math.max(T.reveal, 0), 1), h)
@@ -667,10 +665,14 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
     ctx.textAlign = 'left'
     ctx.textBaseline = 'alphabetic'
     // Each run alone at the layout's place, in its own direction, as the stage
-    // draws it: the canvas shapes the same pieces the page does.
+    // draws it: the canvas shapes the same pieces the page does. Only what falls
+    // inside the picture is drawn: a line of a 100,000-wide box mostly does not.
+    const shown = localBounds(ctx)
     for (const line of visibleLines(layout, height)) {
+      if (line.y > shown.bottom || line.y + layout.lineHeight < shown.top) continue
       const y = line.y + layout.baseline
       for (const run of visibleRuns(line, width)) {
+        if (run.x > shown.right || run.x + run.width < shown.left) continue
         ctx.direction = run.direction
         ctx.fillText(run.text, run.x, y)
       }
@@ -958,6 +960,16 @@ export function roundRectPath(ctx: Context, x: number, y: number, w: number, h: 
   ctx.arcTo(x, y + h, x, y, r)
   ctx.arcTo(x, y, x + w, y, r)
   ctx.closePath()
+}
+
+/** The part of the picture that the context's current space covers, in that space's units. */
+function localBounds(ctx: Context): { left: number; top: number; right: number; bottom: number } {
+  const inverse = ctx.getTransform().inverse()
+  const { width, height } = ctx.canvas
+  const corners = [new DOMPoint(0, 0), new DOMPoint(width, 0), new DOMPoint(0, height), new DOMPoint(width, height)].map((corner) => inverse.transformPoint(corner))
+  const xs = corners.map((corner) => corner.x)
+  const ys = corners.map((corner) => corner.y)
+  return { left: Math.min(...xs), top: Math.min(...ys), right: Math.max(...xs), bottom: Math.max(...ys) }
 }
 
 /** The fonts of every text element of the document, at any depth. */

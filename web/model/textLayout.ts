@@ -148,6 +148,12 @@ export function breakOpportunities(paragraph: string): string[] {
  * when it has none.
  */
 export function paragraphDirection(paragraph: string): TextDirection {
+  // Below the Hebrew block only Latin letters are strong (and nothing opens an isolate).
+  for (let i = 0; i < paragraph.length; i++) {
+    const code = paragraph.charCodeAt(i)
+    if (code >= 0x0590) break
+    if (/\p{L}/u.test(paragraph[i])) return 'ltr'
+  }
   let isolates = 0
   for (const type of bidiTypes(paragraph)) {
     if (type === 'LRI' || type === 'RLI' || type === 'FSI') isolates += 1
@@ -166,7 +172,10 @@ const RIGHT_TO_LEFT_OR_EMBEDDING = new Set(['R', 'AL', 'AN', 'LRE', 'RLE', 'LRO'
  * they are written.
  */
 export function runsLeftToRight(text: string): boolean {
-  return !bidiTypes(text).some((type) => RIGHT_TO_LEFT_OR_EMBEDDING.has(type))
+  // Nothing below the Hebrew block is right to left or a direction control.
+  let i = 0
+  while (i < text.length && text.charCodeAt(i) < 0x0590) i += 1
+  return i === text.length || !bidiTypes(text.slice(i)).some((type) => RIGHT_TO_LEFT_OR_EMBEDDING.has(type))
 }
 
 const isBlank = (char: string) => char === ' ' || char === '\t'

@@ -94,10 +94,19 @@ export function pageTextMeasurer(font: Pick<FontStyle, 'family' | 'weight' | 'si
 export async function loadTextFonts(fonts: readonly Pick<FontStyle, 'family' | 'weight' | 'size'>[]): Promise<void> {
   const faces = fontFaces()
   if (!faces) return
-  const wanted = new Set(fonts.map((font) => textFontCss(font, font.size)))
-  await Promise.all([...wanted].map((css) => faces.load(css).catch(() => [])))
+  // Fonts already there (installed, or loaded before) change no width: what was
+  // measured and laid out with them, on the stage say, stays good.
+  const wanted = [...new Set(fonts.map((font) => textFontCss(font, font.size)))].filter((css) => {
+    try {
+      return !faces.check(css)
+    } catch {
+      return true
+    }
+  })
+  if (wanted.length === 0) return
+  await Promise.all(wanted.map((css) => faces.load(css).catch(() => [])))
   await faces.ready
-  widths.clear()
+  fontsChanged()
 }
 
 type LayoutFont = Pick<FontStyle, 'family' | 'weight' | 'size' | 'align' | 'verticalAlign'>
@@ -111,14 +120,17 @@ type LayoutFont = Pick<FontStyle, 'family' | 'weight' | 'size' | 'align' | 'vert
 export class TextLayoutCache {
   private readonly layouts = new Map<string, Map<string, TextLayout>>()
   private size = 0
+  private characters = 0
   private fontsVersion = fontChangeCount()
-  /** Layouts kept at most; past it the cache starts over. */
+  /** Layouts, and characters laid out, kept at most; past either the cache starts over. */
   static readonly LIMIT = 256
+  static readonly CHARACTER_LIMIT = 2_000_000
 
   layout(text: string, font: LayoutFont, width: number, height: number): TextLayout {
-    if (this.fontsVersion !== fontChangeCount() || this.size >= TextLayoutCache.LIMIT) {
+    if (this.fontsVersion !== fontChangeCount() || this.size >= TextLayoutCache.LIMIT || this.characters >= TextLayoutCache.CHARACTER_LIMIT) {
       this.layouts.clear()
       this.size = 0
+      this.characters = 0
       this.fontsVersion = fontChangeCount()
     }
     // Keyed first by the text itself, whose hash the engine keeps with the string.
@@ -130,7 +142,11 @@ export class TextLayoutCache {
       layout = layoutText({ text, font, width, height }, pageTextMeasurer(font))
       byBox.set(key, layout)
       this.size += 1
+      this.characters += text.length
     }
     return layout
   }
 }
+
+/** The layouts the stage shows and the export draws, shared so that each text is laid out once. */
+export const textLayouts = new TextLayoutCache()
