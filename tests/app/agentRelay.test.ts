@@ -173,13 +173,19 @@ describe('the agent bridge in the desktop app', () => {
     const title = titleOf(opened)
     // No break between the blanks and the bracket: the whole text is one piece of a line.
     const blanks = { ...title, id: 'el_agent_blanks', name: 'Blanks', text: `a${' '.repeat(TEXT_LENGTH - 2)})`, transform: { ...title.transform, x: 0, width: 100_000 } }
-    const sent = Date.now()
-    agent.send({ type: 'execute_command', command: { type: 'element.add', sceneId: first.id, element: blanks } })
-    agent.send({ type: 'execute_command', command: { type: 'document.rename', name: 'After the blanks' } })
-    await agent.expectMessage((m) => m.type === 'document_changed' && m.document.name === 'After the blanks', 'the next edit')
-    const answered = Date.now() - sent
+    /** Adds the text, then renames the project; ms until the rename comes back. */
+    const addThenEdit = async (element: object, name: string) => {
+      const sent = Date.now()
+      agent.send({ type: 'execute_command', command: { type: 'element.add', sceneId: first.id, element } })
+      agent.send({ type: 'execute_command', command: { type: 'document.rename', name } })
+      await agent.expectMessage((m) => m.type === 'document_changed' && m.document.name === name, 'the next edit')
+      return Date.now() - sent
+    }
+    // A short text first, for the time an add and an edit take on this machine now.
+    const short = await addThenEdit({ ...title, id: 'el_agent_short', name: 'Short', text: 'a )' }, 'After the short text')
+    const answered = await addThenEdit(blanks, 'After the blanks')
     await waitUntil(async () => ((await app.execute<number>('return document.querySelectorAll("[data-element-id=el_agent_blanks] .element-text-line").length')) > 0 ? true : undefined), 'the text on the stage')
-    console.log(`the 100,000-character text of blanks added, and the next edit answered, after ${answered} ms (drawn after ${Date.now() - sent} ms)`)
+    console.log(`the 100,000-character text of blanks added and the next edit answered after ${answered} ms (a short text: ${short} ms)`)
     expect(await app.text('[data-testid=project-name]')).toBe('After the blanks')
   })
 

@@ -60,6 +60,8 @@ export function extremeTextProbe(sceneId: () => string, run: (command: EditorCom
       const document = textDocument(kind)
       const renderer = new CanvasFrameRenderer({ encoder: mainThreadEncoder })
       await renderer.initialize({ document, assets: new Map(), resolution: { width: 1280, height: 720 } })
+      // What setting up started on the page (a stage drawn again for a font that loaded) is not the export's.
+      await new Promise((settled) => requestAnimationFrame(() => settled(null)))
       try {
         const before = performance.now()
         let bytes = 0
