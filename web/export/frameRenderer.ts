@@ -964,7 +964,10 @@ export function roundRectPath(ctx: Context, x: number, y: number, w: number, h: 
 
 /** The part of the picture that the context's current space covers, in that space's units. */
 function localBounds(ctx: Context): { left: number; top: number; right: number; bottom: number } {
-  const inverse = ctx.getTransform().inverse()
+  const transform = typeof ctx.getTransform === 'function' ? ctx.getTransform() : null
+  // A context that cannot tell its transform (a stand-in in tests) has everything in the picture.
+  if (!transform || typeof transform.inverse !== 'function') return { left: -Infinity, top: -Infinity, right: Infinity, bottom: Infinity }
+  const inverse = transform.inverse()
   const { width, height } = ctx.canvas
   const corners = [new DOMPoint(0, 0), new DOMPoint(width, 0), new DOMPoint(0, height), new DOMPoint(width, height)].map((corner) => inverse.transformPoint(corner))
   const xs = corners.map((corner) => corner.x)
