@@ -14,6 +14,8 @@ export async function runTextExtremes(page: Page, times: Record<string, number>)
     // What the stage drew of it: pieces of page text inside the text's box.
     shown[kind] = await page.locator(`[data-element-id="el-text-${kind}"] .element-text-line`).count()
   }
+  // An added element is selected, which shows its layer's timeline: back to the global view the run was in.
+  await page.evaluate(() => window.__extremes.click('[data-testid=timeline] button', 'Global'))
   for (const kind of Object.keys(LABELS) as ExtremeText[]) {
     const one = await page.evaluate((k) => window.__extremesText.exportFrames(k, 1), kind)
     times[`export: one frame of ${LABELS[kind]}`] = one.ms

@@ -8,7 +8,7 @@ import { mainThreadEncoder } from '../export/pngEncoder'
 import { createDefaultDocument } from '../model/factories'
 import { createKeyframeAnimation } from '../model/factories'
 import type { EditorCommand, Scene, TextElement, VideoDocument } from '../model/types'
-import { TEXT_LENGTH } from '../model/validation'
+import { SCENE_DURATION_MS, TEXT_LENGTH } from '../model/validation'
 
 /** "a", blanks and ")": no break between the blanks and the bracket, so one piece of the whole length. */
 export const BLANK_TEXT = `a${' '.repeat(TEXT_LENGTH - 2)})`
@@ -18,8 +18,11 @@ export const WORDS_TEXT = 'ab '.repeat(4_000)
 export const EXTREME_TEXTS = { blanks: BLANK_TEXT, words: WORDS_TEXT } as const
 export type ExtremeText = keyof typeof EXTREME_TEXTS
 
-/** A text element in the widest box, fading in so that every frame differs while its text stays. */
-export function extremeTextElement(kind: ExtremeText): TextElement {
+/**
+ * A text element in the widest box, fading in over its first second so that
+ * every frame of it differs while its text stays; shown for `durationMs`.
+ */
+export function extremeTextElement(kind: ExtremeText, durationMs: number): TextElement {
   return {
     id: `el-text-${kind}`,
     name: `Text ${kind}`,
@@ -27,7 +30,7 @@ export function extremeTextElement(kind: ExtremeText): TextElement {
     text: EXTREME_TEXTS[kind],
     font: { family: 'Inter', size: 16, weight: 400, color: '#F8FAFC', align: 'left' },
     transform: { x: 0, y: 200, width: 100_000, height: 200, rotation: 0 },
-    timing: { startMs: 0, durationMs: 1000 },
+    timing: { startMs: 0, durationMs },
     animations: [createKeyframeAnimation('fade', 'opacity', [0, 0.2], [1000, 1], 'linear')],
     effects: [],
     visible: true,
@@ -36,7 +39,7 @@ export function extremeTextElement(kind: ExtremeText): TextElement {
 
 function textDocument(kind: ExtremeText): VideoDocument {
   const document = createDefaultDocument('Extreme text')
-  const scene: Scene = { ...document.scenes[0], durationMs: 1000, elements: [extremeTextElement(kind)] }
+  const scene: Scene = { ...document.scenes[0], durationMs: 1000, elements: [extremeTextElement(kind, 1000)] }
   return { ...document, scenes: [scene] }
 }
 
@@ -51,7 +54,8 @@ export function extremeTextProbe(sceneId: () => string, run: (command: EditorCom
   return {
     add(kind) {
       const before = performance.now()
-      flushSync(() => run({ type: 'element.add', sceneId: sceneId(), element: extremeTextElement(kind) }))
+      // Shown all through the longest scene, wherever the playhead stands.
+      flushSync(() => run({ type: 'element.add', sceneId: sceneId(), element: extremeTextElement(kind, SCENE_DURATION_MS.max) }))
       // The style and layout that the next paint needs.
       void document.body.offsetHeight
       return performance.now() - before
