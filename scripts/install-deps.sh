@@ -17,8 +17,8 @@ packages=(
   fonts-roboto fonts-open-sans fonts-lato fonts-inter fonts-jetbrains-mono fonts-firacode
   fonts-inconsolata fonts-comfortaa fonts-croscore fonts-quicksand fonts-ebgaramond fonts-cabin
   # Glyphs the catalogue's families lack: Hebrew and Arabic come from DejaVu Sans
-  # (above), Chinese and Japanese from this one.
-  fonts-droid-fallback
+  # (above), Chinese and Japanese from this one, Thai from Loma.
+  fonts-droid-fallback fonts-tlwg-loma-otf
   locales
 )
 

@@ -9,7 +9,7 @@ import { executeCommand } from '../../web/model/commands'
 import { createPresetAnimation } from '../../web/model/presets'
 import { parseProjectFile } from '../../web/model/projectFile'
 import type { EditorCommand, VideoDocument } from '../../web/model/types'
-import { MAX_AUDIO_TRACKS } from '../../web/model/validation'
+import { MAX_AUDIO_TRACKS, TEXT_LENGTH } from '../../web/model/validation'
 import { newProfile, repoRoot, useAppFixture, waitUntil, type AppSession } from './harness'
 
 const fixture = join(repoRoot, 'tests/fixtures/launch-demo.vln')
@@ -163,6 +163,30 @@ describe('the agent bridge in the desktop app', () => {
     await agent.expectMessage((m) => m.type === 'document_changed' && titleOf(m.document)?.text === 'Still here', 'the later edit')
     await waitUntil(async () => ((await stageText(app)).includes('Still here') ? true : undefined), 'the later edit on the stage')
     expect(await app.text('[data-testid=project-name]')).toBe('Launch Demo')
+  })
+
+  it('draws the longest text of blanks an agent adds and answers the next edit', async () => {
+    const app = await launchWithProject()
+    const agent = await connect()
+    const opened = await openedDocument(agent)
+    const [first] = opened.scenes
+    const title = titleOf(opened)
+    // No break between the blanks and the bracket: the whole text is one piece of a line.
+    const blanks = { ...title, id: 'el_agent_blanks', name: 'Blanks', text: `a${' '.repeat(TEXT_LENGTH - 2)})`, transform: { ...title.transform, x: 0, width: 100_000 } }
+    /** Adds the text, then renames the project; ms until the rename comes back. */
+    const addThenEdit = async (element: object, name: string) => {
+      const sent = Date.now()
+      agent.send({ type: 'execute_command', command: { type: 'element.add', sceneId: first.id, element } })
+      agent.send({ type: 'execute_command', command: { type: 'document.rename', name } })
+      await agent.expectMessage((m) => m.type === 'document_changed' && m.document.name === name, 'the next edit')
+      return Date.now() - sent
+    }
+    // A short text first, for the time an add and an edit take on this machine now.
+    const short = await addThenEdit({ ...title, id: 'el_agent_short', name: 'Short', text: 'a )' }, 'After the short text')
+    const answered = await addThenEdit(blanks, 'After the blanks')
+    await waitUntil(async () => ((await app.execute<number>('return document.querySelectorAll("[data-element-id=el_agent_blanks] .element-text-line").length')) > 0 ? true : undefined), 'the text on the stage')
+    console.log(`the 100,000-character text of blanks added and the next edit answered after ${answered} ms (a short text: ${short} ms)`)
+    expect(await app.text('[data-testid=project-name]')).toBe('After the blanks')
   })
 
   it('refuses what a project file could not hold, keeps every state openable, and reports a later edit', async () => {

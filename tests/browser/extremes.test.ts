@@ -38,6 +38,11 @@ describe('the document at the validator maxima', () => {
     expect(listed.drawnRows).toBeLessThan(200)
     expect(run.playbackFrames).toBeGreaterThan(0)
     expect(run.exportBytes).toBeGreaterThan(1000)
+    // The longest texts show on the stage and export.
+    expect(run.texts.shown.blanks).toBeGreaterThan(0)
+    expect(run.texts.shown.words).toBeGreaterThan(0)
+    expect(run.texts.exportBytes.blanks).toBeGreaterThan(1000)
+    expect(run.texts.exportBytes.words).toBeGreaterThan(1000)
     expect(await run.page.getByTestId('timeline').getAttribute('data-view')).toBe('global')
     expect(await run.page.locator('[data-testid=region-failed]').count()).toBe(0)
   }, 600_000)

@@ -4,6 +4,7 @@
 import type { Browser, Page } from 'playwright-core'
 import type { ExtremesProbe } from '../../web/testing/extremes'
 import { runSelectedAnimation, type SelectedAnimationRun } from './selectedAnimationSteps'
+import { runTextExtremes } from './extremesTextSteps'
 
 export interface ExtremesRun {
   page: Page
@@ -19,6 +20,8 @@ export interface ExtremesRun {
   playbackFrames: number
   exportBytes: number
   selectedAnimation: SelectedAnimationRun
+  /** The longest texts: what the stage shows of each and the bytes of their exported frames. */
+  texts: Awaited<ReturnType<typeof runTextExtremes>>
 }
 
 declare global {
@@ -95,6 +98,7 @@ export async function runExtremes(browser: Browser, url: string, omit = ''): Pro
   times['timeline: global view, most markers and audio rows'] = await probe((x) => x.click('[data-testid=timeline] button', 'Global'))
   const exported = await probe((x) => x.exportFrame(10_800_000))
   times['export: one frame at 3 h'] = exported.ms
+  const texts = await runTextExtremes(page, times)
 
   const failed = await page.locator('[data-testid=region-failed]').allTextContents()
   for (const text of failed) errors.push(`region failed: ${text}`)
@@ -109,5 +113,6 @@ export async function runExtremes(browser: Browser, url: string, omit = ''): Pro
     playbackFrames: frames.length,
     exportBytes: exported.bytes,
     selectedAnimation,
+    texts,
   }
 }

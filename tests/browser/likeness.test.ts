@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import type { Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { LIKENESS_CASES, PAGE_FONT_CASE } from '../../web/testing/likenessCases'
+import { LIKENESS_CASES, PAGE_FONT_CASE, THAI } from '../../web/testing/likenessCases'
 import { repoRoot, usePageFixture } from './harness'
 
 const fixture = usePageFixture('testing/export.html')
@@ -91,9 +91,12 @@ describe('line breaks', () => {
     ['Hebrew', 'שלום עולם! זהו סרטון של Vorlane על במה אחת, 2026 והלאה.', 380],
     ['Arabic', 'مرحبا بالعالم، هذا فيديو واحد من مسرح واحد ويظهر كما هو.', 380],
     ['lines and a tab', 'Name\tValue of the row\nA longer name\t42 and more words here', 420],
+    ['Thai, between its words', THAI, 240],
+    ['soft hyphens', 'Extra\u00ADordinary motion\u00ADgraphics, in\u00ADcredibly', 330],
   ])('%s', async (_case, text, width) => {
     const { layout, page: lines } = await page.evaluate(([t, w]) => window.__export.lineBreaks(t as string, w as number), [text, width] as const)
-    const trimmed = (list: string[]) => list.map((line) => line.replace(/[ \t]+$/, ''))
+    // The page's lines hold the soft hyphen where the layout shows the hyphen it stands for.
+    const trimmed = (list: string[]) => list.map((line) => line.replace(/[ \t]+$/, '').replace(/\u2010$/, '\u00AD'))
     expect(lines.length).toBeGreaterThan(1)
     expect(trimmed(layout)).toEqual(trimmed(lines))
   })

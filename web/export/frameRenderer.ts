@@ -40,8 +40,8 @@ import type {
   VideoDocument,
 } from '../model/types'
 import { BLEND_MODE_VALUES } from '../model/types'
-import { layoutText, runsLeftToRight, textFontCss, visibleLines } from '../model/textLayout'
-import { pageTextMeasurer, pageWordOffsets, loadTextFonts, runWords } from '../editor/stage/textMeasure'
+import { textFontCss, visibleLines, visibleRuns } from '../model/textLayout'
+import { loadTextFonts, textLayouts } from '../editor/stage/textMeasure'
 import type { AssetPayloadMap } from './exportTypes'
 import { sameFrameContent, type FrameContent } from './frameReuse'
 import { blurContext } from './gaussianBlur'
@@ -647,8 +647,11 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
     if (!font) return
     const s = this.scale
     const T = node.transform
-    const measurer = pageTextMeasurer(font)
-    const layout = layoutText({ text: element.text, font, width: Math.max(T.width, 0), height: Math.max(T.height, 0) }, measurer)
+    const width = Math.max(T.width, 0)
+    const height = Math.max(T.height, 0)
+    // Laid out once while what the layout reads stays the same, frame after
+    // frame, and shared with the stage, which has mostly laid it out already.
+    const layout = textLayouts.layout(element.text, font, width, height)
     ctx.save()
     ctx.beginPath()
     ctx.rect(0, 0, w * Math.min(Math.max(T.reveal, 0), 1), h)
@@ -661,20 +664,17 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
     ctx.fillStyle = paintColor(node, 'textColor', font.color) ?? font.color
     ctx.textAlign = 'left'
     ctx.textBaseline = 'alphabetic'
-    for (const line of visibleLines(layout, Math.max(T.height, 0))) {
-      ctx.direction = line.direction
+    // Each run alone at the layout's place, in its own direction, as the stage
+    // draws it: the canvas shapes the same pieces the page does. Only what falls
+    // inside the picture is drawn: a line of a 100,000-wide box mostly does not.
+    const shown = localBounds(ctx)
+    for (const line of visibleLines(layout, height)) {
+      if (line.y > shown.bottom || line.y + layout.lineHeight < shown.top) continue
       const y = line.y + layout.baseline
-      for (const run of line.runs) {
-        // A run with anything right to left in it is drawn in one call, in its
-        // line's direction: the canvas then orders its words as the page orders
-        // the stage's. A wholly left-to-right run is drawn word by word where page
-        // text sets its words, kerning across spaces included.
-        const offsets = line.direction === 'ltr' && runsLeftToRight(run.text) ? pageWordOffsets(font, run.text) : null
-        if (!offsets) {
-          ctx.fillText(run.text, run.x, y)
-          continue
-        }
-        runWords(run.text).forEach((word, index) => ctx.fillText(word, run.x + offsets[index], y))
+      for (const run of visibleRuns(line, width)) {
+        if (run.x > shown.right || run.x + run.width < shown.left) continue
+        ctx.direction = run.direction
+        ctx.fillText(run.text, run.x, y)
       }
     }
     ctx.restore()
@@ -960,6 +960,19 @@ export function roundRectPath(ctx: Context, x: number, y: number, w: number, h: 
   ctx.arcTo(x, y + h, x, y, r)
   ctx.arcTo(x, y, x + w, y, r)
   ctx.closePath()
+}
+
+/** The part of the picture that the context's current space covers, in that space's units. */
+function localBounds(ctx: Context): { left: number; top: number; right: number; bottom: number } {
+  const transform = typeof ctx.getTransform === 'function' ? ctx.getTransform() : null
+  // A context that cannot tell its transform (a stand-in in tests) has everything in the picture.
+  if (!transform || typeof transform.inverse !== 'function') return { left: -Infinity, top: -Infinity, right: Infinity, bottom: Infinity }
+  const inverse = transform.inverse()
+  const { width, height } = ctx.canvas
+  const corners = [new DOMPoint(0, 0), new DOMPoint(width, 0), new DOMPoint(0, height), new DOMPoint(width, height)].map((corner) => inverse.transformPoint(corner))
+  const xs = corners.map((corner) => corner.x)
+  const ys = corners.map((corner) => corner.y)
+  return { left: Math.min(...xs), top: Math.min(...ys), right: Math.max(...xs), bottom: Math.max(...ys) }
 }
 
 /** The fonts of every text element of the document, at any depth. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { breakOpportunities, layoutText, paragraphDirection, runsLeftToRight, textFontCss, visibleLines, wrapTextLines, type TextMeasurer } from './textLayout'
+import { breakOpportunities, layoutText, paragraphDirection, runsLeftToRight, textFontCss, visibleLines, visibleRuns, wrapTextLines, type TextMeasurer } from './textLayout'
 
 // Every character 10 units wide: a line of n characters measures 10 n.
 const mono = (text: string) => text.length * 10
@@ -20,8 +20,30 @@ describe('wrapTextLines', () => {
     ['after a tab, which advances to the next stop of eight spaces', 'ab\tcd\tef', 100, ['ab\tcd', 'ef']],
     ['Hebrew words at their spaces', 'שלום עולם גדול', 100, ['שלום עולם', 'גדול']],
     ['spaces that start a paragraph stay', '  ab cd', 50, ['  ab', 'cd']],
+    // A soft hyphen shows only where the line breaks at it.
+    ['at a soft hyphen, which then shows', 'extra\u00ADordinary go', 120, ['extra\u2010', 'ordinary go']],
+    ['a soft hyphen that stays inside a line', 'extra\u00ADordinary go', 200, ['extra\u00ADordinary go']],
+    ['before the hyphenated piece where the hyphen would not fit', 'go to\u00ADday', 50, ['go', 'to\u2010', 'day']],
   ])('%s', (_case, text, width, lines) => {
     expect(wrapTextLines(text, width, mono)).toEqual(lines)
+  })
+
+  it.each([
+    ['Thai', 'ภาษาไทยเขียนติดกันโดยไม่เว้นวรรคระหว่างคำ'],
+    ['Lao', 'ພາສາລາວຂຽນຕິດກັນ'],
+    ['Khmer', 'ភាសាខ្មែរសរសេរជាប់គ្នា'],
+    ['Myanmar', 'မြန်မာဘာသာစကားကိုရေးသည်'],
+  ])('breaks %s, written without spaces, between its words', (_case, text) => {
+    const pieces = breakOpportunities(text)
+    expect(pieces.join('')).toBe(text)
+    expect(pieces.length).toBeGreaterThan(2)
+    // Never inside a cluster: no piece starts with a combining mark.
+    for (const piece of pieces) expect(piece).not.toMatch(/^\p{M}/u)
+    expect(wrapTextLines(text, 80, mono).length).toBeGreaterThan(1)
+  })
+
+  it('keeps the breaks of the rest of a paragraph around a dictionary script', () => {
+    expect(breakOpportunities('Thai ภาษาไทย text')).toEqual(['Thai ', 'ภาษา', 'ไทย ', 'text'])
   })
 
   it('joins its pieces back into the paragraph', () => {
@@ -42,6 +64,70 @@ describe('wrapTextLines', () => {
     // Every character once for breaking and at most once more; measuring the line
     // so far for each word would measure some 20 times the text.
     expect(measured).toBeLessThanOrEqual(2 * words.length)
+  })
+})
+
+describe('text at the validator maxima', () => {
+  const blanks = ' '.repeat(99_998)
+  // Each of these took from seconds to minutes where a pattern or a loop went back
+  // over a stretch of blanks, tabs, digits or isolates for every character in it.
+  it.each([
+    ['blanks between a letter and a closing bracket', `a${blanks})`, 1],
+    ['blanks in a right-to-left line', `א${blanks})`, 1],
+    ['blanks and tabs', 'a' + ' \t'.repeat(49_999), 1],
+    ['blanks and tabs in a right-to-left line', 'א' + ' \t'.repeat(49_999), 1],
+    ['digits in a right-to-left line', 'א' + ' 1'.repeat(49_999), 1],
+    ['blanks ending every line', `a${blanks.slice(0, 49_998)}\nb${blanks.slice(0, 49_998)}`, 2],
+  ])(
+    'lays out %s in one pass',
+    (_case, text, lines) => {
+      const layout = layoutText({ text, font: { size: 20, align: 'left' }, width: 100_000, height: 100_000 }, measurer)
+      expect(layout.lines.length).toBeGreaterThanOrEqual(lines)
+    },
+    // Milliseconds in one pass, even on a loaded machine; many seconds in a pass per character.
+    5_000,
+  )
+})
+
+describe('spaces', () => {
+  it('are never measured, whatever their number: each advances a space width', () => {
+    const measured: string[] = []
+    const counting: TextMeasurer = { ...measurer, width: (text) => (measured.push(text), mono(text)) }
+    const layout = layoutText({ text: `a${' '.repeat(99_998)})`, font: { size: 20, align: 'left' }, width: 100_000, height: 100 }, counting)
+    expect(measured.join('').length).toBeLessThan(10)
+    // Only what shows is drawn: the letter and the bracket, a line's width apart.
+    expect(layout.lines[0].runs.map((run) => [run.text, run.x])).toEqual([
+      ['a', 4],
+      [')', 4 + 10 + 99_998 * 10],
+    ])
+  })
+})
+
+describe('runs of a line', () => {
+  const font = { size: 20, align: 'left' as const }
+  const runsOf = (text: string) => layoutText({ text, font, width: 1000, height: 200 }, measurer).lines[0].runs
+
+  it.each([
+    // Read from the right: the words of the line run leftwards, the number inside from the left.
+    ['a decimal number in a right-to-left line', 'גרסה 3.1 כבר כאן', ['כאן', 'כבר', '3.1', 'גרסה']],
+    ['a price and a percentage', 'מחיר 12,500 ₪ הנחה 15%', ['15%', 'הנחה', '₪', '12,500', 'מחיר']],
+    ['a Hebrew word inside English', 'go תל אביב now', ['go', 'אביב', 'תל', 'now']],
+  ])('%s: each word and each stretch of one direction is a run, in visual order', (_case, text, order) => {
+    const runs = runsOf(text)
+    expect(runs.map((run) => run.text)).toEqual(order)
+    // From the line's left edge, one space apart (each on a whole unit), each as wide as it measures.
+    runs.slice(1).forEach((run, index) => expect(Math.abs(run.x - (runs[index].x + runs[index].width + 10))).toBeLessThanOrEqual(1))
+    for (const run of runs) expect(run.width).toBe(mono(run.text))
+  })
+
+  it('sets a number inside a right-to-left line from the left, and the words around it from the right', () => {
+    const runs = runsOf('גרסה 3.1 כבר כאן')
+    expect(runs.map((run) => run.direction)).toEqual(['rtl', 'rtl', 'ltr', 'rtl'])
+  })
+
+  it('draws only the runs that show in the box', () => {
+    const line = layoutText({ text: 'aaaa bbbb cccc', font, width: 1000, height: 200 }, measurer).lines[0]
+    expect(visibleRuns(line, 60).map((run) => run.text)).toEqual(['aaaa', 'bbbb'])
   })
 })
 
@@ -120,8 +206,8 @@ describe('layoutText', () => {
     // Runs of 20 and 10 units with a tab stop at 80: the line is 90 units wide.
     const layout = layoutText({ text: 'אב\tג\nab\tc', font, width: 208, height: 200 }, measurer)
     expect(layout.lines.map((line) => [line.direction, line.width, line.runs])).toEqual([
-      ['rtl', 90, [{ text: 'אב', x: 74, width: 20 }, { text: 'ג', x: 4, width: 10 }]],
-      ['ltr', 90, [{ text: 'ab', x: 4, width: 20 }, { text: 'c', x: 84, width: 10 }]],
+      ['rtl', 90, [{ text: 'ג', x: 4, width: 10, direction: 'rtl' }, { text: 'אב', x: 74, width: 20, direction: 'rtl' }]],
+      ['ltr', 90, [{ text: 'ab', x: 4, width: 20, direction: 'ltr' }, { text: 'c', x: 84, width: 10, direction: 'ltr' }]],
     ])
   })
 
@@ -133,7 +219,7 @@ describe('layoutText', () => {
     // "i" is 6 units wide, every other character 10.
     const narrowI: TextMeasurer = { ...measurer, width: (part) => [...part].reduce((sum, char) => sum + (char === 'i' ? 6 : 10), 0) }
     const line = layoutText({ text, font, width: 400, height: 100 }, narrowI).lines[0]
-    expect(line.runs.at(-1)).toEqual({ text: 'b', x: 4 + x, width: 10 })
+    expect(line.runs.at(-1)).toEqual({ text: 'b', x: 4 + x, width: 10, direction: 'ltr' })
   })
 
   it.each([

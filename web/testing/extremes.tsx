@@ -15,6 +15,7 @@ import type { EditorAction, EditorState } from '../model/types'
 import { EditorShell } from '../shell/EditorShell'
 import { PlaybackClockContext, type FrameClock } from '../shell/playback/usePlaybackClock'
 import { extremesFixture, type ExtremesPart } from './extremesFixture'
+import { extremeTextProbe } from './extremesText'
 
 export interface ExtremesProbe {
   ready: boolean
@@ -103,6 +104,10 @@ const probe: ExtremesProbe = {
   },
 }
 window.__extremes = probe
+window.__extremesText = extremeTextProbe(
+  () => fixture.document.scenes[0].id,
+  (command) => dispatch!({ type: 'command', command }),
+)
 
 const timedClock: FrameClock = {
   now: () => performance.now(),

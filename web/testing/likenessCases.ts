@@ -144,6 +144,8 @@ const text = (id: string, box: { x: number; y: number; width: number; height: nu
 export const PAGE_FONT_CASE = 'text in a family the page loads (Space Grotesk bold)'
 
 const WRAPPING = 'Motion graphics for launches, made on one stage and shown the same'
+/** A Thai sentence: no spaces between its words. */
+export const THAI = 'ภาษาไทยเขียนติดกันโดยไม่เว้นวรรคระหว่างคำ แต่หน้าเว็บตัดบรรทัดตามพจนานุกรม'
 const wide = { x: 200, y: 120, width: 380, height: 420 }
 
 /** Text: one line, wrapping, a word longer than the line, each alignment, weight, family, reveal and colour. */
@@ -172,6 +174,13 @@ function textRows(): Record<string, LikenessCase> {
     'em-dash wrapping': { scene: one(text('t', { x: 200, y: 120, width: 330, height: 420 }, 'Launches—made on one stage—shown the same—everywhere—always')) },
     // The longest text a document holds (100,000 characters), drawn by both in time.
     'text of the longest length': { scene: one(text('t', wide, WRAPPING.concat(' ').repeat(Math.ceil(100_000 / (WRAPPING.length + 1))).slice(0, 100_000))) },
+    // Numbers inside right-to-left lines run from the left, each stretch of one
+    // direction set apart from the words around it, as the page sets them.
+    'right-to-left line with a decimal number': { scene: one(text('t', { x: 200, y: 200, width: 700, height: 80 }, 'גרסה 3.1 כבר כאן', { align: 'right' })) },
+    'right-to-left line with a price and a percentage': { scene: one(text('t', { x: 200, y: 200, width: 700, height: 80 }, 'מחיר 12,500 ₪ הנחה 15%', { align: 'right' })) },
+    // Written without spaces, broken between its words as the page's dictionary finds them.
+    'Thai sentence, 240 units wide': { scene: one(text('t', { x: 200, y: 60, width: 240, height: 600 }, THAI, { size: 32 })) },
+    'a soft hyphen at a break': { scene: one(text('t', { x: 200, y: 120, width: 330, height: 420 }, 'Extra\u00ADordinary motion\u00ADgraphics, in\u00ADcredibly')) },
     'tabs at tab stops': { scene: one(text('t', { x: 200, y: 120, width: 800, height: 420 }, 'Name\tValue\nA longer name\t42\n\tindented\tand more', { size: 32 })) },
   }
   for (const align of ['left', 'center', 'right'] as const) rows[`text aligned ${align}`] = { scene: one(text('t', wide, WRAPPING, { align })) }

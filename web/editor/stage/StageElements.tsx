@@ -4,12 +4,12 @@
 // box clips them.
 
 import { memo, useSyncExternalStore, type CSSProperties, type ReactNode } from 'react'
-import { fontFamilyCss, layoutText, visibleLines } from '../../model/textLayout'
+import { fontFamilyCss, visibleLines, visibleRuns } from '../../model/textLayout'
 import type { ArrowElement, FontStyle, FrameElement, LineElement, PathElement, PolygonElement, ShapeElement, EllipseElement, TextElement } from '../../model/types'
 import { ElementBox, outerStyle } from './ElementBox'
 import { arrowHead, paintColor, POLYGON_SPACE, polygonInSpace, shapeCornerRadius } from '../../model/drawing'
 import { strokeToStyle, transformToBoxStyle } from './stageStyles'
-import { pageTextMeasurer, fontChangeCount, subscribeFontChanges } from './textMeasure'
+import { fontChangeCount, subscribeFontChanges, textLayouts } from './textMeasure'
 import type { StageElementProps } from './stageTypes'
 
 function colorFor(props: StageElementProps, target: 'fill' | 'stroke' | 'textColor', own: string | null | undefined) {
@@ -17,16 +17,16 @@ function colorFor(props: StageElementProps, target: 'fill' | 'stroke' | 'textCol
 }
 
 // The lines come from the text layout that the export draws too, each run of a
-// line as one piece of page text in the line's direction, so the page orders a
-// right-to-left line's words as the export's canvas does. They stay put while a
-// text element plays (only its box and colour move), so they are laid out again
-// only when the words, the font, the box size or the loaded fonts change.
+// line (a word, or a stretch of one direction) as one piece of page text at the
+// layout's place, as the export's canvas draws it. They stay put while a text
+// element plays (only its box and colour move), so they are laid out again only
+// when the words, the font, the box size or the loaded fonts change.
 const TextLines = memo(function TextLines({ text, font, width, height }: { text: string; font: FontStyle; width: number; height: number; fontsVersion: number }) {
-  const layout = layoutText({ text, font, width, height }, pageTextMeasurer(font))
+  const layout = textLayouts.layout(text, font, width, height)
   // A long text runs far past its box, which clips it: only what shows is drawn.
   return visibleLines(layout, height).flatMap((line, index) =>
-    line.runs.map((run, part) => (
-      <div key={`${index}:${part}`} className="element-text-line" dir={line.direction} style={{ left: run.x, top: line.y, height: layout.lineHeight }}>
+    visibleRuns(line, width).map((run, part) => (
+      <div key={`${index}:${part}`} className="element-text-line" dir={run.direction} style={{ left: run.x, top: line.y, height: layout.lineHeight }}>
         {run.text}
       </div>
     )),

@@ -5,7 +5,7 @@
 // lay their text out again.
 
 import type { FontStyle } from '../../model/types'
-import { textFontCss, type TextMeasurer } from '../../model/textLayout'
+import { layoutText, textFontCss, type TextLayout, type TextMeasurer } from '../../model/textLayout'
 
 type MeasuringContext = OffscreenCanvasRenderingContext2D
 
@@ -28,78 +28,8 @@ function measuringContext(): MeasuringContext | null {
   return measuring
 }
 
-let probe: HTMLSpanElement | null = null
-let pageLaysOut: boolean | undefined
-
-/**
- * A hidden line of page text, with none of the surrounding text styles, or null
- * where the page lays nothing out (the unit tests' document).
- */
-function measuringLine(): HTMLSpanElement | null {
-  if (probe?.isConnected) return probe
-  if (pageLaysOut === false || typeof document === 'undefined' || !document.body) return null
-  probe = document.createElement('span')
-  probe.setAttribute('aria-hidden', 'true')
-  probe.style.cssText =
-    'position:absolute;left:-100000px;top:0;visibility:hidden;pointer-events:none;white-space:pre;letter-spacing:normal;word-spacing:normal;' +
-    'font-feature-settings:normal;font-variation-settings:normal;text-transform:none;direction:ltr;unicode-bidi:isolate;font:10px sans-serif'
-  probe.textContent = 'x'
-  document.body.append(probe)
-  pageLaysOut = probe.getBoundingClientRect().width > 0
-  if (!pageLaysOut) {
-    probe.remove()
-    probe = null
-  }
-  return probe
-}
-
-const wordOffsets = new Map<string, number[]>()
-const OFFSETS_CACHE_LIMIT = 2_000
-
-/** A left-to-right run's words, each with the spaces after it. */
-export function runWords(text: string): string[] {
-  return text.split(/(?<= )(?=[^ ])/)
-}
-
-/**
- * Where each word of a left-to-right run (runWords) starts as page text sets the
- * run: one layout of the run, then each word's first character read from it.
- * Page text kerns across a space, which a canvas that shapes word by word does
- * not; drawn at these places, its words sit where the stage's do. Null where the
- * page lays nothing out.
- */
-export function pageWordOffsets(font: Pick<FontStyle, 'family' | 'weight' | 'size'>, text: string): number[] | null {
-  const css = textFontCss(font, font.size)
-  const key = `${css}\u0000${text}`
-  const known = wordOffsets.get(key)
-  if (known) return known
-  const line = measuringLine()
-  if (!line) return null
-  line.style.font = css
-  line.textContent = text
-  const node = line.firstChild
-  if (!node) return null
-  const left = line.getBoundingClientRect().left
-  const range = document.createRange()
-  const offsets: number[] = []
-  let start = 0
-  for (const word of runWords(text)) {
-    if (start === 0) offsets.push(0)
-    else {
-      range.setStart(node, start)
-      range.setEnd(node, start + 1)
-      offsets.push(range.getBoundingClientRect().left - left)
-    }
-    start += word.length
-  }
-  if (wordOffsets.size >= OFFSETS_CACHE_LIMIT) wordOffsets.clear()
-  wordOffsets.set(key, offsets)
-  return offsets
-}
-
 function fontsChanged() {
   widths.clear()
-  wordOffsets.clear()
   fontChanges += 1
   for (const listener of fontListeners) listener()
 }
@@ -164,9 +94,59 @@ export function pageTextMeasurer(font: Pick<FontStyle, 'family' | 'weight' | 'si
 export async function loadTextFonts(fonts: readonly Pick<FontStyle, 'family' | 'weight' | 'size'>[]): Promise<void> {
   const faces = fontFaces()
   if (!faces) return
-  const wanted = new Set(fonts.map((font) => textFontCss(font, font.size)))
-  await Promise.all([...wanted].map((css) => faces.load(css).catch(() => [])))
+  // Fonts already there (installed, or loaded before) change no width: what was
+  // measured and laid out with them, on the stage say, stays good.
+  const wanted = [...new Set(fonts.map((font) => textFontCss(font, font.size)))].filter((css) => {
+    try {
+      return !faces.check(css)
+    } catch {
+      return true
+    }
+  })
+  if (wanted.length === 0) return
+  await Promise.all(wanted.map((css) => faces.load(css).catch(() => [])))
   await faces.ready
-  widths.clear()
-  wordOffsets.clear()
+  fontsChanged()
 }
+
+type LayoutFont = Pick<FontStyle, 'family' | 'weight' | 'size' | 'align' | 'verticalAlign'>
+
+/**
+ * Layouts of texts by everything a layout reads (the text, the font's family,
+ * weight, size and alignments, the box's width and height), for a renderer that
+ * draws the same texts frame after frame: a text is laid out again only when
+ * one of these changes, or when a font finished loading.
+ */
+export class TextLayoutCache {
+  private readonly layouts = new Map<string, Map<string, TextLayout>>()
+  private size = 0
+  private characters = 0
+  private fontsVersion = fontChangeCount()
+  /** Layouts, and characters laid out, kept at most; past either the cache starts over. */
+  static readonly LIMIT = 256
+  static readonly CHARACTER_LIMIT = 2_000_000
+
+  layout(text: string, font: LayoutFont, width: number, height: number): TextLayout {
+    if (this.fontsVersion !== fontChangeCount() || this.size >= TextLayoutCache.LIMIT || this.characters >= TextLayoutCache.CHARACTER_LIMIT) {
+      this.layouts.clear()
+      this.size = 0
+      this.characters = 0
+      this.fontsVersion = fontChangeCount()
+    }
+    // Keyed first by the text itself, whose hash the engine keeps with the string.
+    let byBox = this.layouts.get(text)
+    if (!byBox) this.layouts.set(text, (byBox = new Map()))
+    const key = `${textFontCss(font, font.size)}\u0000${font.align}\u0000${font.verticalAlign ?? ''}\u0000${width}\u0000${height}`
+    let layout = byBox.get(key)
+    if (!layout) {
+      layout = layoutText({ text, font, width, height }, pageTextMeasurer(font))
+      byBox.set(key, layout)
+      this.size += 1
+      this.characters += text.length
+    }
+    return layout
+  }
+}
+
+/** The layouts the stage shows and the export draws, shared so that each text is laid out once. */
+export const textLayouts = new TextLayoutCache()

@@ -1,0 +1,27 @@
+// The steps of the extremes run for the longest texts: each added to the stage
+// as an agent adds it, then exported one frame and ten frames at a time.
+import type { Page } from 'playwright-core'
+import type { ExtremeText } from '../../web/testing/extremesText'
+
+const LABELS: Record<ExtremeText, string> = { blanks: '"a" + 99,998 blanks + ")"', words: 'one line of 4,000 words' }
+
+/** Adds each text to the stage and exports it, writing each step's time into `times`. */
+export async function runTextExtremes(page: Page, times: Record<string, number>) {
+  const shown: Record<string, number> = {}
+  const exportBytes: Record<string, number> = {}
+  for (const kind of Object.keys(LABELS) as ExtremeText[]) {
+    times[`stage: add ${LABELS[kind]} (100,000 wide)`] = await page.evaluate((k) => window.__extremesText.add(k), kind)
+    // What the stage drew of it: pieces of page text inside the text's box.
+    shown[kind] = await page.locator(`[data-element-id="el-text-${kind}"] .element-text-line`).count()
+  }
+  // An added element is selected, which shows its layer's timeline: back to the global view the run was in.
+  await page.evaluate(() => window.__extremes.click('[data-testid=timeline] button', 'Global'))
+  for (const kind of Object.keys(LABELS) as ExtremeText[]) {
+    const one = await page.evaluate((k) => window.__extremesText.exportFrames(k, 1), kind)
+    times[`export: one frame of ${LABELS[kind]}`] = one.ms
+    const ten = await page.evaluate((k) => window.__extremesText.exportFrames(k, 10), kind)
+    times[`export: 10 frames of ${LABELS[kind]}`] = ten.ms
+    exportBytes[kind] = ten.bytes
+  }
+  return { shown, exportBytes }
+}
