@@ -6,6 +6,7 @@ import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import type WebSocket from 'ws'
 import { executeCommand } from '../../web/model/commands'
+import { createGroupElement } from '../../web/model/factories'
 import { createPresetAnimation } from '../../web/model/presets'
 import { parseProjectFile } from '../../web/model/projectFile'
 import type { EditorCommand, VideoDocument } from '../../web/model/types'
@@ -109,6 +110,33 @@ describe('the agent bridge in the desktop app', () => {
     // Duplicate identifiers are refused the same way.
     agent.send({ type: 'execute_command', command: { type: 'scene.add', scene: before.scenes[1] } })
     await app.waitForText('[data-testid=status-line]', 'MCP command rejected: Scene already exists: scene_fixture_2')
+  })
+
+  it('refuses an ungrouping whose undo could not apply, so that Ctrl+Z walks back to the project as opened', async () => {
+    const app = await launchWithProject()
+    const agent = await connect()
+    const opened = await openedDocument(agent)
+    const sceneId = 'scene_fixture_1'
+    const [block, title] = opened.scenes[0].elements
+    const groupId = 'el_agent_group'
+    const send = (command: EditorCommand) => agent.send({ type: 'execute_command', command })
+
+    send({ type: 'element.group', sceneId, elementIds: [block.id, title.id], group: { ...createGroupElement('Agent group', [block, title]), id: groupId } })
+    await app.waitForText('[data-testid=status-line]', 'MCP: element.group')
+    // What takes the group's place hands its id on, two levels down: undo could never put the group back.
+    const holder = { ...createGroupElement('Holder', [{ ...title, id: groupId }]), id: 'el_agent_holder' }
+    send({ type: 'element.ungroup', sceneId, groupId, elements: [block, holder], insertIndex: 0 })
+    await app.waitForText('[data-testid=status-line]', `MCP command rejected: Element already exists: ${groupId}`)
+    send({ type: 'document.rename', name: 'Renamed by the agent' })
+    await app.waitForText('[data-testid=status-line]', 'MCP: document.rename')
+
+    // Ctrl+Z more often than there are steps: the extra presses find nothing to undo.
+    for (let i = 0; i < 4; i += 1) await app.pressKey('z', ['\uE009'])
+    const content = (document: VideoDocument) => ({ ...document, updatedAt: null })
+    await waitUntil(async () => {
+      const document = await agent.document()
+      return JSON.stringify(content(document)) === JSON.stringify(content(opened)) ? true : undefined
+    }, 'the document as first opened')
   })
 
   it('refuses or draws each command that once blanked the window, keeps showing the project, and reports a later edit', async () => {

@@ -203,6 +203,17 @@ describe('clipboard paste import', () => {
     ])
   })
 
+  it('fits a picture chosen as a file larger than an element can be into the bounds, keeping its aspect, with its asset', async () => {
+    const page = await openPage()
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="120000" height="30000"><rect width="120000" height="30000" fill="#336699"/></svg>'
+    await chooseFiles(page, [{ name: 'huge.svg', mimeType: 'image/svg+xml', buffer: Buffer.from(svg) }])
+    await waitForElements(page, 3)
+    const document = await documentOf(page)
+    const [placed] = document.scenes[0].elements.slice(2) as ImageElement[]
+    expect([placed.transform.width, placed.transform.height]).toEqual([100_000, 25_000])
+    expect(document.assets.map((asset) => asset.id)).toEqual([placed.assetId])
+  })
+
   it('pastes an image, a video and an audio data URL, fanned out from the pointer', async () => {
     const page = await openPage()
     await page.evaluate(() => window.importProbe.setStagePointer({ x: 300, y: 200 }))

@@ -302,6 +302,8 @@ describe('identifiers stay unique', () => {
     ['element.group with a group id in use', { type: 'element.group', sceneId: 's1', elementIds: ['A'], group: group('g1', 0, 0, [box('A')]) }, 'Element already exists: g1'],
     ['element.group whose group holds an element left in place', { type: 'element.group', sceneId: 's1', elementIds: ['A'], group: group('N', 0, 0, [box('A'), box('g2')]) }, 'Element already exists: g2'],
     ['element.ungroup into children with ids in use', { type: 'element.ungroup', sceneId: 's1', groupId: 'G', elements: [box('g1'), box('A')], insertIndex: 1 }, 'Element already exists: A'],
+    ['element.ungroup into an element with the group’s id', { type: 'element.ungroup', sceneId: 's1', groupId: 'G', elements: [box('g1'), box('G')], insertIndex: 1 }, 'Element already exists: G'],
+    ['element.ungroup into a group holding the group’s id', { type: 'element.ungroup', sceneId: 's1', groupId: 'G', elements: [group('N', 0, 0, [group('M', 0, 0, [box('G')])])], insertIndex: 1 }, 'Element already exists: G'],
     ['element.ungroup repeating a child', { type: 'element.ungroup', sceneId: 's1', groupId: 'G', elements: [box('g1'), box('g1')], insertIndex: 1 }, 'Element already exists: g1'],
     ['element.replace of a group whose new children reuse ids', { type: 'element.replace', sceneId: 's1', element: group('G', 0, 0, [box('g1'), box('A')]) }, 'Element already exists: A'],
     ['element.replace of a leaf by a group holding its neighbour', { type: 'element.replace', sceneId: 's1', element: group('g1', 0, 0, [box('g2')]) }, 'Element already exists: g2'],

@@ -572,6 +572,8 @@ function applyCommand(state: CommandInput, command: EditorCommand): CommandResul
       if (position === -1) return unchanged(state)
       const group = scene.elements[position]
       if (group.type !== 'group') throw new Error(`Element is not a group: ${groupId}`)
+      // Undo puts the group back under its id, which must then be free again.
+      if (containsElementDeep(elements, groupId)) throw new Error(`Element already exists: ${groupId}`)
       // The elements always take the group's own place; insertIndex is only carried.
       const list = [...scene.elements.slice(0, position), ...elements, ...scene.elements.slice(position + 1)]
       refuseRepeatedElementIds(list)

@@ -193,7 +193,7 @@ function hostileCommand(doc: VideoDocument, random: Random): EditorCommand | nul
   if (!sceneRecord) return null
   const top = sceneRecord.elements
   const sceneId = sceneRecord.id
-  switch (random.int(7)) {
+  switch (random.int(8)) {
     case 0: {
       // Wrap the first element in a new group: nesting grows by one.
       const first = top[0]
@@ -229,19 +229,50 @@ function hostileCommand(doc: VideoDocument, random: Random): EditorCommand | nul
     }
     case 5:
       return { type: 'audioTrack.add', audioTrack: createAudioTrack('asset_0000abcd', 'More') }
+    case 6: {
+      // An agent's ungrouping that hands the group's own id to what takes its place, at some depth.
+      const groups = top.filter((e) => e.type === 'group')
+      if (!groups.length) return null
+      const ungrouped = random.pick(groups)
+      const reused = nestedIn(random.int(3), { ...createEllipseElement(), id: ungrouped.id })
+      return { type: 'element.ungroup', sceneId, groupId: ungrouped.id, elements: [...ungrouped.children, reused], insertIndex: 0 }
+    }
     default:
       return { type: 'element.add', sceneId, element: moved(nestedIn(random.int(3), createEllipseElement()), 5, 5) }
   }
 }
 
+/** A document as undo gives it back: all of it but the moment of its last change. */
+const content = (document: VideoDocument) => JSON.stringify({ ...document, updatedAt: null })
+
+/**
+ * Undoes every step, then redoes every step, each through the store's own
+ * reducer (a refused undo or redo throws), and compares each document with the
+ * one the walk saw at that place in the history.
+ */
+function walkHistory(state: EditorState, seen: readonly string[]): void {
+  let walked = state
+  while (walked.history.length > 0) {
+    walked = editorReducer(walked, { type: 'undo' })
+    expect(content(walked.document)).toBe(seen[walked.history.length])
+  }
+  while (walked.future.length > 0) {
+    walked = editorReducer(walked, { type: 'redo' })
+    expect(content(walked.document)).toBe(seen[walked.history.length])
+  }
+  expect(walked.history).toHaveLength(state.history.length + state.future.length)
+}
+
 describe('random sequences of commands', () => {
-  it.each([3, 11, 29])('leave a document that saves and opens again after every step (seed %i)', (seed) => {
+  it.each([3, 11, 29])('leave a document that saves and opens again, and whose every step undoes and redoes exactly (seed %i)', (seed) => {
     const random = seeded(seed)
     // Close to the track cap, so that the walk reaches it.
     let state = createEditorStateFromDocument({ ...createEditorState().document, globalTimeline: { audioTracks: withTracks(MAX_AUDIO_TRACKS - 10).globalTimeline.audioTracks, markers: [] } })
     state = { ...state, document: { ...state.document, scenes: [...state.document.scenes, createScene('Two')] } }
     let refused = 0
     const used = new Set<string>()
+    // The document at each place in the history: seen[k] once k steps are applied.
+    let seen = [content(state.document)]
     for (let step = 0; step < 400; step += 1) {
       const roll = random.next()
       let action: EditorAction | null
@@ -255,7 +286,18 @@ describe('random sequences of commands', () => {
       used.add(action.type === 'command' ? action.command.type : action.type)
       const next = guardedEditorReducer(state, action)
       if (next === state && action.type === 'command') refused += 1
+      // Undo and redo with something to do are never refused.
+      if (action.type !== 'command') expect(next === state).toBe(action.type === 'undo' ? state.history.length === 0 : state.future.length === 0)
+      if (action.type === 'command' && next !== state) seen = [...seen.slice(0, state.history.length + 1), content(next.document)]
       state = next
+      expect(content(state.document)).toBe(seen[state.history.length])
+      // Every step the store took undoes and redoes exactly, at once and from the far ends.
+      if (action.type === 'command' && state.history.length > 0) {
+        const undone = editorReducer(state, { type: 'undo' })
+        expect(content(undone.document)).toBe(seen[state.history.length - 1])
+        expect(content(editorReducer(undone, { type: 'redo' }).document)).toBe(seen[state.history.length])
+      }
+      if (step % 40 === 39) walkHistory(state, seen)
       expect(documentProblem(state.document)).toBeNull()
       // The log is left out: it holds whole documents and would make every save quadratic here.
       const saved = serializeProject({ ...state, eventLog: [] })

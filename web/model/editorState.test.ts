@@ -9,7 +9,7 @@ import {
   redoEditorState,
   undoEditorState,
 } from './editorState'
-import { createEllipseElement, createGroupElement } from './factories'
+import { createAudioTrack, createEllipseElement, createGroupElement } from './factories'
 import { makeCommand, seeded } from './testing/randomCommands'
 import { EDITOR_COMMAND_TYPES } from './types'
 import type { EditorCommand, EditorCommandType, EditorState, VideoDocument } from './types'
@@ -90,6 +90,36 @@ describe('history', () => {
     const undone = undoEditorState(removed)
     expect(undone.document.scenes).toEqual(start.document.scenes)
     expect(undone.selection).toEqual({ sceneId, elementIds: [start.document.scenes[0].elements[0].id] })
+  })
+})
+
+describe('upkeep', () => {
+  it('joins the last step that changed the document: one undo takes back both, selection steps above it stay', () => {
+    const start = createEditorState()
+    const track = createAudioTrack('asset_1', 'T')
+    let state = applyCommandToState(start, { type: 'audioTrack.add', audioTrack: track })
+    state = applyCommandToState(state, { type: 'document.rename', name: 'Shorter' })
+    const renamed = state
+    state = applyCommandToState(state, { type: 'selection.set', selection: { sceneId: null, elementIds: [] } })
+    state = editorReducer(state, { type: 'upkeep', command: { type: 'audioTrack.update', audioTrack: { ...track, trimEndMs: 500 } } })
+    expect(state.history).toHaveLength(3)
+    expect(state.history.map((entry) => entry.type)).toEqual(['audioTrack.remove', 'document.replace', 'selection.set'])
+
+    state = undoEditorState(state)
+    expect(state.selection).toEqual(renamed.selection)
+    expect(state.document.globalTimeline.audioTracks[0].trimEndMs).toBe(500)
+    state = undoEditorState(state)
+    expect([state.document.name, state.document.globalTimeline.audioTracks[0].trimEndMs]).toEqual([start.document.name, 0])
+    state = redoEditorState(state)
+    expect([state.document.name, state.document.globalTimeline.audioTracks[0].trimEndMs]).toEqual(['Shorter', 500])
+  })
+
+  it('stands on its own without a step to join, and keeps the redo list', () => {
+    const start = applyCommandToState(createEditorState(), { type: 'document.rename', name: 'Later' })
+    const undone = undoEditorState(start)
+    const track = createAudioTrack('asset_1', 'T')
+    const kept = editorReducer(undone, { type: 'upkeep', command: { type: 'audioTrack.add', audioTrack: track } })
+    expect([kept.history, kept.future]).toEqual([[], undone.future])
   })
 })
 

@@ -28,14 +28,42 @@ export function applyCommandToState(state: EditorState, command: EditorCommand):
 }
 
 /**
- * The command applied to the document alone: history and redo list stay as
- * they are. Every step around it (its inverse was never recorded) still
- * applies, since an upkeep command only fills in what a rule derives from the
- * document (a track's trim) and each undo or redo entry names whole records.
+ * A change the editor makes on its own because of what the document became (a
+ * track cut where the document now ends). It joins the step that caused it:
+ * the last entry that changed the document is replaced by one that puts back
+ * the whole document from before that step, so undoing the step undoes its
+ * upkeep too (the track comes back whole), and redoing it brings both back.
+ * The redo list is kept. With no such step (a project just opened, whose
+ * audio was decoded), the change stands on its own and undo passes over it.
  */
 export function applyUpkeepToState(state: EditorState, command: EditorCommand): EditorState {
   const result = executeCommand(state, command)
-  return { ...state, document: result.document, selection: result.selection, eventLog: [...state.eventLog, command] }
+  return {
+    ...state,
+    document: result.document,
+    selection: result.selection,
+    history: joinedToLastStep(state),
+    eventLog: [...state.eventLog, command],
+  }
+}
+
+function joinedToLastStep(state: EditorState): EditorCommand[] {
+  const { history } = state
+  // Selection entries above the step leave the document alone, so the step
+  // still undoes from the document as it stands; they keep restoring the selection.
+  let index = history.length - 1
+  while (index >= 0 && history[index].type === 'selection.set') index -= 1
+  if (index < 0) return history
+  let before: VideoDocument
+  try {
+    before = executeCommand(state, history[index]).document
+  } catch {
+    // A step that cannot be undone keeps its entry; the upkeep still applies.
+    return history
+  }
+  const joined = history.slice()
+  joined[index] = { type: 'document.replace', document: before }
+  return joined
 }
 
 export function undoEditorState(state: EditorState): EditorState {

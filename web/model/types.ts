@@ -607,9 +607,9 @@ export type EditorAction =
   | { type: 'redo' }
   | { type: 'load'; state: EditorState }
   /**
-   * A change the editor makes on its own (a decoded track's trim): applied to
-   * the document without an undo step and without clearing the redo list, so
-   * undo passes over it instead of undoing it into a loop with its rule.
+   * A change the editor makes on its own (a decoded track's trim): no undo
+   * step of its own and the redo list kept; it joins the last step that
+   * changed the document, so undoing that step undoes it too.
    */
   | { type: 'upkeep'; command: EditorCommand }
 

@@ -208,6 +208,7 @@ export function EditorShell() {
   useReadyMark(isListening)
   const mediaImport = useImport({
     editorState,
+    currentState: runner.state,
     dispatch: runner.send,
     cachePayload: (hash, dataUrl) => addPayloads([[hash, dataUrl]]),
     payloadCache,

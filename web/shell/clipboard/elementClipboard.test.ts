@@ -37,7 +37,7 @@ function allIds(elements: readonly Element[]): string[] {
   ])
 }
 
-const run = (state: EditorState, commands: ReturnType<typeof planPaste>['commands']) => commands.reduce(applyCommandToState, state)
+const run = (state: EditorState, plan: ReturnType<typeof planPaste>) => applyCommandToState(state, plan.command)
 const sceneOf = (state: EditorState, id = 's1'): Scene => state.document.scenes.find((s) => s.id === id)!
 const find = (elements: readonly Element[], id: string): Element | undefined => {
   for (const element of elements) {
@@ -84,7 +84,7 @@ describe('paste', () => {
     const clipboard = copyElements([document.scenes[0].elements[0]], from, isCut)
     const state = stateOf(document)
     const plan = planPaste(clipboard, sceneOf(state, into), [])
-    const after = run(state, plan.commands)
+    const after = run(state, plan)
     const pasted = sceneOf(after, into).elements.at(-1)!
     expect([pasted.transform.x, pasted.transform.y]).toEqual([x, y])
     expect(plan.clipboard).toBe(isCut ? null : clipboard)
@@ -93,8 +93,8 @@ describe('paste', () => {
   it('gives two pastes of one copy the same offset from the original and different ids', () => {
     const state = stateOf(twoScenes())
     const clipboard = copyElements([sceneOf(state).elements[0]], 's1', false)
-    let next = run(state, planPaste(clipboard, sceneOf(state), []).commands)
-    next = run(next, planPaste(clipboard, sceneOf(next), []).commands)
+    let next = run(state, planPaste(clipboard, sceneOf(state), []))
+    next = run(next, planPaste(clipboard, sceneOf(next), []))
     const [first, second] = sceneOf(next).elements.slice(-2)
     expect([first.transform.x, first.transform.y, second.transform.x, second.transform.y]).toEqual([310, 210, 310, 210])
     expect(new Set([first.id, second.id, clipboard.elements[0].id, 'a']).size).toBe(4)
@@ -104,7 +104,7 @@ describe('paste', () => {
   it('puts copies after a selected top-level element, in clipboard order', () => {
     const state = stateOf(documentWith([scene('s1', [box('p'), box('q'), box('t'), box('r')])]))
     const clipboard = copyElements(['p', 'q', 'r'].map((id) => find(sceneOf(state).elements, id)!), 's1', false)
-    const next = run(state, planPaste(clipboard, sceneOf(state), [find(sceneOf(state).elements, 't')!]).commands)
+    const next = run(state, planPaste(clipboard, sceneOf(state), [find(sceneOf(state).elements, 't')!]))
     const names = sceneOf(next).elements.map((e) => e.name)
     expect(names).toEqual(['p', 'q', 't', 'p', 'q', 'r', 'r'])
   })
@@ -119,8 +119,9 @@ describe('paste', () => {
     const state = stateOf(twoScenes())
     const clipboard = copyElements([sceneOf(state).elements[0]], 's1', false)
     const plan = planPaste(clipboard, sceneOf(state), [find(sceneOf(state).elements, selectedId)!])
-    const next = run(state, plan.commands)
-    const pastedId = next.selection.elementIds[0]
+    const next = run(state, plan)
+    const known = new Set(allIds(sceneOf(state).elements))
+    const pastedId = allIds(sceneOf(next).elements).find((id) => id.startsWith('el_') && !known.has(id))!
     expect(layout(sceneOf(next).elements).map((entry) => entry.replace(pastedId, '+'))).toEqual(expected)
     // On the stage the copy stands at the copied element's place plus the offset.
     const inGroup = expected[2].includes('+')
@@ -131,8 +132,8 @@ describe('paste', () => {
   it('renews the ids of a pasted frame and its children each time', () => {
     const state = stateOf(documentWith([scene('s1', [frame('f', [box('x'), box('y')])])]))
     const clipboard = copyElements([sceneOf(state).elements[0]], 's1', false)
-    let next = run(state, planPaste(clipboard, sceneOf(state), []).commands)
-    next = run(next, planPaste(clipboard, sceneOf(next), []).commands)
+    let next = run(state, planPaste(clipboard, sceneOf(state), []))
+    next = run(next, planPaste(clipboard, sceneOf(next), []))
     const ids = allIds(sceneOf(next).elements)
     expect(new Set(ids).size).toBe(ids.length)
   })

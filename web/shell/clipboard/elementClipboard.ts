@@ -79,7 +79,8 @@ export function pasteTarget(scene: Scene, selected: readonly Element[]): PasteTa
 }
 
 export interface PastePlan {
-  commands: EditorCommand[]
+  /** One command, so that the store takes the whole paste or refuses it whole, and one undo takes it back. */
+  command: EditorCommand
   /** The clipboard after the paste: a cut is pasted once. */
   clipboard: ElementClipboard | null
 }
@@ -92,16 +93,20 @@ export function planPaste(clipboard: ElementClipboard, scene: Scene, selected: r
   })
   const sceneId = scene.id
   const target = pasteTarget(scene, selected)
-  const commands: EditorCommand[] = []
+  const clipboardAfter = clipboard.isCut ? null : clipboard
   if (target.kind === 'group') {
-    commands.push({ type: 'elements.add', sceneId, elements: copies })
-    copies.forEach((copy, i) => commands.push({ type: 'element.reorder', sceneId, elementId: copy.id, toIndex: i, toParentId: target.groupId }))
-  } else if (target.kind === 'after') {
-    commands.push({ type: 'elements.add', sceneId, elements: copies, indices: copies.map((_, i) => target.index + 1 + i) })
-  } else {
-    commands.push({ type: 'elements.add', sceneId, elements: copies })
+    // The copies go first among the group's children, in clipboard order, at
+    // their places on the stage (their x, y made relative to the group). The
+    // group is replaced with them inside, so the store checks the group as it
+    // will stand (its depth, its list) before anything is applied; the
+    // selection stays where it was.
+    const group = scene.elements.find((element) => element.id === target.groupId) as GroupElement
+    const { x, y } = group.transform
+    const inside = copies.map((copy) => ({ ...copy, transform: { ...copy.transform, x: copy.transform.x - x, y: copy.transform.y - y } }))
+    return { command: { type: 'element.replace', sceneId, element: { ...group, children: [...inside, ...group.children] } }, clipboard: clipboardAfter }
   }
-  return { commands, clipboard: clipboard.isCut ? null : clipboard }
+  const indices = target.kind === 'after' ? copies.map((_, i) => target.index + 1 + i) : undefined
+  return { command: { type: 'elements.add', sceneId, elements: copies, ...(indices ? { indices } : {}) }, clipboard: clipboardAfter }
 }
 
 export function duplicateCommand(selected: readonly Element[], sceneId: string): EditorCommand {

@@ -4,8 +4,9 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { findElementPath } from '../../model/commands'
 import { guardedEditorReducer } from '../../model/editorState'
 import { createHeadlineElement } from '../../model/factories'
-import { box, documentWith, scene, stateOf } from '../../model/testing/fixtures'
-import type { Element } from '../../model/types'
+import { box, documentWith, group, scene, stateOf } from '../../model/testing/fixtures'
+import type { EditorState, Element, GroupElement } from '../../model/types'
+import { documentProblem } from '../../model/validation'
 import { createPresetAnimation } from '../../model/presets'
 import { createCommandRunner } from '../commandRunner'
 import { useElementClipboard } from './useElementClipboard'
@@ -101,27 +102,32 @@ describe('useElementClipboard', () => {
   })
 })
 
+/** The hook behind the shell's command runner, which tries each command before it is dispatched. */
+function renderWithRunner(initial: EditorState) {
+  return renderHook(() => {
+    const [state, dispatch] = useReducer(guardedEditorReducer, initial)
+    const [runner] = useState(() => createCommandRunner(initial, dispatch, () => {}))
+    runner.sync(state)
+    const activeScene = state.document.scenes[0]
+    const selectedElements = state.selection.elementIds.map((id) => findElementPath(activeScene.elements, id)).filter((e): e is Element => e !== null)
+    const clipboard = useElementClipboard({
+      activeScene,
+      selectedElements,
+      activeElement: selectedElements[0] ?? null,
+      selectedAnimationId: null,
+      setSelectedAnimationId: () => {},
+      dispatch: runner.send,
+      currentState: runner.state,
+    })
+    return { state, clipboard, runner }
+  })
+}
+
 describe('an agent command that lands between a drawing and a paste', () => {
   it('is kept: the handlers build from the newest state', () => {
     const withAnimation = { ...box('a', 10, 10), animations: [createPresetAnimation('fade')] }
     const initial = { ...stateOf(documentWith([scene('s1', [withAnimation, box('b')])])), selection: { sceneId: 's1', elementIds: ['a'] } }
-    const { result } = renderHook(() => {
-      const [state, dispatch] = useReducer(guardedEditorReducer, initial)
-      const [runner] = useState(() => createCommandRunner(initial, dispatch, () => {}))
-      runner.sync(state)
-      const activeScene = state.document.scenes[0]
-      const selectedElements = state.selection.elementIds.map((id) => findElementPath(activeScene.elements, id)).filter((e): e is Element => e !== null)
-      const clipboard = useElementClipboard({
-        activeScene,
-        selectedElements,
-        activeElement: selectedElements[0] ?? null,
-        selectedAnimationId: null,
-        setSelectedAnimationId: () => {},
-        dispatch: runner.send,
-        currentState: runner.state,
-      })
-      return { state, clipboard, runner }
-    })
+    const { result } = renderWithRunner(initial)
     act(() => result.current.clipboard.onCopyAnimations())
     act(() => result.current.runner.run({ type: 'selection.set', selection: { sceneId: 's1', elementIds: ['b'] } }))
     const b = () => findElementPath(result.current.state.document.scenes[0].elements, 'b')!
@@ -136,5 +142,44 @@ describe('an agent command that lands between a drawing and a paste', () => {
     expect(b().animations).toHaveLength(1)
     const copies = result.current.state.document.scenes[0].elements.filter((e) => e.name.startsWith('Agent name'))
     expect(copies).toHaveLength(2)
+  })
+})
+
+describe('a paste into a group', () => {
+  /** An element nested as deep as a scene's top level allows: one level more is refused. */
+  function deepest(): Element {
+    let element: Element = box('leaf')
+    for (let level = 0; ; level += 1) {
+      const wrapped = group(`wrap${level}`, 0, 0, [element])
+      if (documentProblem(documentWith([scene('s1', [wrapped])])) !== null) return element
+      element = wrapped
+    }
+  }
+
+  it('is one undo step, with the copies at their places on the stage', () => {
+    const initial = { ...stateOf(documentWith([scene('s1', [box('a', 300, 200), group('G', 100, 50, [box('c')])])])), selection: { sceneId: 's1', elementIds: ['a'] } }
+    const { result } = renderWithRunner(initial)
+    act(() => result.current.clipboard.onCopy())
+    act(() => result.current.runner.run({ type: 'selection.set', selection: { sceneId: 's1', elementIds: ['G'] } }))
+    const before = result.current.state
+    act(() => result.current.clipboard.onPaste())
+    const G = () => result.current.state.document.scenes[0].elements[1] as GroupElement
+    expect(G().children).toHaveLength(2)
+    expect([G().children[0].transform.x, G().children[0].transform.y]).toEqual([210, 160])
+    expect(result.current.state.history).toHaveLength(before.history.length + 1)
+    act(() => void result.current.runner.send({ type: 'undo' }))
+    expect(result.current.state.document.scenes[0]).toEqual(before.document.scenes[0])
+  })
+
+  it('at the depth limit is refused whole: nothing lands at the top level, and the cut stays on the clipboard', () => {
+    const deep = deepest()
+    const initial = { ...stateOf(documentWith([scene('s1', [deep, group('G', 0, 0, [box('c')])])])), selection: { sceneId: 's1', elementIds: [deep.id] } }
+    const { result } = renderWithRunner(initial)
+    act(() => result.current.clipboard.onCut())
+    act(() => result.current.runner.run({ type: 'selection.set', selection: { sceneId: 's1', elementIds: ['G'] } }))
+    const before = result.current.state
+    act(() => result.current.clipboard.onPaste())
+    expect(result.current.state).toBe(before)
+    expect(result.current.clipboard.hasClipboard).toBe(true)
   })
 })

@@ -1,6 +1,6 @@
 // The shell's element and animation clipboards: their state for the run and
 // the handlers behind the layers panel's menu and the keyboard.
-import { useCallback, useState, type Dispatch } from 'react'
+import { useCallback, useState } from 'react'
 import type { Animation, EditorAction, EditorCommand, EditorState, Element, Scene } from '../../model/types'
 import { getEditorView } from '../shellDerived'
 import {
@@ -19,7 +19,8 @@ export interface ElementClipboardOptions {
   activeElement: Element | null | undefined
   selectedAnimationId: string | null
   setSelectedAnimationId: (id: string | null) => void
-  dispatch: Dispatch<EditorAction>
+  /** The shell's sender: false when the store refused the action. */
+  dispatch: (action: EditorAction) => boolean | void
   /**
    * The newest editor state (what was drawn plus what was sent since). The
    * handlers build their commands from it, so that a command that landed after
@@ -69,8 +70,8 @@ export function useElementClipboard(options: ElementClipboardOptions): ElementCl
     const { activeScene, selectedElements } = current()
     if (!activeScene || !elementClipboard) return
     const plan = planPaste(elementClipboard, activeScene, selectedElements)
-    plan.commands.forEach(run)
-    if (plan.clipboard !== elementClipboard) setElementClipboard(plan.clipboard)
+    // A refused paste leaves a cut on the clipboard, to be pasted elsewhere.
+    if (run(plan.command) !== false && plan.clipboard !== elementClipboard) setElementClipboard(plan.clipboard)
   }
 
   const onDuplicate = () => {

@@ -4,7 +4,8 @@ import { IDBFactory, IDBKeyRange } from 'fake-indexeddb'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { AssetStore } from '../../model/assetStore'
 import { applyCommandToState } from '../../model/editorState'
-import { documentWith, scene, stateOf } from '../../model/testing/fixtures'
+import { box, documentWith, scene, stateOf } from '../../model/testing/fixtures'
+import { MAX_ELEMENTS } from '../../model/validation'
 import type { EditorCommand, EditorState } from '../../model/types'
 import { hashText } from './contentHash'
 import { claimContentKey, handlePasteEvent, importMediaFiles, type ImportEnvironment } from './importFlows'
@@ -144,6 +145,36 @@ describe('import failures', () => {
     expect(await env.assetStore!.find(`asset:${hashText(refused)}`)).toBeUndefined()
     expect(await env.assetStore!.find(`asset:${hashText(urls[2])}`)).toBeUndefined()
     expect(console.error).toHaveBeenCalledWith('Failed to paste from clipboard:', expect.objectContaining({ message: expect.stringMatching(/^Invalid command asset\.add: asset\.mimeType: expected a string of at most 256 characters$/) }))
+  })
+
+  const pasteText = (text: string) => {
+    const paste = new Event('paste') as ClipboardEvent
+    Object.defineProperty(paste, 'clipboardData', { value: { files: [], items: [], getData: (type: string) => (type === 'text/plain' ? text : '') } })
+    return paste
+  }
+  const svg120k = '<svg xmlns="http://www.w3.org/2000/svg" width="120000" height="30000"><rect width="10" height="10"/></svg>'
+
+  // how the picture comes -> the element's width and height
+  it.each<[string, string, [number, number]]>([
+    ['SVG markup (fitted into the stage)', svg120k, [1024, 256]],
+    ['an SVG data URL (fitted into the bounds of an element)', `data:image/svg+xml;base64,${btoa(svg120k)}`, [100_000, 25_000]],
+    ['an SVG data URL past what a number holds', `data:image/svg+xml;base64,${btoa(`<svg width="${'9'.repeat(400)}" height="10"></svg>`)}`, [100_000, 10]],
+  ])('places a picture larger than an element can be from %s, keeping its aspect, with its asset', async (_, text, [width, height]) => {
+    const { env, commands } = recorder(stateOf(documentWith([scene('s1', [])])))
+    await handlePasteEvent(env, pasteText(text))
+    expect(commands.map((command) => command.type)).toEqual(['asset.add', 'element.add'])
+    const { transform } = (commands[1] as { element: { transform: { width: number; height: number } } }).element
+    expect([transform.width, transform.height]).toEqual([width, height])
+  })
+
+  it('stores nothing and adds no asset when the element would be refused', async () => {
+    const full = documentWith([scene('s1', Array.from({ length: MAX_ELEMENTS }, (_, i) => box(`e${i}`)))])
+    const { env, commands } = recorder(stateOf(full))
+    const url = `data:image/svg+xml;base64,${btoa(svg120k)}`
+    await handlePasteEvent(env, pasteText(url))
+    expect(commands).toEqual([])
+    expect(await env.assetStore!.find(`asset:${hashText(url)}`)).toBeUndefined()
+    expect(console.error).toHaveBeenCalledWith('Failed to paste from clipboard:', expect.objectContaining({ message: expect.stringMatching(/elements: expected a list of at most/) }))
   })
 
   it('adds no element when the store refuses the asset it stands on', async () => {

@@ -6,7 +6,7 @@ import { executeCommand } from '../../model/commands'
 import { assetStorageKey, assetStore as sharedAssetStore, storeAssetPayload, type AssetStore } from '../../model/assetStore'
 import { createAudioTrack, createImageElement } from '../../model/factories'
 import { getPreviewSize } from '../../model/sceneEvaluation'
-import type { Asset, AudioTrack, EditorAction, EditorCommand, EditorState, Element } from '../../model/types'
+import type { Asset, EditorAction, EditorCommand, EditorState } from '../../model/types'
 import { getActiveSceneOf, getGlobalTimeMs } from '../shellDerived'
 import { extractDataUrlsFromClipboard, extractSvgFromClipboard, isTextEditingTarget } from './clipboardContent'
 import { fnv1aHash, hashText } from './contentHash'
@@ -15,6 +15,7 @@ import {
   assetKindFromMime,
   createAssetRecord,
   defaultMimeForKind,
+  fitElementSize,
   fitWithin,
   measureMedia,
   pasteOffset,
@@ -29,6 +30,8 @@ import { getSvgSize, svgToDataUrl, toSvgMarkup } from './svgMarkup'
 export interface ImportEnvironment {
   /** The editor state as the panels were last drawn with it. */
   getEditorState(): EditorState
+  /** The state the store will hold once everything sent so far is applied; the drawn one without it. */
+  getNewestState?(): EditorState
   /** Sends an action to the store; false when the store refused it. */
   dispatch(action: EditorAction): boolean | void
   /** Keeps a content in the shell's payload cache under its content key. */
@@ -72,35 +75,47 @@ export class ImportRun {
     return state.document.assets.find((asset) => asset.hash === hash) ?? this.added.get(hash)
   }
 
+  /** The state the import's commands will meet: the newest one when the shell gives it. */
+  private newest(): EditorState {
+    return this.env.getNewestState?.() ?? this.env.getEditorState()
+  }
+
   /**
-   * The asset of a content: the one the document (or this import) already
-   * has, or a new record from `make`. A new record is tried against the
-   * store's own check before the content is stored, so a refused record (a
-   * media type longer than a record holds, a full asset list) leaves no bytes
-   * behind; the refusal is thrown, which ends the import of this item.
+   * Adds a content with what places it (an element, an audio track): the
+   * asset the document (or this import) already has, or a new record from
+   * `make`, and the command `place` builds for that asset. Both are tried
+   * against the store's own check before the content is stored, and again
+   * just before they are sent, so a refusal (a record a document cannot
+   * hold, a full list, a size past the bounds) leaves no bytes and no asset
+   * without its element behind; it is thrown, which ends this item's import.
    */
-  async keepAsset(state: EditorState, hash: string, payload: string, make: (key: string) => Asset): Promise<Asset> {
-    if (!this.findAsset(state, hash)) executeCommand(state, { type: 'asset.add', asset: make(hash) })
+  async addContent(hash: string, payload: string, make: (key: string) => Asset, place: (asset: Asset) => EditorCommand): Promise<Asset> {
+    this.tryWith(hash, make, place)
     let key: string
     try {
       key = await this.keep(hash, payload)
     } catch (error) {
       throw new StoreFailure('Failed to store asset', { cause: error })
     }
-    const existing = this.findAsset(state, key)
-    if (existing) return existing
-    const asset = make(key)
-    this.send({ type: 'asset.add', asset })
-    this.added.set(asset.hash, asset)
+    const asset = this.tryWith(key, make, place)
+    if (!this.findAsset(this.newest(), key)) {
+      this.send({ type: 'asset.add', asset })
+      this.added.set(asset.hash, asset)
+    }
+    this.send(place(asset))
     return asset
   }
 
-  addElement(sceneId: string, element: Element): void {
-    this.send({ type: 'element.add', sceneId, element })
-  }
-
-  addAudioTrack(audioTrack: AudioTrack): void {
-    this.send({ type: 'audioTrack.add', audioTrack })
+  /** The asset for the key, after trying its record (when new) and its placing on the newest state; throws the refusal. */
+  private tryWith(key: string, make: (key: string) => Asset, place: (asset: Asset) => EditorCommand): Asset {
+    let state = this.newest()
+    let asset = this.findAsset(state, key)
+    if (!asset) {
+      asset = make(key)
+      state = { ...state, ...executeCommand(state, { type: 'asset.add', asset }) }
+    }
+    executeCommand(state, place(asset))
+    return asset
   }
 
   /** Dispatches the command; a refusal (reported by the store's sender) ends this item's import. */
@@ -171,19 +186,23 @@ export async function importMediaFile(run: ImportRun, file: File, point: Point |
     const [bytes, dataUrl] = await Promise.all([fileBytes(file), readFileAsDataUrl(file)])
     const kind = assetKindFromMime(file.type)
     const make = (key: string) => createAssetRecord({ name: file.name, kind, hash: key, mimeType: file.type || defaultMimeForKind(kind), size: file.size })
-    const asset = await run.keepAsset(state, fnv1aHash(bytes), dataUrl, make)
 
     if (kind === 'audio') {
       const startTimeMs = getGlobalTimeMs(state.document.scenes, scene.id, env.getCurrentTimeMs())
-      run.addAudioTrack(createAudioTrack(asset.id, asset.name, startTimeMs))
+      const asset = await run.addContent(fnv1aHash(bytes), dataUrl, make, (asset) => ({
+        type: 'audioTrack.add',
+        audioTrack: createAudioTrack(asset.id, asset.name, startTimeMs),
+      }))
       env.setStatus(`Added audio track: ${asset.name}`)
       return
     }
 
-    const size = await measureMedia(kind, dataUrl)
-    let element = placeElementAt(createImageElement(asset.id, asset.name, size.width, size.height), size.width, size.height, point, getPreviewSize(state.document.canvas))
-    if (kind === 'video') element = withVideoPlayback(element)
-    run.addElement(scene.id, element)
+    const size = fitElementSize(await measureMedia(kind, dataUrl))
+    const preview = getPreviewSize(state.document.canvas)
+    await run.addContent(fnv1aHash(bytes), dataUrl, make, (asset) => {
+      const element = placeElementAt(createImageElement(asset.id, asset.name, size.width, size.height), size.width, size.height, point, preview)
+      return { type: 'element.add', sceneId: scene.id, element: kind === 'video' ? withVideoPlayback(element) : element }
+    })
   } catch (error) {
     if (error instanceof StoreFailure) {
       console.error('Failed to store asset (file may be too large for localStorage):', error.cause)
@@ -213,15 +232,15 @@ export async function pasteSvg(run: ImportRun, text: string, point: Point | null
   // which would change its hash); it is only ever drawn as an image, where SVG
   // runs no script and loads nothing.
   const url = svgToDataUrl(markup)
-  const asset = await run.keepAsset(state, hashText(markup), url, (key) =>
-    createAssetRecord({ name: 'SVG Layer', kind: 'image', hash: key, mimeType: 'image/svg+xml', size: markup.length }),
-  )
-
   const size = getSvgSize(markup)
   const preview = getPreviewSize(state.document.canvas)
   const fitted = fitWithin(size?.width ?? 320, size?.height ?? 240, 0.8 * preview.width, 0.8 * preview.height)
-  const element = placeElementAt(createImageElement(asset.id, asset.name, fitted.width, fitted.height), fitted.width, fitted.height, point, preview)
-  run.addElement(scene.id, element)
+  const make = (key: string) => createAssetRecord({ name: 'SVG Layer', kind: 'image', hash: key, mimeType: 'image/svg+xml', size: markup.length })
+  await run.addContent(hashText(markup), url, make, (asset) => ({
+    type: 'element.add',
+    sceneId: scene.id,
+    element: placeElementAt(createImageElement(asset.id, asset.name, fitted.width, fitted.height), fitted.width, fitted.height, point, preview),
+  }))
 }
 
 /** Pastes an image, video or audio data URL as an element of the active scene. */
@@ -233,21 +252,21 @@ export async function pasteDataUrl(run: ImportRun, url: string, point: Point | n
   const parsed = parseDataUrl(url)
   if (!parsed) return
   const kind = assetKindFromMime(parsed.mimeType)
-  const asset = await run.keepAsset(state, hashText(url), url, (key) =>
-    createAssetRecord({ name: `Clipboard ${kind}`, kind, hash: key, mimeType: parsed.mimeType, size: url.length }),
-  )
-
-  let size: MediaSize | null
+  let measured: MediaSize | null
   if (parsed.mimeType.includes('image/svg+xml')) {
     const svgText = svgTextFromDataUrl(parsed)
-    size = svgText === null ? null : getSvgSize(svgText)
-    size ??= await measureMedia('image', url)
+    measured = svgText === null ? null : getSvgSize(svgText)
+    measured ??= await measureMedia('image', url)
   } else {
-    size = await measureMedia(kind, url)
+    measured = await measureMedia(kind, url)
   }
-  let element = placeElementAt(createImageElement(asset.id, asset.name, size.width, size.height), size.width, size.height, point, getPreviewSize(state.document.canvas))
-  if (kind === 'video') element = withVideoPlayback(element)
-  run.addElement(scene.id, element)
+  const size = fitElementSize(measured)
+  const preview = getPreviewSize(state.document.canvas)
+  const make = (key: string) => createAssetRecord({ name: `Clipboard ${kind}`, kind, hash: key, mimeType: parsed.mimeType, size: url.length })
+  await run.addContent(hashText(url), url, make, (asset) => {
+    const element = placeElementAt(createImageElement(asset.id, asset.name, size.width, size.height), size.width, size.height, point, preview)
+    return { type: 'element.add', sceneId: scene.id, element: kind === 'video' ? withVideoPlayback(element) : element }
+  })
 }
 
 /** Pastes the items one after the other, fanned out from the pointer; a failure ends the paste. */

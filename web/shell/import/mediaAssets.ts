@@ -2,6 +2,7 @@
 import { createKeyframeAnimation } from '../../model/factories'
 import { DEFAULT_PREVIEW_SIZE, type PreviewSize } from '../../model/sceneEvaluation'
 import type { Animation, Asset, AssetKind, Element } from '../../model/types'
+import { SIZE } from '../../model/validation'
 
 export interface Point {
   x: number
@@ -61,6 +62,16 @@ export function fitWithin(width: number, height: number, maxWidth: number, maxHe
   if (width <= maxWidth && height <= maxHeight) return { width, height }
   const scale = Math.min(maxWidth / width, maxHeight / height)
   return { width: Math.round(width * scale), height: Math.round(height * scale) }
+}
+
+/**
+ * A picture's size as an element holds it: within the bounds of an element's
+ * width and height, keeping its aspect. A side too long to be a number is
+ * taken at the bound.
+ */
+export function fitElementSize(size: MediaSize): MediaSize {
+  const side = (value: number) => (Number.isFinite(value) ? value : SIZE.max)
+  return fitWithin(side(size.width), side(size.height), SIZE.max, SIZE.max)
 }
 
 /** Item i of one paste, 24 units further down and right than the one before. */

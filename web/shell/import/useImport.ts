@@ -8,6 +8,8 @@ import type { Point } from './mediaAssets'
 
 export interface ImportOptions {
   editorState: EditorState
+  /** The state the store will hold once everything sent is applied (the shell's runner). */
+  currentState?: () => EditorState
   /** The shell's sender: false when the store refused the action. */
   dispatch: (action: EditorAction) => boolean | void
   /** Puts one content into the shell's payload cache (hash -> data URL). */
@@ -38,6 +40,7 @@ export function useImport(options: ImportOptions): ImportHandlers {
   const env = useMemo<ImportEnvironment>(
     () => ({
       getEditorState: () => latest.current.editorState,
+      getNewestState: () => (latest.current.currentState ?? (() => latest.current.editorState))(),
       dispatch: (action) => latest.current.dispatch(action),
       cachePayload: (hash, dataUrl) => latest.current.cachePayload(hash, dataUrl),
       getCachedPayload: (key) => latest.current.payloadCache?.get(key),

@@ -106,6 +106,61 @@ describe('usePreviewAudio', () => {
     expect(engine.loads).toHaveLength(1)
   })
 
+  it('gives the track back whole when the edits that made the document shorter are undone', async () => {
+    // An 8 s track in a 10 s document; the scene is shortened in three drags, then dragged back.
+    const document = documentWith(scenesOf(10_000))
+    document.assets = [asset('a1')]
+    document.globalTimeline = { ...document.globalTimeline, audioTracks: [track('t', 'a1')] }
+    const { result } = setup(document)
+    const state = () => result.current.state
+    await act(async () => engine.loads[0].resolve({ duration: 8 }))
+    const drag = (durationMs: number) =>
+      act(() => result.current.dispatch({ type: 'command', command: { type: 'scene.replace', scene: { ...state().document.scenes[0], durationMs } } }))
+    const seen = () => `${state().document.scenes[0].durationMs}/${state().document.globalTimeline.audioTracks[0].trimEndMs}`
+    const walk: string[] = []
+    for (const durationMs of [9000, 7000, 5000, 10_000]) {
+      drag(durationMs)
+      walk.push(seen())
+    }
+    // The rule cuts the track once the document is shorter than it, and leaves a cut track alone.
+    expect(walk).toEqual(['9000/0', '7000/7000', '5000/7000', '10000/7000'])
+
+    const undone: string[] = []
+    for (let i = 0; i < 4; i += 1) {
+      act(() => result.current.dispatch({ type: 'undo' }))
+      undone.push(seen())
+    }
+    expect(undone).toEqual(['5000/7000', '7000/7000', '9000/0', '10000/0'])
+    expect(state().history).toHaveLength(0)
+
+    const redone: string[] = []
+    for (let i = 0; i < 4; i += 1) {
+      act(() => result.current.dispatch({ type: 'redo' }))
+      redone.push(seen())
+    }
+    expect(redone).toEqual(walk)
+  })
+
+  it.each([
+    ['with no step left to undo', 1],
+    ['with a step still to undo', 2],
+  ])('keeps the redo list when a decode completes after an undo, %s', async (_, edits) => {
+    const document = documentWith(scenesOf(4000, 6000))
+    document.assets = [asset('a1')]
+    document.globalTimeline = { ...document.globalTimeline, audioTracks: [track('t', 'a1')] }
+    const { result } = setup(document)
+    const state = () => result.current.state
+    for (let i = 1; i <= edits; i += 1) act(() => result.current.dispatch({ type: 'command', command: { type: 'document.rename', name: `Name ${i}` } }))
+    act(() => result.current.dispatch({ type: 'undo' }))
+    await act(async () => engine.loads[0].resolve({ duration: 12 }))
+    expect(state().document.globalTimeline.audioTracks[0].trimEndMs).toBe(10_000)
+
+    act(() => result.current.dispatch({ type: 'redo' }))
+    expect(state().document.name).toBe(`Name ${edits}`)
+    expect(state().document.globalTimeline.audioTracks[0].trimEndMs).toBe(10_000)
+    expect(state().history).toHaveLength(edits)
+  })
+
   it('lets every step before an import of a track longer than the document be undone, and redone', async () => {
     const document = documentWith(scenesOf(4000, 6000))
     document.assets = [asset('a1')]

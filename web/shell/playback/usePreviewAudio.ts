@@ -27,7 +27,7 @@ export interface PreviewAudioOptions {
   /** Loaded asset contents (data URLs) by content key. */
   payloadCache: ReadonlyMap<string, string>
   setIsPlaying: (playing: boolean) => void
-  /** Sends the trims as upkeep: no undo step, no edited mark, the redo list kept. */
+  /** Sends the trims as upkeep: no step of their own (each joins the edit that caused it), no edited mark, the redo list kept. */
   dispatch: Dispatch<EditorAction>
 }
 
