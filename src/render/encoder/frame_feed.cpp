@@ -61,6 +61,34 @@ FrameArrivals::Wait FrameArrivals::wait_for(const std::string& path, const std::
     }
 }
 
+FramesTaken& FramesTaken::instance() {
+    static FramesTaken taken;
+    return taken;
+}
+
+void FramesTaken::set(const std::string& dir, std::uint32_t count) {
+    {
+        std::lock_guard lock(mutex_);
+        taken_[dir] = count;
+    }
+    changed_.notify_all();
+}
+
+void FramesTaken::forget(const std::string& dir) {
+    std::lock_guard lock(mutex_);
+    taken_.erase(dir);
+}
+
+std::uint32_t FramesTaken::wait_beyond(const std::string& dir, std::uint32_t after, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    auto count = [&] {
+        auto found = taken_.find(dir);
+        return found == taken_.end() ? 0u : found->second;
+    };
+    changed_.wait_for(lock, limit, [&] { return count() > after; });
+    return count();
+}
+
 std::string frame_file(const std::string& dir, std::uint32_t number, const std::string& extension) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%04u.", number);
@@ -70,9 +98,14 @@ std::string frame_file(const std::string& dir, std::uint32_t number, const std::
 }
 
 FrameFeeder::FrameFeeder(std::string dir, std::uint32_t total, int fd, std::function<bool()> stop,
-                         std::chrono::milliseconds idle_limit, FrameInput input)
-    : dir_(std::move(dir)), total_(total), fd_(fd), stop_(std::move(stop)), idle_limit_(idle_limit),
-      input_(std::move(input)) {
+                         std::chrono::milliseconds idle_limit, FrameInput input, std::uint64_t kept_bytes)
+    : dir_(std::move(dir)),
+      total_(total),
+      fd_(fd),
+      stop_(std::move(stop)),
+      idle_limit_(idle_limit),
+      input_(std::move(input)),
+      kept_bytes_(kept_bytes) {
     if (fd_ >= 0) {
         // Writes that FFmpeg does not take must not block the feeder beyond its limit or a stop.
         ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
@@ -89,6 +122,7 @@ void FrameFeeder::finish() {
     finishing_ = true;
     if (thread_.joinable()) thread_.join();
     close_input();
+    FramesTaken::instance().forget(dir_);
 }
 
 bool FrameFeeder::failed() const { return failed_.load(); }
@@ -131,7 +165,7 @@ bool FrameFeeder::write_out(const char* data, std::size_t size, const std::funct
     return true;
 }
 
-FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path, std::uint64_t& size) {
+FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path, FedFile& fed) {
     const std::string frame = "frame " + std::to_string(number);
     int file;
     do {
@@ -147,7 +181,8 @@ FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path
         ::close(file);
         return Fed::Failed;
     }
-    size = static_cast<std::uint64_t>(info.st_size);
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    fed = {path, size, info.st_dev, info.st_ino};
     // A frame cut short would shift every later picture in a raw stream (and be a
     // broken picture in any other): FFmpeg never gets it.
     if (input_.frame_bytes != 0 && size != input_.frame_bytes) {
@@ -196,7 +231,7 @@ void FrameFeeder::run() {
 
     auto stop = [this] { return finishing_.load() || (stop_ && stop_()); };
     // Fed frames still on disk, oldest first, and their bytes.
-    std::deque<std::pair<std::string, std::uint64_t>> kept;
+    std::deque<FedFile> kept;
     std::uint64_t kept_bytes = 0;
     for (std::uint32_t number = 1; number <= total_; ++number) {
         const std::string path = frame_file(dir_, number, input_.extension);
@@ -210,14 +245,20 @@ void FrameFeeder::run() {
             fail("Frame " + std::to_string(number) + " did not arrive within " + seconds(idle_limit_));
             break;
         }
-        std::uint64_t size = 0;
-        if (feed(number, path, size) != Fed::Whole) break;
-        kept.emplace_back(path, size);
-        kept_bytes += size;
+        FedFile fed;
+        if (feed(number, path, fed) != Fed::Whole) break;
+        FramesTaken::instance().set(dir_, number);
+        kept_bytes += fed.size;
+        kept.push_back(std::move(fed));
         // The newest stays: the next frame may be written as a second name of it.
-        while (kept.size() > 1 && kept_bytes > kKeptFedBytes) {
-            ::unlink(kept.front().first.c_str());
-            kept_bytes -= kept.front().second;
+        while (kept.size() > 1 && kept_bytes > kept_bytes_) {
+            const FedFile& oldest = kept.front();
+            // Only the file that was fed goes, not one put under its name since.
+            struct stat now;
+            if (::lstat(oldest.path.c_str(), &now) == 0 && now.st_dev == oldest.device && now.st_ino == oldest.inode) {
+                ::unlink(oldest.path.c_str());
+            }
+            kept_bytes -= oldest.size;
             kept.pop_front();
         }
     }

@@ -9,10 +9,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <sys/types.h>
 
 namespace vorlane::render::encoder {
 
@@ -38,6 +41,27 @@ private:
     std::condition_variable changed_;
 };
 
+// How many frames of each scratch directory the running encoding has handed to
+// FFmpeg. The page reads it to hold its writing to FFmpeg's pace: it writes only
+// a bounded amount ahead of what FFmpeg has taken, so that the scratch folder
+// stays small whatever the video's length and codec.
+class FramesTaken {
+public:
+    static FramesTaken& instance();
+
+    void set(const std::string& dir, std::uint32_t count);
+    // The encoding of `dir` has ended.
+    void forget(const std::string& dir);
+    // The count for `dir` as soon as it is more than `after`, or as it is once
+    // `limit` has passed (0 while no encoding feeds from `dir`).
+    std::uint32_t wait_beyond(const std::string& dir, std::uint32_t after, std::chrono::milliseconds limit);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::string, std::uint32_t> taken_;
+};
+
 // How the frames of a run are stored: PNG pictures of any size, or raw pixels,
 // every frame exactly `frame_bytes` long.
 struct FrameInput {
@@ -58,10 +82,12 @@ inline constexpr std::uint64_t kKeptFedBytes = 64ull << 20;
 // for `idle_limit`, a read error), one of the wrong length, or FFmpeg taking
 // nothing for `idle_limit` is a failure; FFmpeg having stopped reading is not
 // (its exit status says why).
+// Fed frames beyond `kept_bytes` are removed, oldest first, but only the files
+// that were fed: a file put under a fed frame's name since stays.
 class FrameFeeder {
 public:
     FrameFeeder(std::string dir, std::uint32_t total, int fd, std::function<bool()> stop,
-                std::chrono::milliseconds idle_limit, FrameInput input = {});
+                std::chrono::milliseconds idle_limit, FrameInput input = {}, std::uint64_t kept_bytes = kKeptFedBytes);
     ~FrameFeeder();
     FrameFeeder(const FrameFeeder&) = delete;
     FrameFeeder& operator=(const FrameFeeder&) = delete;
@@ -74,7 +100,14 @@ public:
 private:
     enum class Fed { Whole, Stopped, Closed, Failed };
     void run();
-    Fed feed(std::uint32_t number, const std::string& path, std::uint64_t& size);
+    // A fed file: its name and what it was (its size, device and inode).
+    struct FedFile {
+        std::string path;
+        std::uint64_t size = 0;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    Fed feed(std::uint32_t number, const std::string& path, FedFile& fed);
     bool write_out(const char* data, std::size_t size, const std::function<bool()>& stop);
     void fail(std::string text);
     void close_input();
@@ -85,6 +118,7 @@ private:
     const std::function<bool()> stop_;
     const std::chrono::milliseconds idle_limit_;
     const FrameInput input_;
+    const std::uint64_t kept_bytes_;
     std::atomic<bool> finishing_{false};
     std::atomic<bool> failed_{false};
     mutable std::mutex mutex_;
