@@ -3,7 +3,12 @@
 // milliseconds, where a PNG costs hundreds and FFmpeg then decodes it. The
 // workers turn the pixels into the video's own YUV 4:2:0 (3 MB at 1080p where
 // RGBA is 8 MB): the way to the native side moves about 100 MB a second, so the
-// bytes sent are what an export's speed comes down to.
+// bytes sent are what an export's speed comes down to. So each worker also
+// packs its frame (zlib's deflate at its fastest level): motion graphics are
+// mostly flat colour, and a 1080p frame of them packs from 3 MB to tens of
+// kilobytes in a few milliseconds; the native side unpacks it on its way to
+// FFmpeg. A frame that packing would not make smaller goes as it is.
+import fflateSource from 'fflate/umd/index.js?raw'
 import { createWorkerEncoder, type FrameEncoder } from './pngEncoder'
 
 /**
@@ -15,6 +20,8 @@ export interface RawFrame {
   height: number
   format: RawPixelFormat
   pixels: Uint8Array
+  /** The same pixels as a zlib stream, when that is smaller: what is sent then. */
+  packed?: Uint8Array
   /** Says the pixels are no longer needed: their buffer may hold a later frame. */
   release?: () => void
 }
@@ -63,12 +70,28 @@ export function rgbaToYuv420(rgba: Uint8Array | Uint8ClampedArray, width: number
   }
 }
 
-// Runs in each worker: draws the picture it is handed and reads its pixels into
-// the buffer that came with it, which moves back to the page without a copy.
+/** zlib's fastest level: nearly all of what a flat frame gains, at a fraction of the time of the default. */
+export const PACK_LEVEL = 1
+
+/**
+ * The frame's bytes as `pack` makes them, when that is smaller than the bytes
+ * themselves; null when the frame is better sent as it is (noise, photographs).
+ * Runs in the workers (its source is handed to them).
+ */
+export function packFrame(pixels: Uint8Array, pack: (bytes: Uint8Array) => Uint8Array): Uint8Array | null {
+  const packed = pack(pixels)
+  return packed.byteLength < pixels.byteLength ? packed : null
+}
+
+// Runs in each worker: draws the picture it is handed, reads its pixels into
+// the buffer that came with it, which moves back to the page without a copy,
+// and packs them when that makes them smaller.
 // The page hands the same few buffers round, so that a long video does not
 // leave one 8 MB buffer per frame for the page's collector to find.
 const PIXEL_WORKER_SOURCE = `
+${fflateSource}
 const rgbaToYuv420 = ${rgbaToYuv420.toString()}
+const packFrame = ${packFrame.toString()}
 let canvas = null
 let context = null
 self.onmessage = (event) => {
@@ -87,7 +110,9 @@ self.onmessage = (event) => {
     const pixels = buffer && buffer.byteLength === size ? new Uint8Array(buffer) : new Uint8Array(size)
     if (format === 'rgba') pixels.set(data)
     else rgbaToYuv420(data, width, height, pixels)
-    self.postMessage({ id, result: { width, height, format, pixels } }, [pixels.buffer])
+    const packed = packFrame(pixels, (bytes) => fflate.zlibSync(bytes, { level: ${PACK_LEVEL} }))
+    const result = packed ? { width, height, format, pixels, packed } : { width, height, format, pixels }
+    self.postMessage({ id, result }, packed ? [pixels.buffer, packed.buffer] : [pixels.buffer])
   } catch (error) {
     self.postMessage({ id, error: String((error && error.message) || error) })
   }

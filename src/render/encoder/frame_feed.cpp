@@ -1,5 +1,7 @@
 #include "render/encoder/frame_feed.h"
 
+#include "render/encoder/frame_unpack.h"
+
 #include "core/os_error.h"
 
 #include <fcntl.h>
@@ -50,11 +52,20 @@ void FrameArrivals::arrived() {
 
 FrameArrivals::Wait FrameArrivals::wait_for(const std::string& path, const std::string& dir,
                                             const std::function<bool()>& stop, std::chrono::milliseconds idle_limit) {
+    std::size_t ready = 0;
+    return wait_for_any({path}, dir, stop, idle_limit, ready);
+}
+
+FrameArrivals::Wait FrameArrivals::wait_for_any(const std::vector<std::string>& paths, const std::string& dir,
+                                                const std::function<bool()>& stop,
+                                                std::chrono::milliseconds idle_limit, std::size_t& ready) {
     const auto deadline = std::chrono::steady_clock::now() + idle_limit;
     std::unique_lock lock(mutex_);
     while (true) {
         if (stop && stop()) return Wait::Stopped;
-        if (is_file(path)) return Wait::Ready;
+        for (ready = 0; ready < paths.size(); ++ready) {
+            if (is_file(paths[ready])) return Wait::Ready;
+        }
         if (!is_dir(dir)) return Wait::Gone;
         if (std::chrono::steady_clock::now() >= deadline) return Wait::Idle;
         changed_.wait_for(lock, kRecheck);
@@ -131,7 +142,7 @@ bool FrameFeeder::write_out(const char* data, std::size_t size, const std::funct
     return true;
 }
 
-FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path, std::uint64_t& size) {
+FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path, bool packed, std::uint64_t& size) {
     const std::string frame = "frame " + std::to_string(number);
     int file;
     do {
@@ -149,8 +160,9 @@ FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path
     }
     size = static_cast<std::uint64_t>(info.st_size);
     // A frame cut short would shift every later picture in a raw stream (and be a
-    // broken picture in any other): FFmpeg never gets it.
-    if (input_.frame_bytes != 0 && size != input_.frame_bytes) {
+    // broken picture in any other): FFmpeg never gets it. A packed frame's own
+    // length says nothing; what it unpacks to is checked as it goes.
+    if (input_.frame_bytes != 0 && !packed && size != input_.frame_bytes) {
         fail("Frame " + std::to_string(number) + " is incomplete: it holds " + std::to_string(size) + " of its " +
              std::to_string(input_.frame_bytes) + " bytes");
         ::close(file);
@@ -160,6 +172,9 @@ FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path
     std::vector<char> buffer(1 << 20);
     std::uint64_t read_total = 0;
     Fed outcome = Fed::Whole;
+    std::optional<FrameUnpacker> unpacker;
+    if (packed) unpacker.emplace(number, input_.frame_bytes);
+    auto refused = [&] { return failed_ ? Fed::Failed : stop() ? Fed::Stopped : Fed::Closed; };
     while (true) {
         ssize_t n = ::read(file, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
@@ -170,13 +185,29 @@ FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path
         }
         if (n == 0) break;
         read_total += static_cast<std::uint64_t>(n);
+        if (unpacker) {
+            const auto step = unpacker->take(buffer.data(), static_cast<std::size_t>(n), [&](const char* data, std::size_t size) {
+                return write_out(data, size, stop);
+            });
+            if (step == FrameUnpacker::Step::Going) continue;
+            if (step == FrameUnpacker::Step::Failed) fail(*unpacker->failure());
+            outcome = refused();
+            break;
+        }
         if (input_.frame_bytes != 0 && read_total > input_.frame_bytes) break;
         if (!write_out(buffer.data(), static_cast<std::size_t>(n), stop)) {
-            outcome = failed_ ? Fed::Failed : stop() ? Fed::Stopped : Fed::Closed;
+            outcome = refused();
             break;
         }
     }
     ::close(file);
+    if (outcome == Fed::Whole && unpacker) {
+        if (auto failure = unpacker->finish()) {
+            fail(*failure);
+            return Fed::Failed;
+        }
+        return outcome;
+    }
     if (outcome == Fed::Whole && input_.frame_bytes != 0 && read_total != input_.frame_bytes) {
         fail("Frame " + std::to_string(number) + " is incomplete: it holds " + std::to_string(read_total) + " of its " +
              std::to_string(input_.frame_bytes) + " bytes");
@@ -199,8 +230,12 @@ void FrameFeeder::run() {
     std::deque<std::pair<std::string, std::uint64_t>> kept;
     std::uint64_t kept_bytes = 0;
     for (std::uint32_t number = 1; number <= total_; ++number) {
-        const std::string path = frame_file(dir_, number, input_.extension);
-        const auto waited = FrameArrivals::instance().wait_for(path, dir_, stop, idle_limit_);
+        // A raw frame comes as it is or packed, whichever was smaller.
+        const std::string plain = frame_file(dir_, number, input_.extension);
+        std::vector<std::string> names{plain};
+        if (input_.frame_bytes != 0) names.push_back(plain + kPackedFrameSuffix);
+        std::size_t which = 0;
+        const auto waited = FrameArrivals::instance().wait_for_any(names, dir_, stop, idle_limit_, which);
         if (waited == FrameArrivals::Wait::Stopped) break;
         if (waited == FrameArrivals::Wait::Gone) {
             fail("Frame " + std::to_string(number) + " never arrived: the frame folder was removed");
@@ -210,8 +245,9 @@ void FrameFeeder::run() {
             fail("Frame " + std::to_string(number) + " did not arrive within " + seconds(idle_limit_));
             break;
         }
+        const std::string& path = names[which];
         std::uint64_t size = 0;
-        if (feed(number, path, size) != Fed::Whole) break;
+        if (feed(number, path, which == 1, size) != Fed::Whole) break;
         kept.emplace_back(path, size);
         kept_bytes += size;
         // The newest stays: the next frame may be written as a second name of it.
