@@ -2,7 +2,6 @@
 import { defineConfig } from 'vite'
 import react from '@vitejs/plugin-react'
 import tailwindcss from '@tailwindcss/vite'
-import { fileURLToPath } from 'node:url'
 
 // The native binary embeds web/dist, so the build must emit exactly one page,
 // one script module and one style sheet with everything (fonts, images) inlined.
@@ -10,10 +9,6 @@ export default defineConfig({
   root: 'web',
   base: './',
   plugins: [react(), tailwindcss()],
-  resolve: {
-    // The pixel workers run fflate's self-contained bundle as text; the package exports only its modules.
-    alias: [{ find: /^fflate\/umd\/index\.js/, replacement: fileURLToPath(new URL('./node_modules/fflate/umd/index.js', import.meta.url)) }],
-  },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

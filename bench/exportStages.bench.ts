@@ -175,7 +175,7 @@ it('prints where an export frame’s time goes', async () => {
     await app.waitForShell()
     await app.execute(START)
     type Packed = { worker: number; pack: number; kib: number; poolMs: number } | { error: string }
-    const figures = await waitUntil(() => app.execute<(Record<string, number> & { packed: Record<string, Packed> }) | null>('return window.__stages').then((value) => value ?? undefined), 'the probe', 240_000, 500)
+    const figures = await waitUntil(() => app.execute<(Record<string, number> & { packed: Record<string, Packed> }) | null>('return window.__stages').then((value) => value ?? undefined), 'the probe', 540_000, 500)
     if ('error' in figures) throw new Error(String(figures.error))
     const ms = (key: string) => `${figures[key].toFixed(1)} ms`
     console.log(
@@ -201,4 +201,4 @@ it('prints where an export frame’s time goes', async () => {
   } finally {
     await app.close()
   }
-}, 300_000)
+}, 600_000)

@@ -8,7 +8,8 @@
 // mostly flat colour, and a 1080p frame of them packs from 3 MB to tens of
 // kilobytes in a few milliseconds; the native side unpacks it on its way to
 // FFmpeg. A frame that packing would not make smaller goes as it is.
-import fflateSource from 'fflate/umd/index.js?raw'
+// fflate's self-contained bundle, run as text in the workers (the package exports only its modules).
+import fflateSource from '../../node_modules/fflate/umd/index.js?raw'
 import { createWorkerEncoder, type FrameEncoder } from './pngEncoder'
 
 /**
