@@ -7,10 +7,10 @@
 // the throughput of four such workers feeding "write_frame" while the page
 // draws), and the same frames packed in the worker by each compressor tried
 // (fflate's zlib at levels 1 and 6, the web view's own CompressionStream
-// deflate, LZ4 in JavaScript): what packing costs a worker, the packed size,
-// and four workers feeding "write_frame" with the packed bytes. The export
-// sends them packed with fflate's zlib at level 1, which the feeder unpacks
-// with zlib.
+// deflate, LZ4 in JavaScript as the export packs, with its content checksum):
+// what packing costs a worker, the packed size, and four workers feeding
+// "write_frame" with the packed bytes. The export packs with LZ4, which packed
+// several times faster than deflate at any level in the web view.
 // FFmpeg's own share is what bench:export prints as "FFmpeg alone". Run under
 // the isolated Xvfb runner:
 //   bash scripts/isolated.sh xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
@@ -19,29 +19,16 @@ import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterAll, it } from 'vitest'
 import { AppSession, newProfile, removeProfiles, repoRoot, waitUntil } from '../tests/app/harness'
-import { rgbaToYuv420 } from '../web/export/pixelEncoder'
+import { LZ4_SOURCE } from '../web/export/lz4Source'
+import { lz4Frame, rgbaToYuv420 } from '../web/export/pixelEncoder'
 
 const packageFile = (path: string) => readFileSync(join(repoRoot, 'node_modules', path), 'utf8')
-// lz4js is CommonJS in three files: a small loader gives each its `require`.
-const LZ4_SOURCE = `
-const lz4 = (() => {
-  const files = { './util.js': (module, exports, require) => { ${packageFile('lz4js/util.js')} },
-    './xxh32.js': (module, exports, require) => { ${packageFile('lz4js/xxh32.js')} },
-    './lz4.js': (module, exports, require) => { ${packageFile('lz4js/lz4.js')} } };
-  const loaded = {};
-  const require = (name) => {
-    if (!loaded[name]) { const module = { exports: {} }; loaded[name] = module; files[name](module, module.exports, require) }
-    return loaded[name].exports;
-  };
-  return require('./lz4.js');
-})();`
-
 // Each packer: worker source that defines \`pack(bytes)\` (a promise or the packed bytes).
 const PACKERS: Record<string, string> = {
   'fflate zlib level 1': `${packageFile('fflate/umd/index.js')}\nconst pack = (d) => fflate.zlibSync(d, { level: 1 });`,
   'fflate zlib level 6': `${packageFile('fflate/umd/index.js')}\nconst pack = (d) => fflate.zlibSync(d, { level: 6 });`,
   'CompressionStream deflate': "const pack = async (d) => new Uint8Array(await new Response(new Blob([d]).stream().pipeThrough(new CompressionStream('deflate'))).arrayBuffer());",
-  'lz4js': `${LZ4_SOURCE}\nconst pack = (d) => lz4.compress(d);`,
+  'LZ4 (lz4js) with its content checksum, as the export packs': `${LZ4_SOURCE}\nconst lz4Frame = ${lz4Frame.toString()};\nlet room = null;\nconst pack = (d) => { room = room || new Uint8Array(lz4.compressBound(d.length) + 4); return lz4Frame(d, room, lz4, xxh32) };`,
 }
 
 afterAll(removeProfiles)

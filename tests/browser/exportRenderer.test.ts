@@ -3,7 +3,7 @@
 // `filter`. How the frames compare with the stage is the likeness table's.
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { inflateSync } from 'node:zlib'
+import { createRequire } from 'node:module'
 import type { Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { interpolateColor, parseHexColor } from '../../web/model/color'
@@ -97,8 +97,10 @@ describe('frame renderer goldens', () => {
   })
 })
 
+const lz4 = createRequire(import.meta.url)('lz4js') as { decompress(bytes: Uint8Array): Uint8Array }
+
 describe('the pixel workers', () => {
-  // The feeder unpacks with zlib, as node does here; the pixels are what the worker read.
+  // lz4js unpacks here (the native side's LZ4 reads the same frames: the native tests unpack one the packer made).
   it.each([
     ['flat', true],
     ['noise', false],
@@ -112,7 +114,7 @@ describe('the pixel workers', () => {
     if (frame.packed === null) return
     const packed = Buffer.from(frame.packed, 'base64')
     expect(packed.length).toBeLessThan(packs ? pixels.length / 50 : pixels.length)
-    expect(inflateSync(packed).equals(pixels)).toBe(true)
+    expect(Buffer.from(lz4.decompress(packed)).equals(pixels)).toBe(true)
   })
 })
 

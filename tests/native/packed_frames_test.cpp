@@ -1,6 +1,7 @@
-// Raw frames that cross packed (a zlib stream, "frame_0001.yuv.zlib"): the
-// feeder unpacks them into FFmpeg's pipe, beside plain frames and repeats, and a
-// packed frame that does not unpack to exactly one frame fails the run by name.
+// Raw frames that cross packed (an LZ4 frame with its content checksum,
+// "frame_0001.yuv.lz4"): the feeder unpacks them into FFmpeg's pipe, beside
+// plain frames and repeats, and a packed frame that does not unpack to exactly
+// one frame fails the run by name.
 #include "render/encoder/encode.h"
 #include "render/encoder/frame_feed.h"
 #include "render/encoder/frame_unpack.h"
@@ -8,7 +9,7 @@
 
 #include "export_test_support.h"
 
-#include <zlib.h>
+#include <lz4frame.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -34,10 +35,13 @@ Bytes grey_frame(int number) {
     return frame;
 }
 
+// As the pixel workers pack: one LZ4 frame with its content checksum.
 Bytes pack(const Bytes& bytes) {
-    uLongf size = ::compressBound(bytes.size());
-    Bytes packed(size);
-    EXPECT_EQ(::compress2(packed.data(), &size, bytes.data(), bytes.size(), 1), Z_OK);
+    LZ4F_preferences_t preferences{};
+    preferences.frameInfo.contentChecksumFlag = LZ4F_contentChecksumEnabled;
+    Bytes packed(LZ4F_compressFrameBound(bytes.size(), &preferences));
+    const std::size_t size = LZ4F_compressFrame(packed.data(), packed.size(), bytes.data(), bytes.size(), &preferences);
+    EXPECT_FALSE(LZ4F_isError(size));
     packed.resize(size);
     return packed;
 }
@@ -118,11 +122,11 @@ const Damage kDamages[] = {
     {"a changed byte", [] { Bytes p = pack(grey_frame(3)); p[p.size() / 2] ^= 0x5a; return p; },
      "Frame 3 is damaged: *"},
     {"a changed check sum", [] { Bytes p = pack(grey_frame(3)); p.back() ^= 1; return p; },
-     "Frame 3 is damaged: incorrect data check"},
-    {"bytes after the stream", [] { Bytes p = pack(grey_frame(3)); p.push_back(0); return p; },
-     "Frame 3 is damaged: data follows the end of its packed stream"},
-    {"no stream at all", [] { return Bytes{'n', 'o', 't', ' ', 'z', 'l', 'i', 'b'}; },
-     "Frame 3 is damaged: *"},
+     "Frame 3 is damaged: contentChecksum invalid"},
+    {"bytes after the frame", [] { Bytes p = pack(grey_frame(3)); p.push_back(0); return p; },
+     "Frame 3 is damaged: data follows the end of its packed frame"},
+    {"no LZ4 frame at all", [] { return Bytes{'n', 'o', 't', ' ', 'l', 'z', '4', '!'}; },
+     "Frame 3 is damaged: frameType unknown"},
     {"an empty file", [] { return Bytes{}; }, "Frame 3 is incomplete: it unpacks to 0 of its 4608 bytes"},
 };
 
@@ -155,12 +159,31 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedPackedFrame, ::testing::ValuesIn(kDamag
                              return name;
                          });
 
+// A frame as the page's pixel workers pack it (made by web/export/pixelEncoder.ts's
+// packer; its page test checks the packer still makes exactly this file).
+TEST(FrameUnpacker, UnpacksAFramePackedByThePage) {
+    const std::string dir = VORLANE_SOURCE_DIR "/tests/fixtures/";
+    const std::string packed = export_test::read_file(dir + "packed-frame-64x48.yuv.lz4");
+    const std::string pixels = export_test::read_file(dir + "packed-frame-64x48.yuv");
+    ASSERT_EQ(pixels.size(), kFrameBytes);
+    FrameUnpacker unpacker(1, kFrameBytes);
+    std::string out;
+    auto step = unpacker.take(packed.data(), packed.size(), [&](const char* data, std::size_t size) {
+        out.append(data, size);
+        return true;
+    });
+    EXPECT_EQ(step, FrameUnpacker::Step::Going);
+    EXPECT_EQ(unpacker.finish(), std::nullopt);
+    EXPECT_TRUE(out == pixels);
+}
+
 // The feeder reads a frame file in large pieces; a stream cut anywhere between pieces unpacks the same.
 TEST(FrameUnpacker, UnpacksTheSameWhateverThePiecesItIsGivenIn) {
-    Bytes frame(300000);
+    Bytes frame(3u << 20);
     for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>((i / 977) * 31 + (i % 7 == 0 ? i : 0));
     const Bytes packed = pack(frame);
     for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, packed.size()}) {
+        // The output too comes in pieces (the unpacker's own are 1 MiB): a frame of 3 MiB takes several.
         FrameUnpacker unpacker(1, frame.size());
         std::string out;
         for (std::size_t at = 0; at < packed.size(); at += piece) {

@@ -286,7 +286,7 @@ describe('FrameDirectory', () => {
     const [a, b, c] = [yuv(10, [1, 2, 3]), yuv(20), yuv(30, [4, 5])]
     const result = await new VideoExporter().export(request({ frames: [a, a, b, b, c] }))
     expect(result).toEqual(OK)
-    const name = (n: number, packed: boolean) => `/tmp/.tmpdir0/frame_000${n}.yuv${packed ? '.zlib' : ''}`
+    const name = (n: number, packed: boolean) => `/tmp/.tmpdir0/frame_000${n}.yuv${packed ? '.lz4' : ''}`
     expect([...files.keys()].sort()).toEqual([name(1, true), name(2, true), name(3, false), name(4, false), name(5, true)])
     expect(files.get(name(2, true))).toEqual(a.packed)
     expect(files.get(name(4, false))).toEqual(b.pixels)

@@ -70,7 +70,7 @@ export interface FrameFormat {
 }
 
 /** What a packed raw frame's file name adds to its plain name (the native feeder unpacks it). */
-export const PACKED_SUFFIX = '.zlib'
+export const PACKED_SUFFIX = '.lz4'
 
 export function frameFileName(frameNumber: number, extension: FrameFormat['extension'] = 'png'): string {
   return `frame_${String(frameNumber).padStart(4, '0')}.${extension}`

@@ -1,8 +1,8 @@
 #pragma once
 // Raw frames may cross from the page packed: the pixel workers compress a
-// frame (a zlib stream) when that makes it smaller, which motion graphics'
-// flat colour nearly always does, so that far fewer bytes cross the page's
-// slow channel and the disk. The feeder unpacks such a frame on its way into
+// frame (one LZ4 frame with its content checksum) when that makes it smaller,
+// which motion graphics' flat colour nearly always does, so that far fewer
+// bytes cross the page's slow channel and the disk. The feeder unpacks such a frame on its way into
 // FFmpeg's pipe, checking that it yields exactly one frame's bytes: a frame
 // one byte short or long would shift every later picture of the raw stream.
 #include <cstdint>
@@ -14,10 +14,10 @@
 
 namespace vorlane::render::encoder {
 
-// What a packed frame's file name adds to the raw frame's: frame_0001.yuv.zlib.
-inline constexpr const char* kPackedFrameSuffix = ".zlib";
+// What a packed frame's file name adds to the raw frame's: frame_0001.yuv.lz4.
+inline constexpr const char* kPackedFrameSuffix = ".lz4";
 
-// Unpacks one frame's zlib stream piece by piece, in bounded memory.
+// Unpacks one packed frame piece by piece, in bounded memory.
 class FrameUnpacker {
 public:
     // Frame `number` (for the failure texts), which unpacks to exactly `frame_bytes`.
