@@ -88,20 +88,21 @@ TEST(PackedFrames, PackedPlainAndRepeatedFramesAreEncodedInOrderAsTheyArrive) {
     auto run = std::async(std::launch::async, [&] { return encode_frames(request_for(dir, output, 8), {}); });
     for (int number = 1; number <= 8; ++number) {
         // Odd frames packed, even ones plain; frames 4 and 5 repeat frame 3 (packed), frame 7 repeats 6 (plain).
-        Result<void> written;
-        if (number == 4) written = link_frame(packed_name(dir, 3), packed_name(dir, 4));
-        else if (number == 5) written = link_frame(packed_name(dir, 4), packed_name(dir, 5));
-        else if (number == 7) written = link_frame(frame_file(dir, 6, "yuv"), frame_file(dir, 7, "yuv"));
-        else if (number % 2 == 1) written = write_frame(packed_name(dir, number), pack(grey_frame(number)));
-        else written = write_frame(frame_file(dir, static_cast<std::uint32_t>(number), "yuv"), grey_frame(number));
+        auto written = [&]() -> vorlane::Result<void> {
+            if (number == 4) return link_frame(packed_name(dir, 3), packed_name(dir, 4));
+            if (number == 5) return link_frame(packed_name(dir, 4), packed_name(dir, 5));
+            if (number == 7) return link_frame(frame_file(dir, 6, "yuv"), frame_file(dir, 7, "yuv"));
+            if (number % 2 == 1) return write_frame(packed_name(dir, number), pack(grey_frame(number)));
+            return write_frame(frame_file(dir, static_cast<std::uint32_t>(number), "yuv"), grey_frame(number));
+        }();
         ASSERT_TRUE(written.ok()) << written.error();
     }
     EncoderResult result = run.get();
     ASSERT_TRUE(result.success) << result.error.value_or("");
     const int shown[] = {1, 2, 3, 3, 3, 6, 6, 8};
     for (int index = 0; index < 8; ++index) {
-        // FFmpeg's limited-range luma: level 20 n comes back within a few steps.
-        EXPECT_NEAR(luma(output, index), 20 * shown[index], 4) << "frame " << index + 1;
+        // Luma 20 n in the video's limited range is (20 n - 16) × 255 / 219 as full-range grey.
+        EXPECT_NEAR(luma(output, index), (20 * shown[index] - 16) * 255.0 / 219.0, 3) << "frame " << index + 1;
     }
 }
 
