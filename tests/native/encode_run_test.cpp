@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -119,6 +120,11 @@ void expect_video(const json& info, const std::string& codec, int frames, int ra
     EXPECT_EQ(video[0]["pix_fmt"], "yuv420p");
     EXPECT_EQ(video[0]["r_frame_rate"], std::to_string(rate) + "/1");
     EXPECT_EQ(video[0]["nb_read_frames"], std::to_string(frames));
+    // Tagged as it is converted: players that read the tags and players that assume HD conventions agree.
+    EXPECT_EQ(video[0]["color_space"], "bt709");
+    EXPECT_EQ(video[0]["color_primaries"], "bt709");
+    EXPECT_EQ(video[0]["color_transfer"], "bt709");
+    EXPECT_EQ(video[0]["color_range"], "tv");
     double duration = number(info["format"]["duration"].get<std::string>());
     EXPECT_NEAR(duration, static_cast<double>(frames) / rate, 1.0 / rate) << info["format"].dump();
 }
@@ -522,6 +528,59 @@ TEST_F(RealFFmpeg, RawFramesAndRepeatsAreEncodedInOrderAsTheyArrive) {
     }
 }
 
+// RGB pictures are converted by FFmpeg with the matrix the stream is tagged with:
+// decoding by the tags gives back each colour.
+TEST_F(RealFFmpeg, RgbFramesDecodeByTheirTagsToTheirColours) {
+    const std::vector<std::array<int, 3>> colours = {
+        {51, 102, 153}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {20, 12, 28}};
+    const std::string dir = folder_ / "colours";
+    std::filesystem::create_directory(dir);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        std::vector<std::uint8_t> pixels(kRawWidth * kRawHeight * 4, 255);
+        for (std::size_t p = 0; p < pixels.size(); p += 4) {
+            for (int c = 0; c < 3; ++c) pixels[p + c] = static_cast<std::uint8_t>(colours[i][c]);
+        }
+        ASSERT_TRUE(write_frame(frame_file(dir, static_cast<std::uint32_t>(i + 1), "rgba"), pixels).ok());
+    }
+    for (const std::string codec : {"h264", "vp9"}) {
+        const std::string output = folder_ / (codec == "h264" ? "colours.mp4" : "colours.webm");
+        EncodeRequest request{dir, output, kRate, codec, static_cast<std::uint32_t>(colours.size()), {}};
+        request.frame_width = kRawWidth;
+        request.frame_height = kRawHeight;
+        EncoderResult result = encode_frames(request, {});
+        ASSERT_TRUE(result.success) << result.error.value_or("");
+        const json video = streams_of(probe(output), "video").at(0);
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            const std::string rgb =
+                run_output("ffmpeg -v error -i '" + output + "' -vf 'select=eq(n\\," + std::to_string(i) +
+                           "),scale=in_color_matrix=" + video["color_space"].get<std::string>() +
+                           ":in_range=" + video["color_range"].get<std::string>() +
+                           "' -vsync 0 -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+            ASSERT_EQ(rgb.size(), kRawWidth * kRawHeight * 3u) << codec;
+            const std::size_t middle = (kRawHeight / 2 * kRawWidth + kRawWidth / 2) * 3;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(static_cast<unsigned char>(rgb[middle + c]), colours[i][c], 3)
+                    << codec << " frame " << i << " channel " << c;
+            }
+        }
+    }
+}
+
+// An MP3 with stray bytes inside: FFmpeg decodes past them (as the preview
+// plays past them) and says so on its error output; the video is whole.
+TEST_F(RealFFmpeg, ADamagedAudioFileThatFFmpegPlaysThroughDoesNotFailTheRun) {
+    const std::string tone = folder_ / "tone.mp3", damaged = folder_ / "audio_0.mp3";
+    run("ffmpeg -v error -y -f lavfi -i sine=duration=3 -c:a libmp3lame '" + tone + "'");
+    std::string bytes = export_test::read_file(tone);
+    bytes.insert(bytes.size() / 2, std::string(400, '\x5a'));
+    export_test::write_text(damaged, bytes);
+    const std::string output = folder_ / "damaged.mp4";
+    EncoderResult result =
+        encode_frames({frames_dir_, output, kRate, "h264", kFrames, {{damaged, 0, 0, 0, 1, 0, 0}}}, {});
+    ASSERT_TRUE(result.success) << result.error.value_or("");
+    expect_video(probe(output), "h264", kFrames, kRate);
+}
+
 TEST_F(RealFFmpeg, ATruncatedRawFrameFailsTheRunAndLeavesTheTarget) {
     const std::string dir = folder_ / "truncated";
     std::filesystem::create_directory(dir);
@@ -585,10 +644,25 @@ TEST_F(FakeFFmpeg, ExitStatusesAndProgressLines) {
         {progress + "exit 0", false, "FFmpeg encoded 30 of 300 frames", 1},
         {"exit 0", false, "FFmpeg encoded 0 of 300 frames", 0},
         {"printf 'frame=330\\nprogress=end\\n'", false, "FFmpeg encoded 330 of 300 frames", 1},
-        {"printf 'frame=300\\nprogress=end\\n'; echo 'Error writing trailer of x.mp4: No space left on device' >&2", false,
-         "FFmpeg reported an error: Error writing trailer of x.mp4: No space left on device", 1},
+        {"printf 'frame=300\\nprogress=end\\n'; echo 'Error writing trailer of x.mp4: No space left on device' >&2",
+         false, "FFmpeg reported an error: Error writing trailer of x.mp4: No space left on device", 1},
         {progress + "echo 'Error while decoding stream #0:0: Invalid data found when processing input' >&2", false,
-         "FFmpeg encoded 30 of 300 frames: Error while decoding stream #0:0: Invalid data found when processing input", 1},
+         "FFmpeg encoded 30 of 300 frames: Error while decoding stream #0:0: Invalid data found when processing input",
+         1},
+        // An input FFmpeg decoded past (a damaged audio file) leaves the video whole...
+        {"printf '[mp3float @ 0x55d0c0a4b2c0] Header missing\\nError while decoding stream #1:0: Invalid data found "
+         "when processing input\\n' >&2; printf 'frame=300\\nprogress=end\\n'",
+         true, "", 1},
+        // ...where trouble with the output, or a line of no known context, fails the run and keeps its text.
+        {"printf '[mp3float @ 0x55d0] Header missing\\n[mp4 @ 0x55d1] Error muxing a packet\\n' >&2; " + kAllFrames,
+         false, "FFmpeg reported an error: [mp3float @ 0x55d0] Header missing; [mp4 @ 0x55d1] Error muxing a packet",
+         1},
+        {"printf '[libx264 @ 0x55d1] broken\\n' >&2; " + kAllFrames, false,
+         "FFmpeg reported an error: [libx264 @ 0x55d1] broken", 1},
+        {"printf '[AVIOContext @ 0x55d1] Statistics failed\\n' >&2; " + kAllFrames, false,
+         "FFmpeg reported an error: [AVIOContext @ 0x55d1] Statistics failed", 1},
+        {"printf 'av_interleaved_write_frame(): Input/output error\\n' >&2; " + kAllFrames, false,
+         "FFmpeg reported an error: av_interleaved_write_frame(): Input/output error", 1},
         // A line that is not UTF-8 ends the reading; the frames reported before it and the exit status decide.
         {"printf 'frame=300\\nprogress=continue\\n\\377\\nprogress=end\\n'; exit 0", true, "", 1},
     };
@@ -750,6 +824,48 @@ TEST_F(FakeFFmpeg, TheVideoReachesItsPathOnlyWhenFFmpegSucceeds) {
     EXPECT_EQ(export_test::read_file(target), "the new video");
     EXPECT_EQ(result.file_size_bytes, 13u);
     EXPECT_EQ(files_starting(folder_, ".my output.mp4"), std::vector<std::string>{});
+}
+
+// A link at the output path: the video replaces the file the link names (through
+// a chain of links, a relative one, or one naming a file still to be made), and
+// the link stays, as FFmpeg's own writing and the file service would leave it.
+TEST_F(FakeFFmpeg, AnOutputPathThatIsALinkWritesTheFileItNames) {
+    use("for w; do out=$w; done; printf 'the new video' > \"$out\"; " + kAllFrames);
+    const std::string target = folder_ / "my output.mp4";
+    std::filesystem::create_directory(folder_ / "videos");
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it names
+        std::string file;
+        bool existing;
+    };
+    const std::vector<Case> cases = {
+        {{{target, folder_ / "videos/real.mp4"}}, folder_ / "videos/real.mp4", true},
+        {{{target, "videos/relative.mp4"}}, folder_ / "videos/relative.mp4", true},
+        {{{target, folder_ / "videos/hop"}, {folder_ / "videos/hop", "last.mp4"}}, folder_ / "videos/last.mp4", true},
+        {{{target, folder_ / "videos/new.mp4"}}, folder_ / "videos/new.mp4", false},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [link, named] : c.links) std::filesystem::create_symlink(named, link);
+        if (c.existing) export_test::write_text(c.file, "the user's earlier video");
+        EncoderResult result = encode_frames(request(), {});
+        ASSERT_TRUE(result.success) << result.error.value_or("") << " " << c.file;
+        EXPECT_EQ(result.output_path, target);
+        EXPECT_EQ(result.file_size_bytes, 13u);
+        EXPECT_TRUE(std::filesystem::is_symlink(target)) << c.file;
+        EXPECT_EQ(export_test::read_file(c.file), "the new video") << c.file;
+        EXPECT_EQ(files_starting(folder_, ".my output.mp4"), std::vector<std::string>{});
+        for (const auto& entry : std::filesystem::directory_iterator(folder_ / "videos")) {
+            EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
+        }
+        for (const auto& [link, named] : c.links) std::filesystem::remove(link);
+    }
+    // A loop of links names no file: refused before FFmpeg starts.
+    std::filesystem::create_symlink(folder_ / "loop", target);
+    std::filesystem::create_symlink(target, folder_ / "loop");
+    EncoderResult looped = encode_frames(request(), {});
+    EXPECT_FALSE(looped.success);
+    EXPECT_EQ(looped.error, "Failed to create output file: Too many levels of symbolic links (os error 40) at path \"" +
+                                target + "\"");
 }
 
 TEST_F(FakeFFmpeg, TheFormatIsNamedBecauseTheTemporaryNameHasNoExtension) {

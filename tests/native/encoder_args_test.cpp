@@ -45,19 +45,34 @@ Words concat(Words a, const Words& b) {
     return a;
 }
 
+Words join(std::initializer_list<Words> parts) {
+    Words words;
+    for (const Words& part : parts) words = concat(words, part);
+    return words;
+}
+
+// RGB pictures are converted with the matrix the stream is tagged with; YUV frames come converted.
+const Words kFromRgb = {"-vf", "scale=out_color_matrix=bt709:out_range=tv"};
+const Words kBt709 = {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
+
 }  // namespace
 
 TEST_F(UnderDecimalComma, VideoOnlyArgumentsPerCodec) {
     EncodeRequest request{"/tmp/scratch dir", "/home/u/My Video.mp4", 30, "h264", 300, {}};
-    EXPECT_EQ(words_of(request), (Words{"-hide_banner", "-v", "error", "-y", "-f", "png_pipe", "-framerate", "30",
-                                        "-i", "pipe:0", "-c:v", "libx264", "-preset", "medium",
-                                        "-crf", "23", "-pix_fmt", "yuv420p", "-progress", "pipe:1", "-f", "mp4",
-                                        "/home/u/My Video.mp4"}));
+    EXPECT_EQ(words_of(request),
+              join({{"-hide_banner", "-v", "error", "-y", "-f", "png_pipe", "-framerate", "30", "-i", "pipe:0", "-c:v",
+                     "libx264", "-preset", "medium", "-crf", "23", "-pix_fmt", "yuv420p"},
+                    kFromRgb,
+                    kBt709,
+                    {"-progress", "pipe:1", "-f", "mp4", "/home/u/My Video.mp4"}}));
 
     request = {"/tmp/scratch/", "out.webm", 60, "vp9", 10, {track("/does/not/exist.wav")}};
-    EXPECT_EQ(words_of(request), (Words{"-hide_banner", "-v", "error", "-y", "-f", "png_pipe", "-framerate", "60",
-                                        "-i", "pipe:0", "-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0",
-                                        "-pix_fmt", "yuv420p", "-progress", "pipe:1", "-f", "webm", "out.webm"}));
+    EXPECT_EQ(words_of(request),
+              join({{"-hide_banner", "-v", "error", "-y", "-f", "png_pipe", "-framerate", "60", "-i", "pipe:0", "-c:v",
+                     "libvpx-vp9", "-crf", "30", "-b:v", "0", "-pix_fmt", "yuv420p"},
+                    kFromRgb,
+                    kBt709,
+                    {"-progress", "pipe:1", "-f", "webm", "out.webm"}}));
 }
 
 TEST_F(UnderDecimalComma, RawFramesAreReadWithTheirSizeAndPixelFormat) {
@@ -66,10 +81,11 @@ TEST_F(UnderDecimalComma, RawFramesAreReadWithTheirSizeAndPixelFormat) {
     request.frame_height = 1080;
     for (const std::string format : {"rgba", "yuv420p"}) {
         request.pixel_format = format;
-        EXPECT_EQ(words_of(request), (Words{"-hide_banner", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", format,
-                                            "-video_size", "1920x1080", "-framerate", "30", "-i", "pipe:0", "-c:v",
-                                            "libx264", "-preset", "medium", "-crf", "23", "-pix_fmt", "yuv420p",
-                                            "-progress", "pipe:1", "-f", "mp4", "out.mp4"}));
+        Words words = {"-hide_banner", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", format, "-video_size",
+                       "1920x1080", "-framerate", "30", "-i", "pipe:0", "-c:v", "libx264", "-preset", "medium", "-crf",
+                       "23", "-pix_fmt", "yuv420p"};
+        if (format == "rgba") words = concat(words, kFromRgb);
+        EXPECT_EQ(words_of(request), join({words, kBt709, {"-progress", "pipe:1", "-f", "mp4", "out.mp4"}})) << format;
     }
     EXPECT_EQ(frame_input(request).frame_bytes, 1920u * 1080 * 3 / 2);
     request.pixel_format = "rgba";
@@ -101,21 +117,27 @@ TEST_F(UnderDecimalComma, AudioInputsSeeksAndTheMix) {
     EncodeRequest request{"/in", "/out.mp4", 30, "h264", 300,
                           {track(a, 0, 250), track(folder / "gone.wav", 0, 100), track(c, 2000, 0, 0, 0.5)}};
     EXPECT_EQ(words_of(request),
-              concat(head, {"-ss", "0.250", "-i", a, "-i", c, "-c:v", "libx264", "-preset", "medium", "-crf", "23",
-                            "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k", "-filter_complex",
-                            "[1:a]acopy[a0];[2:a]volume=0.50,adelay=delays=2000:all=1[a1];"
-                            "[a0][a1]amix=inputs=2:duration=longest:normalize=0,apad[aout]",
-                            "-map", "0:v", "-map", "[aout]", "-shortest", "-t", "10.000", "-progress", "pipe:1",
-                            "-f", "mp4", "/out.mp4"}));
+              join({head,
+                    {"-ss", "0.250", "-i", a, "-i", c, "-c:v", "libx264", "-preset", "medium", "-crf", "23", "-pix_fmt",
+                     "yuv420p"},
+                    kFromRgb,
+                    kBt709,
+                    {"-c:a", "aac", "-b:a", "192k", "-filter_complex",
+                     "[1:a]acopy[a0];[2:a]volume=0.50,adelay=delays=2000:all=1[a1];"
+                     "[a0][a1]amix=inputs=2:duration=longest:normalize=0,apad[aout]",
+                     "-map", "0:v", "-map", "[aout]", "-shortest", "-t", "10.000", "-progress", "pipe:1", "-f", "mp4",
+                     "/out.mp4"}}));
 
     // One track: its chain, padded with silence to the video's length; VP9 takes Opus.
     request = {"/in", "/out.webm", 24, "vp9", 100, {track(a, 1500.9, 0, 0, 1, 300)}};
     EXPECT_EQ(words_of(request),
-              (Words{"-hide_banner", "-v", "error", "-y", "-f", "png_pipe", "-framerate", "24", "-i", "pipe:0", "-i", a,
-                     "-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a",
-                     "192k", "-filter_complex", "[1:a]afade=t=in:st=0:d=0.300,adelay=delays=1500:all=1[a0];[a0]apad[aout]",
-                     "-map", "0:v", "-map", "[aout]", "-shortest", "-t", "4.167", "-progress", "pipe:1", "-f", "webm",
-                     "/out.webm"}));
+              join({{"-hide_banner", "-v", "error", "-y", "-f", "png_pipe", "-framerate", "24", "-i", "pipe:0", "-i", a,
+                     "-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-pix_fmt", "yuv420p"},
+                    kFromRgb,
+                    kBt709,
+                    {"-c:a", "libopus", "-b:a", "192k", "-filter_complex",
+                     "[1:a]afade=t=in:st=0:d=0.300,adelay=delays=1500:all=1[a0];[a0]apad[aout]", "-map", "0:v", "-map",
+                     "[aout]", "-shortest", "-t", "4.167", "-progress", "pipe:1", "-f", "webm", "/out.webm"}}));
 
     // Zero frames: nothing to cut at, the shortest stream ends the output.
     request = {"/in", "/out.mp4", 30, "h264", 0, {track(a)}};

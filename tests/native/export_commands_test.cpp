@@ -457,6 +457,40 @@ TEST_F(ExportCommands, AWholeExportThroughTheCommandsWithTheRealFFmpeg) {
     EXPECT_FALSE(fs::exists(dir));
 }
 
+// The page holds its frame writing to FFmpeg's pace: it asks how many frames the
+// encoding of its scratch directory has handed to FFmpeg, and hears each one.
+TEST_F(ExportCommands, FramesTakenFollowTheEncodingOfItsScratchDirectory) {
+    TempFolder tmp;
+    ScopedEnv env("TMPDIR", tmp.path().c_str());
+    EXPECT_EQ(run("frames_taken", {{"inputDir", tmp.path().string()}, {"after", 0}}).error,
+              "Failed to read the frames taken: not a scratch directory of this session");
+    const std::string dir = make_scratch();
+    auto& registry = render::commands::TempDirRegistry::instance();
+    // Before its encoding starts nothing is taken.
+    EXPECT_EQ(render::commands::frames_taken(registry, dir, 0, std::chrono::milliseconds(20)).value(), 0);
+
+    constexpr int kFrames = 8;
+    json arguments = encode_args(dir, tmp / "out.mp4");
+    arguments["totalFrames"] = kFrames;
+    arguments["frameWidth"] = 16;
+    arguments["frameHeight"] = 16;
+    arguments["framePixelFormat"] = "yuv420p";
+    auto encoding = export_test::start_call(table_, "encode_frames", arguments, state_);
+    std::vector<int> heard;
+    for (int number = 1; number <= kFrames; ++number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%04d.yuv", number);
+        ASSERT_TRUE(run("write_frame", {{"path", dir + name}, {"data", std::vector<std::uint8_t>(384, 16 * number)}}).ok);
+        // Answered as soon as FFmpeg has this frame too.
+        heard.push_back(render::commands::frames_taken(registry, dir, number - 1, std::chrono::seconds(20)).value());
+    }
+    EXPECT_EQ(heard, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    Answer done = encoding.get();
+    ASSERT_TRUE(done.ok) << done.error;
+    EXPECT_EQ(done.value["success"], true) << done.value.dump();
+    EXPECT_TRUE(run("cleanup_temp_dir", {{"path", dir}}).ok);
+}
+
 TEST_F(ExportCommands, CheckFFmpegAnswersTheStatusRecord) {
     Answer answer = run("check_ffmpeg");
     ASSERT_TRUE(answer.ok);

@@ -67,6 +67,15 @@ export async function repeatFrame(path: string, sameAs: string): Promise<void> {
   await invoke('write_frame', { path, sameAs })
 }
 
+/**
+ * How many frames of the scratch directory its encoding has handed to FFmpeg:
+ * answered as soon as that is more than `after`, else after about a second (0
+ * before the encoding starts).
+ */
+export function framesTaken(inputDir: string, after: number): Promise<number> {
+  return invoke<number>('frames_taken', { inputDir, after })
+}
+
 /** The size and pixel format of raw frames; without them FFmpeg takes the frames as PNG pictures. */
 export interface RawFrameSize {
   width: number

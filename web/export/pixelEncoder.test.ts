@@ -14,7 +14,7 @@ const xxh32 = require('lz4js/xxh32.js') as Xxh32
 
 describe('YUV 4:2:0 frames', () => {
   // Chroma is the mean of each 2 × 2 block, as FFmpeg's area scaling takes it.
-  it('match what FFmpeg makes of the same RGBA pixels, within a step of rounding', () => {
+  it('match what FFmpeg makes of the same RGBA pixels with the BT.709 matrix, within a step of rounding', () => {
     const width = 16
     const height = 8
     const rgba = new Uint8Array(width * height * 4)
@@ -26,11 +26,36 @@ describe('YUV 4:2:0 frames', () => {
     rgbaToYuv420(rgba, width, height, ours)
     const theirs = execFileSync('ffmpeg', [
       '-v', 'error', '-f', 'rawvideo', '-pix_fmt', 'rgba', '-video_size', `${width}x${height}`, '-i', '-',
-      '-sws_flags', 'area', '-f', 'rawvideo', '-pix_fmt', 'yuv420p', '-',
+      '-vf', 'scale=out_color_matrix=bt709:out_range=tv:flags=area', '-f', 'rawvideo', '-pix_fmt', 'yuv420p', '-',
     ], { input: rgba })
     expect(theirs.length).toBe(ours.length)
     const worst = Math.max(...Array.from(ours, (value, i) => Math.abs(value - theirs[i])))
     expect(worst).toBeLessThanOrEqual(2)
+  })
+
+  // What a player that reads the video's tags (or assumes HD conventions) shows.
+  it.each([
+    ['a flat colour', [51, 102, 153]],
+    ['saturated red', [255, 0, 0]],
+    ['saturated green', [0, 255, 0]],
+    ['saturated blue', [0, 0, 255]],
+    ['a dark tone', [20, 12, 28]],
+    ['white', [255, 255, 255]],
+  ])('decode by BT.709 to %s within 3 levels', (_, colour) => {
+    const width = 4
+    const height = 2
+    const rgba = new Uint8Array(width * height * 4)
+    for (let i = 0; i < width * height; i++) rgba.set([...colour, 255], i * 4)
+    const yuv = new Uint8Array(rawFrameBytes(width, height, 'yuv420p'))
+    rgbaToYuv420(rgba, width, height, yuv)
+    const rgb = execFileSync('ffmpeg', [
+      '-v', 'error', '-f', 'rawvideo', '-pix_fmt', 'yuv420p', '-video_size', `${width}x${height}`, '-i', '-',
+      '-vf', 'scale=in_color_matrix=bt709:in_range=tv', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-',
+    ], { input: yuv })
+    for (let i = 0; i < width * height; i++) {
+      const worst = Math.max(...colour.map((value, c) => Math.abs(rgb[i * 3 + c] - value)))
+      expect(worst, `pixel ${i}: ${Array.from(rgb.subarray(i * 3, i * 3 + 3))}`).toBeLessThanOrEqual(3)
+    }
   })
 
   it('need an even size; an odd one goes as RGBA', () => {
@@ -70,8 +95,9 @@ describe('packing a frame', () => {
 
   // The native tests unpack this file with the system's LZ4: what the workers make must stay what it reads.
   it('makes the frame the native tests unpack', () => {
+    const pixels = readFileSync(join(repoRoot, 'tests/fixtures/packed-frame-64x48.yuv'))
     const fixture = readFileSync(join(repoRoot, 'tests/fixtures/packed-frame-64x48.yuv.lz4'))
-    expect(Buffer.compare(Buffer.from(pack(flatFrame(64, 48))), fixture)).toBe(0)
+    expect(Buffer.compare(Buffer.from(pack(new Uint8Array(pixels))), fixture)).toBe(0)
   })
 
   it.each([

@@ -43,9 +43,12 @@ export function rawFormatFor(width: number, height: number): RawPixelFormat {
 }
 
 /**
- * RGBA to YUV 4:2:0 with the coefficients of FFmpeg's own conversion (BT.601,
- * limited range), chroma from the mean of each 2 × 2 block. Runs in the
- * workers (its source is handed to them, so it uses nothing outside itself).
+ * RGBA to YUV 4:2:0 with the BT.709 matrix in limited range, which the video
+ * is tagged with: players assume it for HD video when a file names none, and
+ * read it from the tags otherwise. Chroma is the mean of each 2 × 2 block.
+ * Coefficients in 16-bit fixed point (the chroma ones applied to the sum of a
+ * block's four pixels). Runs in the workers (its source is handed to them, so
+ * it uses nothing outside itself).
  */
 export function rgbaToYuv420(rgba: Uint8Array | Uint8ClampedArray, width: number, height: number, out: Uint8Array): void {
   const chromaWidth = width >> 1
@@ -55,7 +58,7 @@ export function rgbaToYuv420(rgba: Uint8Array | Uint8ClampedArray, width: number
     let o = y * width * 4
     const row = y * width
     for (let x = 0; x < width; x++, o += 4) {
-      out[row + x] = ((66 * rgba[o] + 129 * rgba[o + 1] + 25 * rgba[o + 2] + 128) >> 8) + 16
+      out[row + x] = ((11966 * rgba[o] + 40254 * rgba[o + 1] + 4064 * rgba[o + 2] + 32768) >> 16) + 16
     }
   }
   const stride = width * 4
@@ -66,8 +69,8 @@ export function rgbaToYuv420(rgba: Uint8Array | Uint8ClampedArray, width: number
       const r = rgba[o] + rgba[o + 4] + rgba[o + stride] + rgba[o + stride + 4]
       const g = rgba[o + 1] + rgba[o + 5] + rgba[o + stride + 1] + rgba[o + stride + 5]
       const b = rgba[o + 2] + rgba[o + 6] + rgba[o + stride + 2] + rgba[o + stride + 6]
-      out[uStart + c + x] = ((-38 * r - 74 * g + 112 * b + 512) >> 10) + 128
-      out[vStart + c + x] = ((112 * r - 94 * g - 18 * b + 512) >> 10) + 128
+      out[uStart + c + x] = ((-6596 * r - 22188 * g + 28784 * b + 131072) >> 18) + 128
+      out[vStart + c + x] = ((28784 * r - 26145 * g - 2639 * b + 131072) >> 18) + 128
     }
   }
 }

@@ -126,6 +126,34 @@ describe('RenderQueue', () => {
     expect(sink.discard).toHaveBeenCalledOnce()
   })
 
+  it('holds frames until the sink lets them in, outside the write deadline, and stops waiting on a cancel', async () => {
+    const { queue } = setup([], { writeTimeoutMs: 50 })
+    const letIn: (() => void)[] = []
+    const order: string[] = []
+    const sink: FrameSink = {
+      ready: (index) => new Promise((resolve) => letIn.push(() => resolve(void order.push(`ready ${index}`)))),
+      write: async (index) => void order.push(`write ${index}`),
+      discard: vi.fn(async () => {}),
+    }
+    const job = queue.addJob(documentWith([timed('a', 300)]), settings, new Map(), { frameSink: sink })
+    // Held far longer than a write may take: the job neither fails nor draws on.
+    await new Promise((resolve) => setTimeout(resolve, 150))
+    expect(queue.getJob(job.id)?.status).toBe('rendering')
+    expect(order).toEqual([])
+    while (queue.getJob(job.id)?.status === 'rendering') {
+      letIn.shift()?.()
+      await settle()
+    }
+    expect(queue.getJob(job.id)?.status).toBe('encoding')
+    expect(order.filter((step) => step.endsWith(' 0'))).toEqual(['ready 0', 'write 0'])
+    expect(order.filter((step) => step.startsWith('write'))).toHaveLength(3)
+
+    const held = queue.addJob(documentWith([timed('b', 300)]), settings, new Map(), { frameSink: { ...sink, ready: () => new Promise(() => {}) } })
+    await until(() => queue.getJob(held.id)?.status === 'rendering')
+    expect(queue.cancelJob(held.id)).toBe(true)
+    await until(() => (sink.discard as ReturnType<typeof vi.fn>).mock.calls.length === 1)
+  })
+
   const never = () => new Promise<void>(() => {})
   it.each([
     ['a frame that is never encoded', 'Frame 1 was not encoded within 0.2 s', async () => {}, true],

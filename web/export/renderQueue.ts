@@ -27,6 +27,12 @@ export type EncodedFrame = Blob | RawFrame
 
 /** Where a job's frames go as they are rendered (the video exporter's frame directory). */
 export interface FrameSink {
+  /**
+   * Resolves once frame `index` may be stored: a sink that feeds a slower
+   * consumer holds the frames to its pace. Waits without a deadline (the sink
+   * ends it when it stops), so it is not part of the write's.
+   */
+  ready?(index: number, frame: EncodedFrame): Promise<void>
   /** Takes frame `index` (0-based); resolves once it is stored. */
   write(index: number, frame: EncodedFrame): Promise<void>
   /** Rendering stopped for good (failure or cancel): drop what was stored. */
@@ -299,10 +305,15 @@ export class RenderQueue {
       await this.drawFrames(jobId, plan, renderer, halt.signal, inFlight, limit, (index, encoded) =>
         // A halt ends these waits at once; the frame's own answer may come later and is dropped.
         withDeadline(encoded, encodeMs, `Frame ${index + 1} was not encoded ${within(encodeMs)}`, halt.signal)
-          .then((frame) => {
+          .then(async (frame) => {
             if (halt.signal.aborted) return
-            if (sink) return withDeadline(sink.write(index, frame), writeMs, `Frame ${index + 1} was not written ${within(writeMs)}`, halt.signal)
-            blobs[index] = frame
+            if (!sink) {
+              blobs[index] = frame
+              return
+            }
+            if (sink.ready) await untilAborted(sink.ready(index, frame), halt.signal)
+            if (halt.signal.aborted) return
+            return withDeadline(sink.write(index, frame), writeMs, `Frame ${index + 1} was not written ${within(writeMs)}`, halt.signal)
           })
           .catch((error) => {
             failure ??= { error }

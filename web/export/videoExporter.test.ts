@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { installFakeHost, type FakeHost } from '../host/fakeHost'
 import type { InvokeArgs, InvokeOptions } from '../host'
 import { audioExtension, FrameDirectory, MAX_WRITES_IN_FLIGHT, VideoExporter, type ExportAudioSource } from './videoExporter'
+import type { RawFrame } from './pixelEncoder'
 
 let host: FakeHost
 let files: Map<string, Uint8Array>
@@ -306,5 +307,94 @@ describe('FrameDirectory', () => {
     await expect(directory.write(1, { width: 1, height: 2, format: 'rgba', pixels: new Uint8Array(8) })).rejects.toThrow(
       'Frame 2 is not of the kind and size of the first frame',
     )
+  })
+
+  it('removes its folder only once the writes on their way have ended', async () => {
+    let finishWrite!: () => void
+    host.handle('write_frame', () => new Promise((resolve) => (finishWrite = () => resolve(null))))
+    const directory = new FrameDirectory()
+    const write = directory.write(0, new Blob(['x']))
+    await vi.waitFor(() => expect(calls('write_frame')).toHaveLength(1))
+    const discarded = directory.discard('Export cancelled')
+    await new Promise((resolve) => setTimeout(resolve, 20))
+    // A folder removed under a write in flight would be made again by it, or the write would fail half-way.
+    expect(removed).toEqual([])
+    finishWrite()
+    await write
+    await discarded
+    expect(removed).toEqual(['/tmp/.tmpdir0'])
+  })
+})
+
+describe('FrameDirectory keeps to FFmpeg’s pace', () => {
+  /** The native side's count of frames taken, which the test moves on; questions are answered at once when it is ahead. */
+  let taken: number
+  let asked: number[]
+  let moved: (() => void)[]
+  beforeEach(() => {
+    taken = 0
+    asked = []
+    moved = []
+    host.handle('frames_taken', (args) => {
+      const { after } = args as { after: number }
+      asked.push(after)
+      if (taken > after) return taken
+      return new Promise((resolve) => moved.push(() => resolve(taken)))
+    })
+  })
+  const take = (count: number) => {
+    taken = count
+    for (const answer of moved.splice(0)) answer()
+  }
+  const raw = (level: number, bytes = 10): RawFrame => ({ width: bytes / 10, height: 10, format: 'yuv420p', pixels: new Uint8Array(bytes).fill(level) })
+  /** Which of the promises have settled, after the page had time to act. */
+  async function settled(promises: Promise<unknown>[]): Promise<boolean[]> {
+    const done = promises.map(() => false)
+    promises.forEach((promise, i) => void promise.then(() => (done[i] = true), () => (done[i] = true)))
+    await new Promise((resolve) => setTimeout(resolve, 20))
+    return done
+  }
+
+  it('lets frames in only within its bytes ahead of those FFmpeg has taken, asking one question at a time', async () => {
+    const directory = new FrameDirectory(30)
+    const frames = Array.from({ length: 6 }, (_, i) => raw(i))
+    const ready = frames.map((frame, i) => directory.ready(i, frame))
+    expect(await settled(ready)).toEqual([true, true, true, false, false, false])
+    // However many frames wait, one question is on its way.
+    expect(asked).toEqual([0])
+    take(1)
+    expect(await settled(ready)).toEqual([true, true, true, true, false, false])
+    expect(asked).toEqual([0, 1])
+    take(3)
+    expect(await settled(ready)).toEqual([true, true, true, true, true, true])
+    await Promise.all(ready)
+  })
+
+  it('always lets in the next frame FFmpeg needs, however large, and a still frame costs nothing', async () => {
+    const directory = new FrameDirectory(30)
+    await directory.ready(0, raw(0, 100))
+    // The budget is spent on the frame FFmpeg needs next; the one after it waits.
+    const second = directory.ready(1, raw(1))
+    expect(await settled([second])).toEqual([false])
+    take(1)
+    await second
+    const still = raw(2)
+    await directory.ready(2, still)
+    await directory.write(2, still)
+    await directory.ready(3, raw(3))
+    // Frame 4 repeats frame 3 (the same pixels handed again): its file is a second name.
+    const repeated = raw(4)
+    await directory.write(3, repeated)
+    expect(await settled([directory.ready(4, repeated)])).toEqual([true])
+  })
+
+  it('ends a waiting frame with the reason when the folder goes', async () => {
+    const directory = new FrameDirectory(10)
+    await directory.ready(0, raw(0))
+    const waiting = directory.ready(1, raw(1))
+    await vi.waitFor(() => expect(asked).toHaveLength(1))
+    await directory.discard('FFmpeg exited with status: exit status: 1')
+    take(0)
+    await expect(waiting).rejects.toThrow('FFmpeg exited with status: exit status: 1')
   })
 })

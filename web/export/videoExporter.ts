@@ -10,6 +10,7 @@ import {
   cleanupTempDir,
   createTempDir,
   encodeFrames,
+  framesTaken,
   onEncoderProgress,
   repeatFrame,
   writeFrame,
@@ -62,6 +63,14 @@ export const MAX_WRITES_IN_FLIGHT = 3
 
 export const EXPORT_CANCELLED = 'Export cancelled'
 
+/**
+ * The bytes of frames a directory holds ahead of those FFmpeg has taken. FFmpeg
+ * may encode far slower than the page draws (VP9 at 1080p): without a bound the
+ * scratch folder, memory where the temporary folder is a tmpfs, would grow with
+ * the video's length.
+ */
+export const FRAMES_AHEAD_BYTES = 128 * 1024 * 1024
+
 /** How a directory's frames are stored, told by the first frame written. */
 export interface FrameFormat {
   extension: 'png' | 'rgba' | 'yuv'
@@ -74,6 +83,11 @@ export const PACKED_SUFFIX = '.lz4'
 
 export function frameFileName(frameNumber: number, extension: FrameFormat['extension'] = 'png'): string {
   return `frame_${String(frameNumber).padStart(4, '0')}.${extension}`
+}
+
+/** The bytes a frame takes in the scratch folder: a packed frame's packed bytes. */
+function bytesOf(frame: EncodedFrame): number {
+  return frame instanceof Blob ? frame.size : (frame.packed ?? frame.pixels).byteLength
 }
 
 function formatOf(frame: EncodedFrame): FrameFormat {
@@ -108,7 +122,9 @@ function messageOf(error: unknown): string {
 /**
  * An export's scratch directory, made on first use. Takes frames as they come,
  * with at most MAX_WRITES_IN_FLIGHT writes waiting on the native side; a frame
- * that repeats the one before it becomes a second name of that file.
+ * that repeats the one before it becomes a second name of that file. A frame
+ * is let in (`ready`) only while the frames FFmpeg has not taken yet stay
+ * within `aheadBytes`; the next frame FFmpeg needs is always let in.
  */
 export class FrameDirectory implements FrameSink {
   private dir: Promise<string> | null = null
@@ -126,8 +142,14 @@ export class FrameDirectory implements FrameSink {
   private readonly formatKnown: Promise<FrameFormat>
   private tellFormat!: (format: FrameFormat) => void
   private refuseFormat!: (error: Error) => void
+  /** Frames FFmpeg has taken, as last heard from the native side. */
+  private taken = 0
+  /** Frames let in that FFmpeg has not taken yet, by index, and their bytes. */
+  private readonly ahead = new Map<number, number>()
+  private aheadTotal = 0
+  private asking: Promise<void> | null = null
 
-  constructor() {
+  constructor(private readonly aheadBytes = FRAMES_AHEAD_BYTES) {
     this.formatKnown = new Promise<FrameFormat>((resolve, reject) => {
       this.tellFormat = resolve
       this.refuseFormat = reject
@@ -150,6 +172,43 @@ export class FrameDirectory implements FrameSink {
   /** How the frames are stored, once the first one has come. */
   frameFormat(): Promise<FrameFormat> {
     return this.formatKnown
+  }
+
+  /**
+   * Resolves once frame `index` may be written without running more than
+   * `aheadBytes` ahead of FFmpeg. It has no deadline of its own: FFmpeg's pace
+   * is the encoding's to keep, and a failed or cancelled export removes the
+   * directory, which ends the wait with the reason.
+   */
+  async ready(index: number, frame: EncodedFrame): Promise<void> {
+    const bytes = this.recent.get(index - 1)?.frame === frame ? 0 : bytesOf(frame)
+    while (index > this.taken && this.aheadTotal + bytes > this.aheadBytes) {
+      if (this.removed) throw new Error(this.stopReason)
+      await this.askTaken()
+    }
+    if (this.removed) throw new Error(this.stopReason)
+    this.ahead.set(index, bytes)
+    this.aheadTotal += bytes
+  }
+
+  /** Learns how many frames FFmpeg has taken; one question at a time, however many frames wait. */
+  private askTaken(): Promise<void> {
+    this.asking ??= (async () => {
+      try {
+        const taken = await framesTaken(await this.path(), this.taken)
+        if (taken <= this.taken) return
+        this.taken = taken
+        for (const [index, bytes] of this.ahead) {
+          if (index < taken) {
+            this.ahead.delete(index)
+            this.aheadTotal -= bytes
+          }
+        }
+      } finally {
+        this.asking = null
+      }
+    })()
+    return this.asking
   }
 
   async write(index: number, frame: EncodedFrame): Promise<void> {

@@ -3,6 +3,7 @@
 #include "config/user_dirs.h"
 #include "core/runtime.h"
 #include "render/encoder/ffmpeg.h"
+#include "render/encoder/frame_feed.h"
 #include "render/encoder/scratch.h"
 #include "render/encoder/text.h"
 
@@ -91,6 +92,14 @@ CommandResult cleanup_temp_dir(TempDirRegistry& registry, const std::string& pat
     }
     registry.remove(path);
     return CommandResult::success();
+}
+
+CommandResult frames_taken(TempDirRegistry& registry, const std::string& dir, std::uint32_t after,
+                           std::chrono::milliseconds limit) {
+    if (!registry.contains(dir)) {
+        return CommandResult::failure("Failed to read the frames taken: not a scratch directory of this session");
+    }
+    return CommandResult::success(encoder::FramesTaken::instance().wait_beyond(dir, after, limit));
 }
 
 CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::EncodeRequest& request,
@@ -258,6 +267,11 @@ void register_export_commands(CommandTable& table) {
     table.add("cleanup_temp_dir", CommandMode::Blocking, [](const json& a, ManagedState&) {
         std::string path = args::read_string(a, "cleanup_temp_dir", "path");
         return commands::cleanup_temp_dir(commands::TempDirRegistry::instance(), path);
+    });
+    table.add("frames_taken", CommandMode::Blocking, [](const json& a, ManagedState&) {
+        std::string dir = args::read_string(a, "frames_taken", "inputDir");
+        std::uint32_t after = args::read_u32(a, "frames_taken", "after");
+        return commands::frames_taken(commands::TempDirRegistry::instance(), dir, after);
     });
     table.add("get_default_output_path", CommandMode::Sync, [](const json& a, ManagedState&) {
         std::string document_name = args::read_string(a, "get_default_output_path", "documentName");

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,13 @@ CommandResult create_temp_dir(TempDirRegistry& registry);
 CommandResult write_frame(TempDirRegistry& registry, const std::string& path, const std::vector<std::uint8_t>& data,
                           const std::optional<std::string>& same_as = std::nullopt);
 CommandResult cleanup_temp_dir(TempDirRegistry& registry, const std::string& path);
+// How many frames of the scratch directory `dir` its encoding has handed to
+// FFmpeg: answered as soon as that is more than `after`, else after at most
+// `limit` (0 before the encoding starts). The page writes frames only a bounded
+// amount ahead of this count.
+inline constexpr std::chrono::milliseconds kFramesTakenWait{1000};
+CommandResult frames_taken(TempDirRegistry& registry, const std::string& dir, std::uint32_t after,
+                           std::chrono::milliseconds limit = kFramesTakenWait);
 // Fails only when another encoding holds the encoder; a failed run is an answer.
 CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::EncodeRequest& request,
                             const std::string& job_id);

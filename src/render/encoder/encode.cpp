@@ -57,14 +57,14 @@ public:
     ~ErrorOutput() {
         if (thread_.joinable()) thread_.join();
     }
-    // Waits for the end of the output (the program has exited) and answers its lines.
-    std::string lines() {
+    // Waits for the end of the output (the program has exited) and answers what was kept of it.
+    std::string text() {
         if (thread_.joinable()) thread_.join();
-        if (!cut_) return error_lines(head_ + tail_);
+        if (!cut_) return head_ + tail_;
         // Only whole lines: the kept head ends, and the tail starts, inside one.
         std::string head = head_.substr(0, head_.find_last_of("\r\n") + 1);
         std::string tail = tail_.substr(std::min(tail_.size(), tail_.find_first_of("\r\n")));
-        return error_lines(head + tail);
+        return head + "\n" + tail;
     }
 
 private:
@@ -152,6 +152,24 @@ private:
     bool committed_ = false;
 };
 
+// The file that `path` names: a link is followed (to the end of a chain of them)
+// as FFmpeg's own writing and the file service's would follow it, so that the
+// video replaces the file the link points to and the link stays.
+Result<std::string> link_target(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::string named(4096, '\0');
+        const ssize_t length = ::readlink(current.c_str(), named.data(), named.size());
+        if (length < 0) return Failure{os_error_text(errno)};
+        named.resize(static_cast<std::size_t>(length));
+        const auto slash = current.rfind('/');
+        current = named.front() == '/' || slash == std::string::npos ? named : current.substr(0, slash + 1) + named;
+    }
+    return Failure{os_error_text(ELOOP)};
+}
+
 // The file's length from its container (ffprobe, found as FFmpeg is), or nullopt.
 std::optional<double> probe_duration_ms(const std::string& file) {
     const std::string program = find_ffprobe_path();
@@ -208,6 +226,35 @@ std::string error_lines(std::string_view output) {
     std::string joined;
     for (const auto& line : lines) joined += (joined.empty() ? "" : "; ") + line;
     return joined;
+}
+
+bool about_input(std::string_view line, const std::string& codec) {
+    line = line.substr(std::min(line.size(), line.find_first_not_of(" \t")));
+    if (starts_with(line, "Error while decoding stream #")) return true;
+    // "[mp3float @ 0x55d0c0a4b2c0] Header missing": the context that wrote the line.
+    const auto at = line.find(" @ 0x");
+    if (line.empty() || line.front() != '[' || at == std::string_view::npos || line.find(']') < at) return false;
+    const std::string_view context = line.substr(1, at - 1);
+    // The output's side: its muxer, its encoders, the file it is written to, the filters.
+    const std::vector<std::string_view> output_side =
+        codec == "vp9" ? std::vector<std::string_view>{"webm", "matroska", "libvpx-vp9", "libopus"}
+                       : std::vector<std::string_view>{"mp4", "mov", "libx264", "aac"};
+    if (std::find(output_side.begin(), output_side.end(), context) != output_side.end()) return false;
+    for (std::string_view side : {"AVIOContext", "Parsed_", "graph", "auto_", "out_", "in_"}) {
+        if (starts_with(context, side)) return false;
+    }
+    return true;
+}
+
+bool reports_output_error(std::string_view output, const std::string& codec) {
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = std::min(output.size(), output.find_first_of("\r\n", start));
+        std::string line = trim_unicode_whitespace(utf8_lossy(output.substr(start, end - start)));
+        if (!line.empty() && !about_input(line, codec)) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 FadeLengths fit_fades(double fade_in_ms, double fade_out_ms, double clip_ms) {
@@ -318,6 +365,15 @@ Result<std::vector<std::string>> ffmpeg_arguments(const EncodeRequest& request, 
     } else {
         return Failure{"Unsupported codec: " + request.codec};
     }
+    // Players take HD video for BT.709 when the file names nothing, and follow its
+    // tags when it does: the pictures are converted with that matrix (YUV frames by
+    // the page, RGB ones here) and the stream says so, in the H.264 bitstream and
+    // in the VP9 bitstream and WebM container alike.
+    if (frame_input(request).extension != "yuv") {
+        words.insert(words.end(), {"-vf", "scale=out_color_matrix=bt709:out_range=tv"});
+    }
+    words.insert(words.end(),
+                 {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
 
     if (!usable.empty()) {
         // WebM carries Opus or Vorbis only.
@@ -383,7 +439,12 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
     if (request.pixel_format != "rgba" && request.pixel_format != "yuv420p") {
         return EncoderResult::failure("Unsupported frame pixel format: " + request.pixel_format);
     }
-    auto output = PartialOutput::create(request.output_path);
+    auto target = link_target(request.output_path);
+    if (!target.ok()) {
+        return EncoderResult::failure("Failed to create output file: " + target.error() + " at path \"" +
+                                      request.output_path + "\"");
+    }
+    auto output = PartialOutput::create(target.value());
     if (!output.ok()) return EncoderResult::failure(output.error());
     auto arguments = ffmpeg_arguments(request, output.value()->path(), probe_duration_ms);
     if (!arguments.ok()) return EncoderResult::failure(arguments.error());
@@ -426,7 +487,8 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
     }
     const ExitStatus status = waited.value();
     // The exit status alone does not tell the user why; FFmpeg's error lines do.
-    const std::string reason = errors.lines();
+    const std::string error_output = errors.text();
+    const std::string reason = error_lines(error_output);
     const std::string because = reason.empty() ? "" : ": " + reason;
     if (!status.success()) return EncoderResult::failure("FFmpeg exited with status: " + status.describe() + because, elapsed);
     // Status 0 is no proof of a whole file: FFmpeg exits with it when the disk
@@ -438,7 +500,11 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
                                           std::to_string(request.total_frames) + " frames" + because,
                                       elapsed);
     }
-    if (!reason.empty()) return EncoderResult::failure("FFmpeg reported an error" + because, elapsed);
+    // An input FFmpeg decoded past (a damaged audio file, which the preview plays
+    // too) leaves the video whole; trouble with the output does not.
+    if (reports_output_error(error_output, request.codec)) {
+        return EncoderResult::failure("FFmpeg reported an error" + because, elapsed);
+    }
     if (auto placed = output.value()->commit(); !placed.ok()) return EncoderResult::failure(placed.error(), elapsed);
 
     EncoderResult result;

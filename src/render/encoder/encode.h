@@ -96,10 +96,19 @@ inline constexpr std::size_t kMaxErrorLine = 300;
 inline constexpr std::size_t kMaxErrorLines = 8;
 std::string error_lines(std::string_view output);
 
+// Whether an error line of FFmpeg's tells of an input it read past (a damaged
+// audio file it decodes with a gap, as the preview plays it) rather than of the
+// output of a run with that codec: writing, muxing, encoding, the trailer, the
+// filters. Lines of no known context count as the output's.
+bool about_input(std::string_view line, const std::string& codec);
+// Whether FFmpeg's error output has a line that is not about an input.
+bool reports_output_error(std::string_view output, const std::string& codec);
+
 // Runs FFmpeg for the request. Every failure is a result with success false.
-// The video is written to a temporary file beside the output path and moved
-// there only when the file is whole: FFmpeg exited with status 0, wrote no
-// error line, and encoded exactly the frames asked for.
+// The video is written to a temporary file beside the file the output path
+// names (a link there is followed, and stays a link) and moved there only when
+// the file is whole: FFmpeg exited with status 0, wrote no
+// error line about the output, and encoded exactly the frames asked for.
 EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback& on_progress,
                             const CancelCheck& cancelled = {});
 

@@ -72,6 +72,34 @@ FrameArrivals::Wait FrameArrivals::wait_for_any(const std::vector<std::string>& 
     }
 }
 
+FramesTaken& FramesTaken::instance() {
+    static FramesTaken taken;
+    return taken;
+}
+
+void FramesTaken::set(const std::string& dir, std::uint32_t count) {
+    {
+        std::lock_guard lock(mutex_);
+        taken_[dir] = count;
+    }
+    changed_.notify_all();
+}
+
+void FramesTaken::forget(const std::string& dir) {
+    std::lock_guard lock(mutex_);
+    taken_.erase(dir);
+}
+
+std::uint32_t FramesTaken::wait_beyond(const std::string& dir, std::uint32_t after, std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    auto count = [&] {
+        auto found = taken_.find(dir);
+        return found == taken_.end() ? 0u : found->second;
+    };
+    changed_.wait_for(lock, limit, [&] { return count() > after; });
+    return count();
+}
+
 std::string frame_file(const std::string& dir, std::uint32_t number, const std::string& extension) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%04u.", number);
@@ -100,6 +128,7 @@ void FrameFeeder::finish() {
     finishing_ = true;
     if (thread_.joinable()) thread_.join();
     close_input();
+    FramesTaken::instance().forget(dir_);
 }
 
 bool FrameFeeder::failed() const { return failed_.load(); }
@@ -248,6 +277,7 @@ void FrameFeeder::run() {
         const std::string& path = names[which];
         std::uint64_t size = 0;
         if (feed(number, path, which == 1, size) != Fed::Whole) break;
+        FramesTaken::instance().set(dir_, number);
         kept.emplace_back(path, size);
         kept_bytes += size;
         // The newest stays: the next frame may be written as a second name of it.

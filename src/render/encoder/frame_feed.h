@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,6 +41,27 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
+};
+
+// How many frames of each scratch directory the running encoding has handed to
+// FFmpeg. The page reads it to hold its writing to FFmpeg's pace: it writes only
+// a bounded amount ahead of what FFmpeg has taken, so that the scratch folder
+// stays small whatever the video's length and codec.
+class FramesTaken {
+public:
+    static FramesTaken& instance();
+
+    void set(const std::string& dir, std::uint32_t count);
+    // The encoding of `dir` has ended.
+    void forget(const std::string& dir);
+    // The count for `dir` as soon as it is more than `after`, or as it is once
+    // `limit` has passed (0 while no encoding feeds from `dir`).
+    std::uint32_t wait_beyond(const std::string& dir, std::uint32_t after, std::chrono::milliseconds limit);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::string, std::uint32_t> taken_;
 };
 
 // How the frames of a run are stored: PNG pictures of any size, or raw pixels,
