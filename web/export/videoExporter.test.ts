@@ -370,6 +370,16 @@ describe('FrameDirectory keeps to FFmpeg’s pace', () => {
     await Promise.all(ready)
   })
 
+  it('counts a packed frame by its packed bytes, which are what the scratch folder holds', async () => {
+    const directory = new FrameDirectory(30)
+    // 100 bytes of pixels each, 8 of them packed: all six fit in 30 bytes ahead but one.
+    const frames = Array.from({ length: 6 }, (_, i) => ({ ...raw(i, 100), packed: new Uint8Array(8).fill(i) }))
+    const ready = frames.map((frame, i) => directory.ready(i, frame))
+    expect(await settled(ready)).toEqual([true, true, true, false, false, false])
+    take(3)
+    expect(await settled(ready)).toEqual([true, true, true, true, true, true])
+  })
+
   it('always lets in the next frame FFmpeg needs, however large, and a still frame costs nothing', async () => {
     const directory = new FrameDirectory(30)
     await directory.ready(0, raw(0, 100))
