@@ -96,11 +96,11 @@ function peakKiB(pid: number): number {
   return Number(/VmHWM:\s+(\d+)/.exec(status)?.[1] ?? 0)
 }
 
-/** Bytes on disk under `dir` now (files may go while they are counted). */
-function bytesUnder(dir: string): number {
+/** Bytes on disk in the export scratch folders (".tmp" and six letters or digits) under `dir` now (files may go while they are counted). */
+function scratchBytes(dir: string): number {
   let total = 0
   for (const entry of readdirSync(dir, { withFileTypes: true, recursive: true })) {
-    if (!entry.isFile()) continue
+    if (!entry.isFile() || !/\/\.tmp[A-Za-z0-9]{6}$/.test(entry.parentPath)) continue
     try {
       total += statSync(join(entry.parentPath, entry.name)).blocks * 512
     } catch {
@@ -119,20 +119,21 @@ function encodeAlone(inputWords: string[], output: string): number {
 
 async function exportOnce(seconds: number, kind: Kind) {
   const profile = await newProfile()
-  const file = join(profile.root, 'bench.vln')
-  project(file, seconds, kind)
-  // The export's scratch folder goes in here, where it is measured.
+  // The export's scratch folders go in here, where they are measured; the app's
+  // file scope grants its temporary folder, so the project and video go there too.
   const scratch = join(profile.root, 'tmp')
   mkdirSync(scratch)
   profile.env.TMPDIR = scratch
+  const file = join(scratch, 'bench.vln')
+  project(file, seconds, kind)
   const app = await AppSession.launch(profile, { args: [file] })
   let scratchPeak = 0
-  const watch = setInterval(() => (scratchPeak = Math.max(scratchPeak, bytesUnder(scratch))), 100)
+  const watch = setInterval(() => (scratchPeak = Math.max(scratchPeak, scratchBytes(scratch))), 100)
   try {
     await app.waitForShell()
     const pagePid = childrenOf(app.appPid).find((child) => child.name.startsWith('WebKitWebProces'))?.pid ?? 0
     await app.waitForText('[data-testid=status-line]', 'Opened bench')
-    const target = join(profile.root, 'bench.mp4')
+    const target = join(scratch, 'bench.mp4')
     const started = Date.now()
     await app.execute(`[...document.querySelectorAll('button')].find((el) => el.textContent.trim().endsWith('Export')).click(); return null`)
     await waitUntil(() => app.execute<boolean>('return document.querySelector(".export-dialog") !== null').then((open) => open || undefined), 'the dialog')

@@ -187,6 +187,48 @@ describe('export in the desktop app', () => {
     copyFileSync(target, join(outDir, 'export-check.mp4'))
   })
 
+  it('exports H.264 and VP9 tagged BT.709, and decoding by the tags gives the stage’s colours', async () => {
+    const { profile, tmp } = await profileWithTmp()
+    const project = join(tmp, 'colours.vln')
+    // A flat background with a saturated red, green and blue square and a dark one.
+    const file = JSON.parse(readFileSync(fixture, 'utf8'))
+    const colours = { background: '#336699', red: '#ff0000', green: '#00ff00', blue: '#0000ff', dark: '#140c1c' }
+    const [first] = file.document.scenes
+    const square = (name: string, fill: string, i: number) => ({
+      id: `el_${name}`, name, type: 'shape', shape: 'rect', fill, stroke: null, strokeWidth: 0, cornerRadius: 0,
+      transform: { x: 100 + 300 * i, y: 260, width: 200, height: 200, rotation: 0 },
+      timing: { startMs: 0, durationMs: 500 }, animations: [], effects: [], visible: true,
+    })
+    file.document.name = 'Colours'
+    file.document.scenes = [{
+      ...first,
+      durationMs: 500,
+      background: { color: colours.background },
+      elements: (['red', 'green', 'blue', 'dark'] as const).map((name, i) => square(name, colours[name], i)),
+    }]
+    writeFileSync(project, JSON.stringify(file, null, 2))
+    const app = await openProject(apps, profile, project)
+    // Where each colour is in the 640 × 360 video: the squares' middles, and the background above them.
+    const places = { background: [320, 40], red: [100, 180], green: [250, 180], blue: [400, 180], dark: [550, 180] } as const
+    for (const [codec, name] of [['H.264', 'colours.mp4'], ['VP9', 'colours.webm']] as const) {
+      const target = join(profile.root, name)
+      await startExport(app, 'Preview', target, codec)
+      await app.waitForText('[data-testid=status-line]', `Export completed: ${target}`, 90_000)
+      const video = probe(target).streams.find((stream) => stream.codec_type === 'video')!
+      expect(video).toMatchObject({ codec_name: codec === 'VP9' ? 'vp9' : 'h264', color_space: 'bt709', color_primaries: 'bt709', color_transfer: 'bt709', color_range: 'tv' })
+      const rgbFrame = execFileSync('ffmpeg', [
+        '-v', 'error', '-i', target, '-vf', `scale=in_color_matrix=${video.color_space}:in_range=${video.color_range}`,
+        '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-',
+      ])
+      for (const [colour, [x, y]] of Object.entries(places)) {
+        const hex = colours[colour as keyof typeof colours]
+        const expected = [1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16))
+        const shown = Array.from(rgbFrame.subarray((y * 640 + x) * 3, (y * 640 + x) * 3 + 3))
+        for (let c = 0; c < 3; c++) expect(Math.abs(shown[c] - expected[c]), `${codec} ${colour}: ${shown} for ${expected}`).toBeLessThanOrEqual(3)
+      }
+    }
+  }, 300_000)
+
   /** A 40-second 1080p export of a fresh project into "long export.mp4", started. */
   async function startLongExport() {
     const { profile, tmp } = await profileWithTmp()

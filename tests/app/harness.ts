@@ -465,11 +465,13 @@ export async function openProject(apps: AppFixture, profile: Profile, project: s
 }
 
 /** Exports the open project through the export dialog at a resolution (its label) and the real save dialog. */
-export async function startExport(app: AppSession, resolutionLabel: string, target: string): Promise<void> {
+export async function startExport(app: AppSession, resolutionLabel: string, target: string, codecLabel?: 'H.264' | 'VP9'): Promise<void> {
   // The title bar's Export (its glyph and its word).
   await clickIn(app, `[...document.querySelectorAll('button')].find((el) => el.textContent.trim().endsWith('Export'))`)
   await waitUntil(() => app.execute<boolean>('return document.querySelector(".export-dialog") !== null').then((open) => open || undefined), 'the export dialog')
-  await clickIn(app, `[...document.querySelectorAll('.export-dialog .radio-label')].find((el) => el.textContent.startsWith(${JSON.stringify(resolutionLabel)}))`)
+  for (const label of codecLabel ? [resolutionLabel, codecLabel] : [resolutionLabel]) {
+    await clickIn(app, `[...document.querySelectorAll('.export-dialog .radio-label')].find((el) => el.textContent.startsWith(${JSON.stringify(label)}))`)
+  }
   await clickIn(app, `document.querySelector('.export-dialog .dialog-button-primary')`)
   await answerFileDialog('Export Video', target, 15)
 }

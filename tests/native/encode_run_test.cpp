@@ -581,6 +581,48 @@ TEST_F(RealFFmpeg, ADamagedAudioFileThatFFmpegPlaysThroughDoesNotFailTheRun) {
     expect_video(probe(output), "h264", kFrames, kRate);
 }
 
+// Frame files in a folder, hidden ones included.
+std::size_t frame_files(const std::string& dir) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        count += entry.path().filename().string().find("frame_") != std::string::npos;
+    }
+    return count;
+}
+
+// Written at the page's pace (a few frames ahead of what FFmpeg has taken), a
+// long video's frames never pile up: the fed ones beyond the kept bytes go.
+// Only the files that were fed go: one put under a fed frame's name stays.
+TEST_F(RealFFmpeg, FedFramesArePrunedSoTheFolderStaysFlat) {
+    const std::string dir = folder_ / "flat";
+    std::filesystem::create_directory(dir);
+    const std::string output = folder_ / "flat.mp4";
+    constexpr int kTotal = 60, kAhead = 3, kKept = 4;
+    EncodeRequest request{dir, output, kRate, "h264", kTotal, {}};
+    request.frame_width = kRawWidth;
+    request.frame_height = kRawHeight;
+    request.kept_fed_bytes = kKept * std::uint64_t{kRawWidth} * kRawHeight * 4;
+    auto run = std::async(std::launch::async, [&] { return encode_frames(request, {}); });
+    std::size_t most = 0;
+    for (int number = 1; number <= kTotal; ++number) {
+        if (number > kAhead) FramesTaken::instance().wait_beyond(dir, number - 1 - kAhead, std::chrono::seconds(20));
+        ASSERT_TRUE(
+            write_frame(frame_file(dir, static_cast<std::uint32_t>(number), "rgba"), grey_frame(number % 12)).ok());
+        most = std::max(most, frame_files(dir));
+        if (number == 2) {
+            // The user's own file in place of frame 1 once it has been fed.
+            FramesTaken::instance().wait_beyond(dir, 0, std::chrono::seconds(20));
+            export_test::write_text(dir + "/frame_0001.rgba.new", "the user's");
+            std::filesystem::rename(dir + "/frame_0001.rgba.new", dir + "/frame_0001.rgba");
+        }
+    }
+    EncoderResult result = run.get();
+    ASSERT_TRUE(result.success) << result.error.value_or("");
+    EXPECT_LE(most, static_cast<std::size_t>(kAhead + kKept + 2));
+    EXPECT_LE(frame_files(dir), static_cast<std::size_t>(kKept + 1));
+    EXPECT_EQ(export_test::read_file(dir + "/frame_0001.rgba"), "the user's");
+}
+
 TEST_F(RealFFmpeg, ATruncatedRawFrameFailsTheRunAndLeavesTheTarget) {
     const std::string dir = folder_ / "truncated";
     std::filesystem::create_directory(dir);
@@ -787,6 +829,20 @@ std::string writes_then(const std::string& pid_file, const std::string& then) {
 }
 
 }  // namespace
+
+// A cancel that lands while the run makes ready (after its first look, before
+// FFmpeg starts) still starts no FFmpeg: the program here cannot be started,
+// so a start would show in the answer however soon the stop came.
+TEST_F(FakeFFmpeg, ACancelWhileTheRunMakesReadyStartsNoFFmpeg) {
+    const std::string path = folder_ / "ffmpeg";
+    export_test::write_text(path, "not executable");
+    set_ffmpeg_candidates({path});
+    int looks = 0;
+    EncoderResult result = encode_frames(request(), {}, [&] { return looks++ > 0; });
+    EXPECT_EQ(result.error, kEncodingCancelled);
+    EXPECT_GE(looks, 2);
+    EXPECT_EQ(files_starting(folder_, ".my output.mp4"), std::vector<std::string>{});
+}
 
 TEST_F(FakeFFmpeg, TheVideoReachesItsPathOnlyWhenFFmpegSucceeds) {
     const std::string target = folder_ / "my output.mp4", pid_file = folder_ / "pid";

@@ -294,8 +294,11 @@ TEST_F(ExportCommands, EncodeArgumentErrorsRunNothing) {
 }
 
 TEST_F(ExportCommands, AFailedEncodingIsAnAnswerWithItsCompletionEvent) {
+    TempFolder tmp;
+    ScopedEnv env("TMPDIR", tmp.path().c_str());
+    const std::string dir = make_scratch();
     app_->fail_emissions();  // an event the page cannot take changes nothing
-    Answer answer = run("encode_frames", encode_args("/in", "/out.mp4", "av1"));
+    Answer answer = run("encode_frames", encode_args(dir, "/out.mp4", "av1"));
     ASSERT_TRUE(answer.ok) << answer.error;
     const ordered_json expected = {{"success", false}, {"output_path", nullptr}, {"error", "Unsupported codec: av1"},
                            {"duration_ms", nullptr}, {"file_size_bytes", nullptr}};
@@ -304,11 +307,13 @@ TEST_F(ExportCommands, AFailedEncodingIsAnAnswerWithItsCompletionEvent) {
     ASSERT_EQ(complete.size(), 1u);
     EXPECT_EQ(complete[0].payload, ordered_json({{"job_id", "job_1"}, {"result", expected}}));
     EXPECT_FALSE(state_.encoder->is_encoding());
-    EXPECT_TRUE(run("encode_frames", encode_args("/in", "/out.mp4", "av1")).ok);
+    EXPECT_TRUE(run("encode_frames", encode_args(dir, "/out.mp4", "av1")).ok);
 }
 
 TEST_F(ExportCommands, OneEncodingAtATimeAndCancel) {
     TempFolder folder;
+    ScopedEnv env("TMPDIR", folder.path().c_str());
+    const std::string frames = make_scratch();
     const std::string release = folder / "release", pid_file = folder / "pid";
     const std::string script = export_test::write_script(
         folder, "ffmpeg",
@@ -322,10 +327,10 @@ TEST_F(ExportCommands, OneEncodingAtATimeAndCancel) {
 
     // A run that is held until released: a second call is refused meanwhile.
     const std::string output = folder / "out.mp4";
-    auto first = export_test::start_call(table_, "encode_frames", encode_args(folder.path().string(), output), state_);
+    auto first = export_test::start_call(table_, "encode_frames", encode_args(frames, output), state_);
     ASSERT_TRUE(export_test::eventually([&] { return !app_->named("render:encoder-progress").empty(); }));
     EXPECT_TRUE(state_.encoder->is_encoding());
-    Answer second = run("encode_frames", encode_args(folder.path().string(), folder / "other.mp4"));
+    Answer second = run("encode_frames", encode_args(frames, folder / "other.mp4"));
     EXPECT_FALSE(second.ok);
     EXPECT_EQ(second.error, "An encoding job is already in progress");
     EXPECT_EQ(app_->events().size(), 1u);
@@ -349,7 +354,7 @@ TEST_F(ExportCommands, OneEncodingAtATimeAndCancel) {
 
     // A cancel during a run ends FFmpeg and frees the encoder.
     fs::remove(release);
-    auto cancelled = export_test::start_call(table_, "encode_frames", encode_args(folder.path().string(), output), state_);
+    auto cancelled = export_test::start_call(table_, "encode_frames", encode_args(frames, output), state_);
     ASSERT_TRUE(export_test::eventually([&] { return app_->named("render:encoder-progress").size() == 3; }));
     // A cancel that names another job leaves this one running.
     EXPECT_EQ(run("cancel_encoding", {{"jobId", "job_other"}}).value, false);
@@ -369,15 +374,32 @@ TEST_F(ExportCommands, OneEncodingAtATimeAndCancel) {
 
     // The next encoding clears the request and runs to its end.
     export_test::write_text(release, "");
-    Answer next = run("encode_frames", encode_args(folder.path().string(), output));
+    Answer next = run("encode_frames", encode_args(frames, output));
     EXPECT_EQ(next.value["success"], true);
     EXPECT_FALSE(state_.encoder->cancel_requested());
 }
 
 // The page may cancel a job whose "encode_frames" is still on its way: that job
 // never starts FFmpeg nor makes a file beside its target, and the next job runs.
+// Either step, were it taken, shows in the answer whatever the timing: the
+// target's folder is missing (making the file beside it fails) and the program
+// cannot be started (starting it fails).
 TEST_F(ExportCommands, AJobCancelledBeforeItStartsNeverStartsFFmpeg) {
     TempFolder folder;
+    ScopedEnv env("TMPDIR", folder.path().c_str());
+    const std::string frames = make_scratch();
+    const std::string unstartable = folder / "not a program";
+    export_test::write_text(unstartable, "not executable");
+    render::encoder::set_ffmpeg_candidates({unstartable});
+    EXPECT_EQ(run("cancel_encoding", {{"jobId", "job_1"}}).value, false);
+    Answer cancelled = run("encode_frames", encode_args(frames, folder / "missing folder/out.mp4"));
+    ASSERT_TRUE(cancelled.ok) << cancelled.error;
+    EXPECT_EQ(cancelled.value["success"], false);
+    EXPECT_EQ(cancelled.value["error"], "Encoding cancelled");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2)
+        << "only the scratch folder and the unstartable program";
+    EXPECT_EQ(app_->named("render:encoder-complete").size(), 1u);
+
     const std::string started = folder / "started";
     const std::string script = export_test::write_script(
         folder, "ffmpeg",
@@ -385,23 +407,45 @@ TEST_F(ExportCommands, AJobCancelledBeforeItStartsNeverStartsFFmpeg) {
         "printf 'frame=90\\nprogress=end\\n'");
     render::encoder::set_ffmpeg_candidates({script});
     const std::string target = folder / "out.mp4";
-
-    EXPECT_EQ(run("cancel_encoding", {{"jobId", "job_1"}}).value, false);
-    Answer cancelled = run("encode_frames", encode_args(folder.path().string(), target));
-    ASSERT_TRUE(cancelled.ok) << cancelled.error;
-    EXPECT_EQ(cancelled.value["success"], false);
-    EXPECT_EQ(cancelled.value["error"], "Encoding cancelled");
-    EXPECT_FALSE(fs::exists(started));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1) << "only the script";
-    EXPECT_EQ(app_->named("render:encoder-complete").size(), 1u);
-
-    json next = encode_args(folder.path().string(), target);
+    json next = encode_args(frames, target);
     next["jobId"] = "job_2";
     Answer done = run("encode_frames", next);
     ASSERT_TRUE(done.ok) << done.error;
     EXPECT_EQ(done.value["success"], true) << done.value.dump();
     EXPECT_EQ(export_test::read_file(target), "video");
     EXPECT_TRUE(fs::exists(started));
+}
+
+// The feeder removes frames it has fed: pointed at a folder the app did not
+// make, it would delete the user's files. Such a folder is refused untouched.
+TEST_F(ExportCommands, AUserFolderIsNeitherReadNorPruned) {
+    TempFolder folder;
+    const std::string started = folder / "started";
+    render::encoder::set_ffmpeg_candidates({export_test::write_script(
+        folder, "ffmpeg", "touch '" + started + "'; cat > /dev/null; printf 'frame=30\\nprogress=end\\n'")});
+    const std::string user = folder / "holiday frames";
+    fs::create_directory(user);
+    for (int number = 1; number <= 30; ++number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%04d.yuv", number);
+        export_test::write_text(user + name, std::string(384, 'u'));
+    }
+    json arguments = encode_args(user, folder / "out.mp4");
+    arguments["totalFrames"] = 30;
+    arguments["frameWidth"] = 16;
+    arguments["frameHeight"] = 16;
+    arguments["framePixelFormat"] = "yuv420p";
+    for (const std::string dir : {user, user + "/", folder.path().string() + "/./holiday frames"}) {
+        arguments["inputDir"] = dir;
+        Answer answer = run("encode_frames", arguments);
+        ASSERT_TRUE(answer.ok) << answer.error;
+        EXPECT_EQ(answer.value["success"], false) << dir;
+        EXPECT_EQ(answer.value["error"], "Frames are read only from a scratch directory of this session") << dir;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(user), fs::directory_iterator()), 30);
+    EXPECT_FALSE(fs::exists(started));
+    EXPECT_FALSE(fs::exists(folder / "out.mp4"));
+    EXPECT_FALSE(state_.encoder->is_encoding());
 }
 
 TEST_F(ExportCommands, AWholeExportThroughTheCommandsWithTheRealFFmpeg) {

@@ -102,8 +102,8 @@ CommandResult frames_taken(TempDirRegistry& registry, const std::string& dir, st
     return CommandResult::success(encoder::FramesTaken::instance().wait_beyond(dir, after, limit));
 }
 
-CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::EncodeRequest& request,
-                            const std::string& job_id) {
+CommandResult encode_frames(TempDirRegistry& registry, EncoderState& state, AppHandle* app,
+                            const encoder::EncodeRequest& request, const std::string& job_id) {
     const auto ticket = state.claim(job_id);
     if (!ticket) return CommandResult::failure("An encoding job is already in progress");
 
@@ -117,7 +117,11 @@ CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::
     // A user who cancels expects the encoding to stop: the run ends FFmpeg.
     auto cancelled = [&state, ticket = *ticket] { return state.cancel_requested(ticket); };
 
-    auto run = capture([&] { return encoder::encode_frames(request, on_progress, cancelled); });
+    // The feeder removes the frames it has fed: it must never be pointed at the user's own files.
+    auto run = registry.contains(request.input_dir)
+                   ? capture([&] { return encoder::encode_frames(request, on_progress, cancelled); })
+                   : Result<encoder::EncoderResult>(encoder::EncoderResult::failure(
+                         "Frames are read only from a scratch directory of this session"));
     const encoder::EncoderResult result =
         run.ok() ? std::move(run).value() : encoder::EncoderResult::failure(run.error());
     // Released before the completion event, so the next export is admitted by the time the page hears of it.
@@ -253,7 +257,8 @@ void register_export_commands(CommandTable& table) {
         std::string job_id = args::read_string(a, name, "jobId");
         request.audio_tracks = commands::read_audio_tracks(a, name);
         if (!state.encoder) return CommandResult::failure("Encoder state is not available");
-        return commands::encode_frames(*state.encoder, state.app.get(), request, job_id);
+        return commands::encode_frames(commands::TempDirRegistry::instance(), *state.encoder, state.app.get(), request,
+                                       job_id);
     });
     table.add("cancel_encoding", CommandMode::Async, [](const json& a, ManagedState& state) {
         // "jobId" is optional: without it the cancel reaches whichever encoding runs.

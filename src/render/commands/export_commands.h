@@ -36,8 +36,10 @@ inline constexpr std::chrono::milliseconds kFramesTakenWait{1000};
 CommandResult frames_taken(TempDirRegistry& registry, const std::string& dir, std::uint32_t after,
                            std::chrono::milliseconds limit = kFramesTakenWait);
 // Fails only when another encoding holds the encoder; a failed run is an answer.
-CommandResult encode_frames(EncoderState& state, AppHandle* app, const encoder::EncodeRequest& request,
-                            const std::string& job_id);
+// The frames are read (and the fed ones removed) only from a scratch directory
+// of this session: any other folder is refused before FFmpeg starts.
+CommandResult encode_frames(TempDirRegistry& registry, EncoderState& state, AppHandle* app,
+                            const encoder::EncodeRequest& request, const std::string& job_id);
 // Whether an encoding (the job's, when a job id is given) was running; if so the request reaches it.
 bool cancel_encoding(EncoderState& state, const std::optional<std::string>& job_id = std::nullopt);
 

@@ -459,7 +459,7 @@ EncoderResult encode_frames(const EncodeRequest& request, const ProgressCallback
     auto& child = *started.value();
     ErrorOutput errors(child.stderr_fd());
     FrameFeeder feeder(request.input_dir, request.total_frames, child.release_stdin(), cancelled,
-                       request.frame_wait_limit, frame_input(request));
+                       request.frame_wait_limit, frame_input(request), request.kept_fed_bytes);
 
     // A frame that never comes stops FFmpeg like a cancel, so that a part of the video is never taken for all of it.
     bool stopped = false;

@@ -35,6 +35,8 @@ struct EncodeRequest {
     std::string pixel_format = "rgba";
     // How long the run waits for the next frame file before it gives up.
     std::chrono::milliseconds frame_wait_limit{kFrameWaitLimit};
+    // Fed frames the scratch directory keeps before the oldest are removed.
+    std::uint64_t kept_fed_bytes = kKeptFedBytes;
 };
 
 using ProgressCallback = std::function<void(const EncoderProgress&)>;

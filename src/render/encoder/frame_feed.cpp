@@ -109,9 +109,14 @@ std::string frame_file(const std::string& dir, std::uint32_t number, const std::
 }
 
 FrameFeeder::FrameFeeder(std::string dir, std::uint32_t total, int fd, std::function<bool()> stop,
-                         std::chrono::milliseconds idle_limit, FrameInput input)
-    : dir_(std::move(dir)), total_(total), fd_(fd), stop_(std::move(stop)), idle_limit_(idle_limit),
-      input_(std::move(input)) {
+                         std::chrono::milliseconds idle_limit, FrameInput input, std::uint64_t kept_bytes)
+    : dir_(std::move(dir)),
+      total_(total),
+      fd_(fd),
+      stop_(std::move(stop)),
+      idle_limit_(idle_limit),
+      input_(std::move(input)),
+      kept_bytes_(kept_bytes) {
     if (fd_ >= 0) {
         // Writes that FFmpeg does not take must not block the feeder beyond its limit or a stop.
         ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
@@ -171,7 +176,7 @@ bool FrameFeeder::write_out(const char* data, std::size_t size, const std::funct
     return true;
 }
 
-FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path, bool packed, std::uint64_t& size) {
+FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path, bool packed, FedFile& fed) {
     const std::string frame = "frame " + std::to_string(number);
     int file;
     do {
@@ -187,7 +192,8 @@ FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path
         ::close(file);
         return Fed::Failed;
     }
-    size = static_cast<std::uint64_t>(info.st_size);
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    fed = {path, size, info.st_dev, info.st_ino};
     // A frame cut short would shift every later picture in a raw stream (and be a
     // broken picture in any other): FFmpeg never gets it. A packed frame's own
     // length says nothing; what it unpacks to is checked as it goes.
@@ -215,8 +221,8 @@ FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path
         if (n == 0) break;
         read_total += static_cast<std::uint64_t>(n);
         if (unpacker) {
-            const auto step = unpacker->take(buffer.data(), static_cast<std::size_t>(n), [&](const char* data, std::size_t size) {
-                return write_out(data, size, stop);
+            const auto step = unpacker->take(buffer.data(), static_cast<std::size_t>(n), [&](const char* data, std::size_t length) {
+                return write_out(data, length, stop);
             });
             if (step == FrameUnpacker::Step::Going) continue;
             if (step == FrameUnpacker::Step::Failed) fail(*unpacker->failure());
@@ -256,7 +262,7 @@ void FrameFeeder::run() {
 
     auto stop = [this] { return finishing_.load() || (stop_ && stop_()); };
     // Fed frames still on disk, oldest first, and their bytes.
-    std::deque<std::pair<std::string, std::uint64_t>> kept;
+    std::deque<FedFile> kept;
     std::uint64_t kept_bytes = 0;
     for (std::uint32_t number = 1; number <= total_; ++number) {
         // A raw frame comes as it is or packed, whichever was smaller.
@@ -274,16 +280,20 @@ void FrameFeeder::run() {
             fail("Frame " + std::to_string(number) + " did not arrive within " + seconds(idle_limit_));
             break;
         }
-        const std::string& path = names[which];
-        std::uint64_t size = 0;
-        if (feed(number, path, which == 1, size) != Fed::Whole) break;
+        FedFile fed;
+        if (feed(number, names[which], which == 1, fed) != Fed::Whole) break;
         FramesTaken::instance().set(dir_, number);
-        kept.emplace_back(path, size);
-        kept_bytes += size;
+        kept_bytes += fed.size;
+        kept.push_back(std::move(fed));
         // The newest stays: the next frame may be written as a second name of it.
-        while (kept.size() > 1 && kept_bytes > kKeptFedBytes) {
-            ::unlink(kept.front().first.c_str());
-            kept_bytes -= kept.front().second;
+        while (kept.size() > 1 && kept_bytes > kept_bytes_) {
+            const FedFile& oldest = kept.front();
+            // Only the file that was fed goes, not one put under its name since.
+            struct stat now;
+            if (::lstat(oldest.path.c_str(), &now) == 0 && now.st_dev == oldest.device && now.st_ino == oldest.inode) {
+                ::unlink(oldest.path.c_str());
+            }
+            kept_bytes -= oldest.size;
             kept.pop_front();
         }
     }

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace vorlane::render::encoder {
 
 // Wakes the feeders waiting for frames whenever a scratch file has arrived.
@@ -85,10 +87,12 @@ inline constexpr std::uint64_t kKeptFedBytes = 64ull << 20;
 // for `idle_limit`, a read error), one of the wrong length, or FFmpeg taking
 // nothing for `idle_limit` is a failure; FFmpeg having stopped reading is not
 // (its exit status says why).
+// Fed frames beyond `kept_bytes` are removed, oldest first, but only the files
+// that were fed: a file put under a fed frame's name since stays.
 class FrameFeeder {
 public:
     FrameFeeder(std::string dir, std::uint32_t total, int fd, std::function<bool()> stop,
-                std::chrono::milliseconds idle_limit, FrameInput input = {});
+                std::chrono::milliseconds idle_limit, FrameInput input = {}, std::uint64_t kept_bytes = kKeptFedBytes);
     ~FrameFeeder();
     FrameFeeder(const FrameFeeder&) = delete;
     FrameFeeder& operator=(const FrameFeeder&) = delete;
@@ -101,7 +105,15 @@ public:
 private:
     enum class Fed { Whole, Stopped, Closed, Failed };
     void run();
-    Fed feed(std::uint32_t number, const std::string& path, bool packed, std::uint64_t& size);
+    // A fed file: its name and what it was (its size, device and inode).
+    struct FedFile {
+        std::string path;
+        std::uint64_t size = 0;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    // `packed`: the file holds the frame packed (frame_unpack.h).
+    Fed feed(std::uint32_t number, const std::string& path, bool packed, FedFile& fed);
     bool write_out(const char* data, std::size_t size, const std::function<bool()>& stop);
     void fail(std::string text);
     void close_input();
@@ -112,6 +124,7 @@ private:
     const std::function<bool()> stop_;
     const std::chrono::milliseconds idle_limit_;
     const FrameInput input_;
+    const std::uint64_t kept_bytes_;
     std::atomic<bool> finishing_{false};
     std::atomic<bool> failed_{false};
     mutable std::mutex mutex_;
