@@ -1,25 +1,28 @@
-// Exports 1080p30 H.264 projects from the real app under Xvfb and prints the
-// wall time from "Export" to the finished file against two measures of FFmpeg
-// alone, and the page process's peak memory and the scratch folder's peak size,
-// for a 10 s and a 30 s video of three projects: the launch-demo fixture
-// (mostly still frames, which are reused), a fully animated one (six elements
-// moving for the whole video, so no frame equals the one before), and flat
-// shapes only, every one moving for the whole video (what FFmpeg encodes
-// fastest, so what the way from the page to FFmpeg shows most on).
-// FFmpeg alone: the frames reach FFmpeg as raw pixels and are not kept (a 30 s
-// video is 2.8 GB of them), so FFmpeg encodes the same pictures again from the
-// exported video, with the same settings ("from the video": it decodes as it
-// goes), and, untimed, the exported video is decoded once to a file of raw
-// YUV 4:2:0 frames, whose encoding alone is then timed ("raw frames"): the
-// export's own floor. Run under the isolated Xvfb runner:
+// Exports 1080p30 projects from the real app under Xvfb and prints the wall
+// time from "Export" to the finished file, FFmpeg's own time for the same
+// pictures, their ratio, the page process's peak memory and the export's peak
+// scratch use (the frame files in its temporary folder), for a 10 s and a 30 s
+// H.264 video of three projects: the launch-demo fixture (mostly still frames,
+// which are reused), a fully animated one (six elements moving for the whole
+// video, so no frame equals the one before) and flat shapes only, every one
+// moving for the whole video (what FFmpeg encodes fastest, so what the way from
+// the page to FFmpeg shows most on); and a 20 s VP9 video of the animated one,
+// whose encoding is far slower than the drawing. Beside FFmpeg alone on the
+// exported video, each row gives FFmpeg encoding the same pictures from a file
+// of raw YUV 4:2:0 frames (decoded from the exported video once, untimed): the
+// export's floor.
+// FFmpeg's own time: the frames reach FFmpeg as raw pixels and are not kept (a
+// 30 s video is 7 GB of them), so FFmpeg alone encodes the same pictures from
+// the exported video, with the same settings; decoding that costs it about what
+// decoding PNG frames did. Run under the isolated Xvfb runner:
 //   bash scripts/isolated.sh xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 //     npx vitest run --config vitest.bench.config.ts bench/export.bench.ts
 import { execFileSync } from 'node:child_process'
 import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
-import { loadavg, tmpdir } from 'node:os'
+import { loadavg } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, it } from 'vitest'
-import { AppSession, childrenOf, findWindow, newProfile, removeProfiles, repoRoot, run, waitUntil } from '../tests/app/harness'
+import { AppSession, childrenOf, findWindow, newProfile, removeProfiles, repoRoot, run, scratchFolders, waitUntil } from '../tests/app/harness'
 
 afterAll(removeProfiles)
 
@@ -61,8 +64,7 @@ function flatShapes(durationMs: number) {
 
 // The launch-demo fixture (two scenes of shapes and text, 1920 x 1080), its
 // scenes stretched to the video's length; or its five elements and a sixth in
-// one scene, each moving, turning, fading and changing colour for the whole
-// video; or the flat shapes above in its first scene.
+// one scene, each moving, turning, fading and changing colour for the whole video.
 function project(path: string, seconds: number, kind: Kind) {
   const file = JSON.parse(readFileSync(join(repoRoot, 'tests/fixtures/launch-demo.vln'), 'utf8'))
   const durationMs = seconds * 1000
@@ -96,67 +98,80 @@ function peakKiB(pid: number): number {
   return Number(/VmHWM:\s+(\d+)/.exec(status)?.[1] ?? 0)
 }
 
-/** Bytes on disk in the export scratch folders (".tmp" and six letters or digits) under `dir` now (files may go while they are counted). */
-function scratchBytes(dir: string): number {
+/** The bytes the files of the export's scratch folders in `tmp` take on disk (a file with two names counted once). */
+function scratchBytes(tmp: string): number {
+  const seen = new Set<number>()
   let total = 0
-  for (const entry of readdirSync(dir, { withFileTypes: true, recursive: true })) {
-    if (!entry.isFile() || !/\/\.tmp[A-Za-z0-9]{6}$/.test(entry.parentPath)) continue
+  for (const dir of scratchFolders(tmp)) {
+    let names: string[]
     try {
-      total += statSync(join(entry.parentPath, entry.name)).blocks * 512
+      names = readdirSync(join(tmp, dir))
     } catch {
-      // removed meanwhile
+      continue
+    }
+    for (const name of names) {
+      try {
+        const info = statSync(join(tmp, dir, name))
+        if (seen.has(info.ino)) continue
+        seen.add(info.ino)
+        total += info.blocks * 512
+      } catch {
+        // Removed while being counted: fed to FFmpeg.
+      }
     }
   }
   return total
 }
 
-/** FFmpeg's time to encode `input` as the export does, with `inputWords` saying how to read it. */
-function encodeAlone(inputWords: string[], output: string): number {
-  const start = Date.now()
-  execFileSync('ffmpeg', ['-y', '-v', 'error', ...inputWords, '-c:v', 'libx264', '-preset', 'medium', '-crf', '23', '-pix_fmt', 'yuv420p', output])
-  return Date.now() - start
-}
+type Codec = 'h264' | 'vp9'
 
-async function exportOnce(seconds: number, kind: Kind) {
+async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
   const profile = await newProfile()
-  // The export's scratch folders go in here, where they are measured; the app's
-  // file scope grants its temporary folder, so the project and video go there too.
-  const scratch = join(profile.root, 'tmp')
-  mkdirSync(scratch)
-  profile.env.TMPDIR = scratch
-  const file = join(scratch, 'bench.vln')
+  // Its own temporary folder, so that the scratch use measured is this export's alone (the
+  // project goes there too: it is the folder the app's file scope then grants).
+  const tmp = join(profile.root, 'tmp')
+  mkdirSync(tmp)
+  profile.env.TMPDIR = tmp
+  const file = join(tmp, 'bench.vln')
   project(file, seconds, kind)
   const app = await AppSession.launch(profile, { args: [file] })
-  let scratchPeak = 0
-  const watch = setInterval(() => (scratchPeak = Math.max(scratchPeak, scratchBytes(scratch))), 100)
   try {
     await app.waitForShell()
     const pagePid = childrenOf(app.appPid).find((child) => child.name.startsWith('WebKitWebProces'))?.pid ?? 0
     await app.waitForText('[data-testid=status-line]', 'Opened bench')
-    const target = join(scratch, 'bench.mp4')
+    const target = join(profile.root, codec === 'vp9' ? 'bench.webm' : 'bench.mp4')
+    let peakScratch = 0
+    const sampler = setInterval(() => (peakScratch = Math.max(peakScratch, scratchBytes(tmp))), 100)
     const started = Date.now()
     await app.execute(`[...document.querySelectorAll('button')].find((el) => el.textContent.trim().endsWith('Export')).click(); return null`)
     await waitUntil(() => app.execute<boolean>('return document.querySelector(".export-dialog") !== null').then((open) => open || undefined), 'the dialog')
+    if (codec === 'vp9') {
+      await app.execute(`[...document.querySelectorAll('.export-dialog .radio-label')].find((el) => el.textContent.startsWith('VP9')).click(); return null`)
+    }
     await app.execute(`document.querySelector('.export-dialog .dialog-button-primary').click(); return null`)
     const dialog = await findWindow('Export Video')
     const asked = Date.now()
     await run('xdotool', ['windowfocus', '--sync', String(Number(dialog.id)), 'key', 'ctrl+a', 'type', '--delay', '5', target])
     await run('xdotool', ['key', 'Return'])
     const answered = Date.now()
-    await app.waitForText('[data-testid=status-line]', `Export completed: ${target}`, 600_000)
+    await app.waitForText('[data-testid=status-line]', `Export completed: ${target}`, 600_000).finally(() => clearInterval(sampler))
     // The save dialog's typing is the bench's own, not the export's.
     const wallMs = Date.now() - started - (answered - asked)
-    clearInterval(watch)
     const peak = peakKiB(pagePid)
-    const ffmpegMs = encodeAlone(['-i', target], join(profile.root, 'alone.mp4'))
-    // Untimed: the exported pictures as raw frames in a file (outside the measured scratch folder).
-    const raw = join(tmpdir(), `vorlane-bench-${process.pid}.yuv`)
+    const settings = codec === 'vp9' ? ['-c:v', 'libvpx-vp9', '-crf', '30', '-b:v', '0'] : ['-c:v', 'libx264', '-preset', 'medium', '-crf', '23']
+    const encodeAlone = (input: string[]) => {
+      const start = Date.now()
+      execFileSync('ffmpeg', ['-y', '-v', 'error', ...input, ...settings, '-pix_fmt', 'yuv420p', join(profile.root, codec === 'vp9' ? 'alone.webm' : 'alone.mp4')])
+      return Date.now() - start
+    }
+    const ffmpegMs = encodeAlone(['-i', target])
+    // Untimed: the exported pictures as a file of raw frames, read once so that the timed encoding finds them cached.
+    const raw = join(profile.root, 'frames.yuv')
     let rawMs: number
     try {
       execFileSync('ffmpeg', ['-y', '-v', 'error', '-i', target, '-f', 'rawvideo', '-pix_fmt', 'yuv420p', raw])
-      // Read once first, so that both timings find it in the page cache.
       execFileSync('cat', [raw], { stdio: ['ignore', 'ignore', 'inherit'] })
-      rawMs = encodeAlone(['-f', 'rawvideo', '-pix_fmt', 'yuv420p', '-video_size', '1920x1080', '-framerate', '30', '-i', raw], join(profile.root, 'raw.mp4'))
+      rawMs = encodeAlone(['-f', 'rawvideo', '-pix_fmt', 'yuv420p', '-video_size', '1920x1080', '-framerate', '30', '-i', raw])
     } finally {
       rmSync(raw, { force: true })
     }
@@ -165,27 +180,36 @@ async function exportOnce(seconds: number, kind: Kind) {
         encoding: 'utf8',
       }).trim(),
     )
-    return { wallMs, ffmpegMs, rawMs, peakMiB: peak / 1024, scratchMiB: scratchPeak / 2 ** 20, frames }
+    return { wallMs, ffmpegMs, rawMs, peakMiB: peak / 1024, frames, peakScratchMB: peakScratch / 1e6 }
   } finally {
-    clearInterval(watch)
     await app.close()
   }
 }
 
-it('prints export time against FFmpeg alone, the page process’s peak memory and the scratch folder’s peak', async () => {
-  const rows: string[] = [`load average at the start: ${loadavg().map((n) => n.toFixed(1)).join(' ')}`]
-  const only = process.env.EXPORT_BENCH_KINDS?.split(',')
-  const cases = (['animated', 'flat-shapes', 'launch-demo'] as const).flatMap((kind) => [10, 30].map((seconds) => [kind, seconds] as const))
-  for (const [kind, seconds] of cases.filter(([kind]) => !only || only.includes(kind))) {
-    const result = await exportOnce(seconds, kind)
-    const s = (ms: number) => `${(ms / 1000).toFixed(1)} s`
+const ROWS: readonly (readonly [Kind, number, Codec])[] = [
+  ['animated', 10, 'h264'],
+  ['animated', 30, 'h264'],
+  ['flat-shapes', 10, 'h264'],
+  ['flat-shapes', 30, 'h264'],
+  ['launch-demo', 10, 'h264'],
+  ['launch-demo', 30, 'h264'],
+  ['animated', 20, 'vp9'],
+]
+
+it('prints export time against FFmpeg alone, the page process’s peak memory and the peak scratch use', async () => {
+  const load = () => loadavg().map((n) => n.toFixed(1)).join(' ')
+  const rows: string[] = [`load average at the start: ${load()}`]
+  // EXPORT_ROWS=0,6 runs only those rows.
+  const only = process.env.EXPORT_ROWS?.split(',').map(Number)
+  for (const [kind, seconds, codec] of ROWS.filter((_, i) => !only || only.includes(i))) {
+    const result = await exportOnce(seconds, kind, codec)
     rows.push(
-      `${kind}, ${seconds} s 1080p30 H.264 (${result.frames} frames): export ${s(result.wallMs)}; ` +
-        `FFmpeg alone from the video ${s(result.ffmpegMs)}, ratio ${(result.wallMs / result.ffmpegMs).toFixed(2)}; ` +
-        `from raw frames ${s(result.rawMs)}, ratio ${(result.wallMs / result.rawMs).toFixed(2)}; ` +
-        `page peak memory ${result.peakMiB.toFixed(0)} MiB, scratch peak ${result.scratchMiB.toFixed(0)} MiB`,
+      `${kind}, ${seconds} s 1080p30 ${codec === 'vp9' ? 'VP9' : 'H.264'} (${result.frames} frames): export ${(result.wallMs / 1000).toFixed(1)} s, ` +
+        `FFmpeg alone ${(result.ffmpegMs / 1000).toFixed(1)} s, ratio ${(result.wallMs / result.ffmpegMs).toFixed(2)}, ` +
+        `from raw frames ${(result.rawMs / 1000).toFixed(1)} s, ratio ${(result.wallMs / result.rawMs).toFixed(2)}, ` +
+        `page peak memory ${result.peakMiB.toFixed(0)} MiB, peak scratch ${result.peakScratchMB.toFixed(0)} MB`,
     )
   }
-  rows.push(`load average at the end: ${loadavg().map((n) => n.toFixed(1)).join(' ')}`)
+  rows.push(`load average at the end: ${load()}`)
   console.log(['', 'Export benchmark', ...rows].join('\n'))
 }, 3_000_000)
