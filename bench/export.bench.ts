@@ -2,10 +2,15 @@
 // time from "Export" to the finished file, FFmpeg's own time for the same
 // pictures, their ratio, the page process's peak memory and the export's peak
 // scratch use (the frame files in its temporary folder), for a 10 s and a 30 s
-// H.264 video of two projects: the launch-demo fixture (mostly still frames,
-// which are reused) and a fully animated one (six elements moving for the whole
-// video, so no frame equals the one before); and a 20 s VP9 video of the
-// animated one, whose encoding is far slower than the drawing.
+// H.264 video of three projects: the launch-demo fixture (mostly still frames,
+// which are reused), a fully animated one (six elements moving for the whole
+// video, so no frame equals the one before) and flat shapes only, every one
+// moving for the whole video (what FFmpeg encodes fastest, so what the way from
+// the page to FFmpeg shows most on); and a 20 s VP9 video of the animated one,
+// whose encoding is far slower than the drawing. Beside FFmpeg alone on the
+// exported video, each row gives FFmpeg encoding the same pictures from a file
+// of raw YUV 4:2:0 frames (decoded from the exported video once, untimed): the
+// export's floor.
 // FFmpeg's own time: the frames reach FFmpeg as raw pixels and are not kept (a
 // 30 s video is 7 GB of them), so FFmpeg alone encodes the same pictures from
 // the exported video, with the same settings; decoding that costs it about what
@@ -13,14 +18,49 @@
 //   bash scripts/isolated.sh xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 //     npx vitest run --config vitest.bench.config.ts bench/export.bench.ts
 import { execFileSync } from 'node:child_process'
-import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs'
+import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs'
+import { loadavg } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, it } from 'vitest'
 import { AppSession, childrenOf, findWindow, newProfile, removeProfiles, repoRoot, run, scratchFolders, waitUntil } from '../tests/app/harness'
 
 afterAll(removeProfiles)
 
-type Kind = 'launch-demo' | 'animated'
+type Kind = 'launch-demo' | 'animated' | 'flat-shapes'
+
+const linear = { type: 'preset', preset: 'linear' }
+
+/** An animation of `property` from `from` to `to` over the whole video. */
+function wholeVideoTrack(id: string, property: string, from: unknown, to: unknown, durationMs: number, extra: Record<string, unknown> = {}) {
+  const key = (keyId: string, timeMs: number, value: unknown) => ({ id: keyId, timeMs, value })
+  return { id, property, easing: linear, keyframes: [key('k1', 0, from), key('k2', durationMs, to)], ...extra }
+}
+
+// Twelve flat shapes (rectangles, ellipses, polygons) in a 4 × 3 grid, each
+// moving and turning for the whole video: no text, no effects, no gradients.
+function flatShapes(durationMs: number) {
+  const colours = ['#38BDF8', '#F472B6', '#FACC15', '#34D399', '#A78BFA', '#FB923C']
+  return Array.from({ length: 12 }, (_, i) => {
+    const kind = i % 3
+    const base = { id: `el_flat_${i}`, name: `Shape ${i + 1}`, visible: true, locked: false, effects: [], timing: { startMs: 0, durationMs } }
+    const transform = { x: 60 + (i % 4) * 300, y: 60 + Math.floor(i / 4) * 220, width: 160, height: 120, rotation: 0, scale: 1, opacity: 1 }
+    const look =
+      kind === 0
+        ? { type: 'shape', shape: 'rect', fill: colours[i % 6], stroke: null, strokeWidth: 0, cornerRadius: 12 }
+        : kind === 1
+          ? { type: 'ellipse', fill: colours[i % 6], stroke: null, strokeWidth: 0 }
+          : { type: 'polygon', sides: 3 + (i % 4), fill: colours[i % 6], stroke: null, strokeWidth: 0 }
+    return {
+      ...base,
+      ...look,
+      transform,
+      animations: [
+        wholeVideoTrack(`a_${i}_position`, 'position', { x: 0, y: 0 }, { x: 120 - 20 * (i % 5), y: 80 - 15 * (i % 4) }, durationMs),
+        wholeVideoTrack(`a_${i}_rotation`, 'rotation', 0, 60 + 30 * (i % 3), durationMs),
+      ],
+    }
+  })
+}
 
 // The launch-demo fixture (two scenes of shapes and text, 1920 x 1080), its
 // scenes stretched to the video's length; or its five elements and a sixth in
@@ -28,24 +68,19 @@ type Kind = 'launch-demo' | 'animated'
 function project(path: string, seconds: number, kind: Kind) {
   const file = JSON.parse(readFileSync(join(repoRoot, 'tests/fixtures/launch-demo.vln'), 'utf8'))
   const durationMs = seconds * 1000
-  if (kind === 'launch-demo') {
+  if (kind === 'flat-shapes') {
+    file.document.scenes = [{ ...file.document.scenes[0], durationMs, elements: flatShapes(durationMs) }]
+  } else if (kind === 'launch-demo') {
     const each = durationMs / file.document.scenes.length
     for (const scene of file.document.scenes) scene.durationMs = each
   } else {
     const [first, second] = file.document.scenes
     const elements = [...first.elements, ...second.elements]
     elements.push({ ...first.elements[2], id: 'el_bench_extra', name: 'Extra Dot', transform: { ...first.elements[2].transform, x: 900, y: 400 } })
-    const linear = { type: 'preset', preset: 'linear' }
-    const key = (id: string, value: unknown) => ({ id, timeMs: 0, value })
     elements.forEach((element: Record<string, unknown>, i: number) => {
       element.timing = { startMs: 0, durationMs }
-      const track = (property: string, from: unknown, to: unknown, extra: Record<string, unknown> = {}) => ({
-        id: `a_${i}_${property}`,
-        property,
-        easing: linear,
-        keyframes: [key('k1', from), { ...key('k2', to), timeMs: durationMs }],
-        ...extra,
-      })
+      const track = (property: string, from: unknown, to: unknown, extra: Record<string, unknown> = {}) =>
+        wholeVideoTrack(`a_${i}_${property}`, property, from, to, durationMs, extra)
       element.animations = [
         track('position', { x: 0, y: 0 }, { x: 240 + 40 * i, y: 120 - 30 * i }),
         track('rotation', 0, 90 + 45 * i),
@@ -123,16 +158,29 @@ async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
     // The save dialog's typing is the bench's own, not the export's.
     const wallMs = Date.now() - started - (answered - asked)
     const peak = peakKiB(pagePid)
-    const ffmpegStart = Date.now()
     const settings = codec === 'vp9' ? ['-c:v', 'libvpx-vp9', '-crf', '30', '-b:v', '0'] : ['-c:v', 'libx264', '-preset', 'medium', '-crf', '23']
-    execFileSync('ffmpeg', ['-y', '-v', 'error', '-i', target, ...settings, '-pix_fmt', 'yuv420p', join(profile.root, codec === 'vp9' ? 'alone.webm' : 'alone.mp4')])
-    const ffmpegMs = Date.now() - ffmpegStart
+    const encodeAlone = (input: string[]) => {
+      const start = Date.now()
+      execFileSync('ffmpeg', ['-y', '-v', 'error', ...input, ...settings, '-pix_fmt', 'yuv420p', join(profile.root, codec === 'vp9' ? 'alone.webm' : 'alone.mp4')])
+      return Date.now() - start
+    }
+    const ffmpegMs = encodeAlone(['-i', target])
+    // Untimed: the exported pictures as a file of raw frames, read once so that the timed encoding finds them cached.
+    const raw = join(profile.root, 'frames.yuv')
+    let rawMs: number
+    try {
+      execFileSync('ffmpeg', ['-y', '-v', 'error', '-i', target, '-f', 'rawvideo', '-pix_fmt', 'yuv420p', raw])
+      execFileSync('cat', [raw], { stdio: ['ignore', 'ignore', 'inherit'] })
+      rawMs = encodeAlone(['-f', 'rawvideo', '-pix_fmt', 'yuv420p', '-video_size', '1920x1080', '-framerate', '30', '-i', raw])
+    } finally {
+      rmSync(raw, { force: true })
+    }
     const frames = Number(
       execFileSync('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v', '-show_entries', 'stream=nb_read_frames', '-of', 'csv=p=0', target], {
         encoding: 'utf8',
       }).trim(),
     )
-    return { wallMs, ffmpegMs, peakMiB: peak / 1024, frames, peakScratchMB: peakScratch / 1e6 }
+    return { wallMs, ffmpegMs, rawMs, peakMiB: peak / 1024, frames, peakScratchMB: peakScratch / 1e6 }
   } finally {
     await app.close()
   }
@@ -141,22 +189,27 @@ async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
 const ROWS: readonly (readonly [Kind, number, Codec])[] = [
   ['animated', 10, 'h264'],
   ['animated', 30, 'h264'],
+  ['flat-shapes', 10, 'h264'],
+  ['flat-shapes', 30, 'h264'],
   ['launch-demo', 10, 'h264'],
   ['launch-demo', 30, 'h264'],
   ['animated', 20, 'vp9'],
 ]
 
 it('prints export time against FFmpeg alone, the page process’s peak memory and the peak scratch use', async () => {
-  const rows: string[] = []
-  // EXPORT_ROWS=0,4 runs only those rows.
+  const load = () => loadavg().map((n) => n.toFixed(1)).join(' ')
+  const rows: string[] = [`load average at the start: ${load()}`]
+  // EXPORT_ROWS=0,6 runs only those rows.
   const only = process.env.EXPORT_ROWS?.split(',').map(Number)
   for (const [kind, seconds, codec] of ROWS.filter((_, i) => !only || only.includes(i))) {
     const result = await exportOnce(seconds, kind, codec)
     rows.push(
       `${kind}, ${seconds} s 1080p30 ${codec === 'vp9' ? 'VP9' : 'H.264'} (${result.frames} frames): export ${(result.wallMs / 1000).toFixed(1)} s, ` +
         `FFmpeg alone ${(result.ffmpegMs / 1000).toFixed(1)} s, ratio ${(result.wallMs / result.ffmpegMs).toFixed(2)}, ` +
+        `from raw frames ${(result.rawMs / 1000).toFixed(1)} s, ratio ${(result.wallMs / result.rawMs).toFixed(2)}, ` +
         `page peak memory ${result.peakMiB.toFixed(0)} MiB, peak scratch ${result.peakScratchMB.toFixed(0)} MB`,
     )
   }
+  rows.push(`load average at the end: ${load()}`)
   console.log(['', 'Export benchmark', ...rows].join('\n'))
 }, 3_000_000)

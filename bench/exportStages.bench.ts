@@ -3,16 +3,33 @@
 // page, taking the picture off the canvas, PNG encoding (on the page, in one
 // worker, and the throughput of four), reading the PNG's bytes, "write_frame"
 // with them (the request and the disk), raw RGBA (reading the pixels, sending
-// 8 MB), and the raw YUV 4:2:0 frames the export now sends (pixels read and
-// converted in a worker, and the throughput of four such workers feeding
-// "write_frame" while the page draws).
+// 8 MB), the raw YUV 4:2:0 frames (pixels read and converted in a worker, and
+// the throughput of four such workers feeding "write_frame" while the page
+// draws), and the same frames packed in the worker by each compressor tried
+// (fflate's zlib at levels 1 and 6, the web view's own CompressionStream
+// deflate, LZ4 in JavaScript as the export packs, with its content checksum):
+// what packing costs a worker, the packed size, and four workers feeding
+// "write_frame" with the packed bytes. The export packs with LZ4, which packed
+// several times faster than deflate at any level in the web view.
 // FFmpeg's own share is what bench:export prints as "FFmpeg alone". Run under
 // the isolated Xvfb runner:
 //   bash scripts/isolated.sh xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 //     npx vitest run --config vitest.bench.config.ts bench/exportStages.bench.ts
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
 import { afterAll, it } from 'vitest'
-import { AppSession, newProfile, removeProfiles, waitUntil } from '../tests/app/harness'
-import { rgbaToYuv420 } from '../web/export/pixelEncoder'
+import { AppSession, newProfile, removeProfiles, repoRoot, waitUntil } from '../tests/app/harness'
+import { LZ4_SOURCE } from '../web/export/lz4Source'
+import { lz4Frame, rgbaToYuv420 } from '../web/export/pixelEncoder'
+
+const packageFile = (path: string) => readFileSync(join(repoRoot, 'node_modules', path), 'utf8')
+// Each packer: worker source that defines \`pack(bytes)\` (a promise or the packed bytes).
+const PACKERS: Record<string, string> = {
+  'fflate zlib level 1': `${packageFile('fflate/umd/index.js')}\nconst pack = (d) => fflate.zlibSync(d, { level: 1 });`,
+  'fflate zlib level 6': `${packageFile('fflate/umd/index.js')}\nconst pack = (d) => fflate.zlibSync(d, { level: 6 });`,
+  'CompressionStream deflate': "const pack = async (d) => new Uint8Array(await new Response(new Blob([d]).stream().pipeThrough(new CompressionStream('deflate'))).arrayBuffer());",
+  'LZ4 (lz4js) with its content checksum, as the export packs': `${LZ4_SOURCE}\nconst lz4Frame = ${lz4Frame.toString()};\nlet room = null;\nconst pack = (d) => { room = room || new Uint8Array(lz4.compressBound(d.length) + 4); return lz4Frame(d, room, lz4, xxh32) };`,
+}
 
 afterAll(removeProfiles)
 
@@ -72,6 +89,43 @@ times.workerPixels = [];
 const onePixels = pixelWorker();
 for (let i = 0; i < N; i++) { draw(i); const got = await encodeIn(onePixels, canvas.transferToImageBitmap()); times.workerPixels.push(got.ms); }
 onePixels.terminate();
+// The same, packed in the worker by each compressor, the packed bytes sent.
+const packingWorker = (packer) => new Worker(URL.createObjectURL(new Blob([
+  packer + "\\nconst rgbaToYuv420 = " + ${JSON.stringify(rgbaToYuv420.toString())} + ";" +
+  "let c = null, x = null; onmessage = async (e) => { const b = e.data, w = b.width, h = b.height;" +
+  " if (!c) { c = new OffscreenCanvas(w, h); x = c.getContext('2d', { alpha: false, willReadFrequently: true }) }" +
+  " x.drawImage(b, 0, 0); b.close(); const t = performance.now(); const rgba = x.getImageData(0, 0, w, h).data;" +
+  " const d = new Uint8Array(w * h * 3 / 2); rgbaToYuv420(rgba, w, h, d); const p = performance.now();" +
+  " const packed = await pack(d); postMessage({ d: packed, ms: performance.now() - t, packMs: performance.now() - p }, [packed.buffer]) }"],
+  { type: 'text/javascript' })));
+const packers = ${JSON.stringify(PACKERS)};
+times.packed = {};
+for (const [name, packer] of Object.entries(packers)) {
+  const entry = { worker: [], pack: [], bytes: 0 };
+  try {
+    const oneWorker = packingWorker(packer);
+    for (let i = 0; i < N; i++) {
+      draw(i); const got = await encodeIn(oneWorker, canvas.transferToImageBitmap());
+      entry.worker.push(got.ms); entry.pack.push(got.packMs); entry.bytes = got.d.byteLength;
+    }
+    oneWorker.terminate();
+    const four = [packingWorker(packer), packingWorker(packer), packingWorker(packer), packingWorker(packer)];
+    const startFour = performance.now();
+    let nextPacked = 0;
+    await Promise.all(four.map(async (w) => {
+      while (nextPacked < 2 * N) {
+        const i = nextPacked++; draw(i);
+        const got = await encodeIn(w, canvas.transferToImageBitmap());
+        await host.invoke('write_frame', new Uint8Array(got.d.buffer), { headers: { args: encodeURIComponent(JSON.stringify({ path: dir + '/packed_' + i })) } });
+      }
+    }));
+    entry.poolMs = (performance.now() - startFour) / (2 * N);
+    four.forEach((w) => w.terminate());
+    times.packed[name] = { worker: median(entry.worker), pack: median(entry.pack), kib: entry.bytes / 1024, poolMs: entry.poolMs };
+  } catch (error) {
+    times.packed[name] = { error: String(error) };
+  }
+}
 const pixelPool = [pixelWorker(), pixelWorker(), pixelWorker(), pixelWorker()];
 const rawStart = performance.now();
 let nextRaw = 0;
@@ -94,8 +148,8 @@ await Promise.all(pool.map(async (w) => {
 const poolMs = (performance.now() - start) / (2 * N);
 pool.forEach((w) => w.terminate());
 await host.invoke('cleanup_temp_dir', { path: dir });
-const out = {};
-for (const [key, values] of Object.entries(times)) out[key] = median(values);
+const out = { packed: times.packed };
+for (const [key, values] of Object.entries(times)) if (Array.isArray(values)) out[key] = median(values);
 return { ...out, poolMsPerFrame: poolMs, rawPoolMsPerFrame: rawPoolMs, pngKiB: pngSize / 1024, cores: navigator.hardwareConcurrency };
 `
 
@@ -107,7 +161,8 @@ it('prints where an export frame’s time goes', async () => {
   try {
     await app.waitForShell()
     await app.execute(START)
-    const figures = await waitUntil(() => app.execute<Record<string, number> | null>('return window.__stages').then((value) => value ?? undefined), 'the probe', 240_000, 500)
+    type Packed = { worker: number; pack: number; kib: number; poolMs: number } | { error: string }
+    const figures = await waitUntil(() => app.execute<(Record<string, number> & { packed: Record<string, Packed> }) | null>('return window.__stages').then((value) => value ?? undefined), 'the probe', 540_000, 500)
     if ('error' in figures) throw new Error(String(figures.error))
     const ms = (key: string) => `${figures[key].toFixed(1)} ms`
     console.log(
@@ -121,10 +176,16 @@ it('prints where an export frame’s time goes', async () => {
         `PNG bytes from the blob: ${ms('bytes')}`,
         `"write_frame" with the PNG (request and disk): ${ms('writePng')}`,
         `raw RGBA: getImageData on the page ${ms('pixels')}, "write_frame" with 8 MB ${ms('writeRaw')}`,
-        `raw YUV 4:2:0 (3 MB) as the export sends it: pixels and conversion in a worker ${ms('workerPixels')}; four workers and "write_frame" while the page draws: ${ms('rawPoolMsPerFrame')} a frame`,
+        `raw YUV 4:2:0 (3 MB): pixels and conversion in a worker ${ms('workerPixels')}; four workers and "write_frame" while the page draws: ${ms('rawPoolMsPerFrame')} a frame`,
+        ...Object.entries(figures.packed).map(([name, packed]) =>
+          'error' in packed
+            ? `raw YUV 4:2:0 packed with ${name}: unavailable (${packed.error})`
+            : `raw YUV 4:2:0 packed with ${name}: ${packed.kib.toFixed(0)} KiB; pixels, conversion and packing in a worker ${packed.worker.toFixed(1)} ms ` +
+              `(packing ${packed.pack.toFixed(1)} ms); four workers and "write_frame" while the page draws: ${packed.poolMs.toFixed(1)} ms a frame`,
+        ),
       ].join('\n'),
     )
   } finally {
     await app.close()
   }
-}, 300_000)
+}, 600_000)

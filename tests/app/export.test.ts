@@ -5,6 +5,7 @@
 // picture); and Cancel mid-way, which must end FFmpeg and leave nothing behind.
 import { execFileSync } from 'node:child_process'
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { createRequire } from 'node:module'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import {
@@ -105,6 +106,9 @@ function meanDifference(a: Buffer, b: Buffer): number {
   return total / a.length
 }
 
+// The page's packed frames, unpacked here as the native feeder unpacks them.
+const lz4 = createRequire(import.meta.url)('lz4js') as { decompress(bytes: Uint8Array): Uint8Array }
+
 describe('export in the desktop app', () => {
   it('exports the open project with its audio through the dialogs, and ffprobe reads it back', async () => {
     const { profile, tmp } = await profileWithTmp()
@@ -170,8 +174,15 @@ describe('export in the desktop app', () => {
     // Each frame of the video is the picture the frame renderer made of it: the
     // still first scene (its pictures reused), the second scene's animation, its still end.
     expect(readdirSync(frames)).toHaveLength(60)
-    // The frames reach FFmpeg as raw pixels in the video's own YUV 4:2:0.
-    const picture = (index: number) => rgb(join(frames, `frame_${String(index + 1).padStart(4, '0')}.yuv`), undefined, '640x360')
+    // The frames reach FFmpeg as raw pixels in the video's own YUV 4:2:0, packed
+    // with LZ4 where that made them smaller (all of this flat picture's).
+    expect(readdirSync(frames).filter((name) => name.endsWith('.yuv.lz4'))).toHaveLength(60)
+    const picture = (index: number) => {
+      const name = `frame_${String(index + 1).padStart(4, '0')}.yuv`
+      const unpacked = join(profile.root, name)
+      writeFileSync(unpacked, lz4.decompress(readFileSync(join(frames, `${name}.lz4`))))
+      return rgb(unpacked, undefined, '640x360')
+    }
     for (const index of [5, 29, 33, 38, 45, 59]) {
       expect(meanDifference(rgb(target, index), picture(index)), `frame ${index}`).toBeLessThan(2)
     }

@@ -3,6 +3,7 @@
 // `filter`. How the frames compare with the stage is the likeness table's.
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
+import { createRequire } from 'node:module'
 import type { Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { interpolateColor, parseHexColor } from '../../web/model/color'
@@ -93,6 +94,27 @@ describe('frame renderer goldens', () => {
       await window.__export.renderScene('kinds', { width: 640, height: 360 }, { workers: true }),
     ])
     expect((await page.evaluate(([a, b]) => window.__export.compare(a, b, 0), [page1, workers])).differing).toBe(0)
+  })
+})
+
+const lz4 = createRequire(import.meta.url)('lz4js') as { decompress(bytes: Uint8Array): Uint8Array }
+
+describe('the pixel workers', () => {
+  // lz4js unpacks here (the native side's LZ4 reads the same frames: the native tests unpack one the packer made).
+  it.each([
+    ['flat', true],
+    ['noise', false],
+  ] as const)('send a %s frame packed only where that is smaller, unpacking to exactly its pixels', async (picture, packs) => {
+    const frame = await page.evaluate((kind) => window.__export.pixelFrame(kind, { width: 640, height: 360 }), picture)
+    expect(frame.workers).toBe(true)
+    expect(frame.format).toBe('yuv420p')
+    const pixels = Buffer.from(frame.pixels, 'base64')
+    expect(pixels.length).toBe(640 * 360 * 1.5)
+    if (packs) expect(frame.packed).not.toBeNull()
+    if (frame.packed === null) return
+    const packed = Buffer.from(frame.packed, 'base64')
+    expect(packed.length).toBeLessThan(packs ? pixels.length / 50 : pixels.length)
+    expect(Buffer.from(lz4.decompress(packed)).equals(pixels)).toBe(true)
   })
 })
 

@@ -1,7 +1,16 @@
 // @vitest-environment node
 import { execFileSync } from 'node:child_process'
+import { randomBytes } from 'node:crypto'
+import { readFileSync } from 'node:fs'
+import { createRequire } from 'node:module'
+import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { rawFormatFor, rawFrameBytes, rgbaToYuv420 } from './pixelEncoder'
+import { lz4Frame, packFrame, rawFormatFor, rawFrameBytes, rgbaToYuv420, type Lz4, type Xxh32 } from './pixelEncoder'
+
+const repoRoot = join(__dirname, '../..')
+const require = createRequire(import.meta.url)
+const lz4 = require('lz4js') as Lz4 & { decompress(bytes: Uint8Array): Uint8Array }
+const xxh32 = require('lz4js/xxh32.js') as Xxh32
 
 describe('YUV 4:2:0 frames', () => {
   // Chroma is the mean of each 2 × 2 block, as FFmpeg's area scaling takes it.
@@ -54,5 +63,48 @@ describe('YUV 4:2:0 frames', () => {
     expect(rawFormatFor(641, 360)).toBe('rgba')
     expect(rawFrameBytes(1920, 1080, 'yuv420p')).toBe(3_110_400)
     expect(rawFrameBytes(2, 1, 'rgba')).toBe(8)
+  })
+})
+
+describe('packing a frame', () => {
+  const width = 320
+  const height = 180
+  // A flat background with a rectangle on it, as motion graphics mostly are.
+  function flatFrame(w = width, h = height): Uint8Array {
+    const rgba = new Uint8Array(w * h * 4)
+    for (let y = 0; y < h; y++) {
+      for (let x = 0; x < w; x++) rgba.set(x > w / 8 && x < w / 2 && y > h / 6 && y < h / 2 ? [56, 189, 248, 255] : [15, 23, 42, 255], (y * w + x) * 4)
+    }
+    const yuv = new Uint8Array(rawFrameBytes(w, h, 'yuv420p'))
+    rgbaToYuv420(rgba, w, h, yuv)
+    return yuv
+  }
+  const pack = (bytes: Uint8Array) => lz4Frame(bytes, new Uint8Array(lz4.compressBound(bytes.length) + 4), lz4, xxh32)
+
+  it('packs a flat frame into an LZ4 frame that carries its checksum and unpacks to exactly its bytes', () => {
+    const frame = flatFrame()
+    const packed = packFrame(frame, pack)
+    expect(packed).not.toBeNull()
+    expect(packed!.byteLength).toBeLessThan(frame.byteLength / 20)
+    expect(Buffer.compare(lz4.decompress(packed!), frame)).toBe(0)
+    // The content checksum flag, the header's check byte and the checksum itself, as the native side reads them.
+    expect(packed![4] & 0x04).toBe(0x04)
+    expect(packed![6]).toBe((xxh32.hash(0, packed!, 4, 2) >>> 8) & 0xff)
+    expect(Buffer.from(packed!).readUInt32LE(packed!.length - 4)).toBe(xxh32.hash(0, frame, 0, frame.length) >>> 0)
+  })
+
+  // The native tests unpack this file with the system's LZ4: what the workers make must stay what it reads.
+  it('makes the frame the native tests unpack', () => {
+    const pixels = readFileSync(join(repoRoot, 'tests/fixtures/packed-frame-64x48.yuv'))
+    const fixture = readFileSync(join(repoRoot, 'tests/fixtures/packed-frame-64x48.yuv.lz4'))
+    expect(Buffer.compare(Buffer.from(pack(new Uint8Array(pixels))), fixture)).toBe(0)
+  })
+
+  it.each([
+    ['noise', () => new Uint8Array(randomBytes(rawFrameBytes(width, height, 'yuv420p'))), pack],
+    // Equal is no gain: the frame goes as it is.
+    ['a frame that packs to its own size', () => new Uint8Array(64), (bytes: Uint8Array) => new Uint8Array(bytes.byteLength)],
+  ])('sends %s as it is', (_name, make, packer) => {
+    expect(packFrame(make(), packer)).toBeNull()
   })
 })

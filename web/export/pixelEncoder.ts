@@ -3,7 +3,14 @@
 // milliseconds, where a PNG costs hundreds and FFmpeg then decodes it. The
 // workers turn the pixels into the video's own YUV 4:2:0 (3 MB at 1080p where
 // RGBA is 8 MB): the way to the native side moves about 100 MB a second, so the
-// bytes sent are what an export's speed comes down to.
+// bytes sent are what an export's speed comes down to. So each worker also
+// packs its frame (an LZ4 frame with its content checksum): motion graphics are
+// mostly flat colour, and a 1080p frame of them packs from 3 MB to tens of
+// kilobytes in a few milliseconds (LZ4 packs several times faster here than
+// deflate does, at any level; bench/exportStages.bench.ts measures both); the
+// native side unpacks it on its way to FFmpeg. A frame that packing would not
+// make smaller goes as it is.
+import { LZ4_SOURCE } from './lz4Source'
 import { createWorkerEncoder, type FrameEncoder } from './pngEncoder'
 
 /**
@@ -15,6 +22,8 @@ export interface RawFrame {
   height: number
   format: RawPixelFormat
   pixels: Uint8Array
+  /** The same pixels as an LZ4 frame, when that is smaller: what is sent then. */
+  packed?: Uint8Array
   /** Says the pixels are no longer needed: their buffer may hold a later frame. */
   release?: () => void
 }
@@ -66,12 +75,55 @@ export function rgbaToYuv420(rgba: Uint8Array | Uint8ClampedArray, width: number
   }
 }
 
-// Runs in each worker: draws the picture it is handed and reads its pixels into
-// the buffer that came with it, which moves back to the page without a copy.
+/**
+ * `bytes` as one LZ4 frame that carries its content checksum, so that the
+ * native side finds any damage: lz4js writes the frame without one, and the
+ * flag, the header's check byte and the checksum after the end mark are added
+ * here. `room` holds lz4js's bound for the bytes and four more. Runs in the
+ * workers (its source is handed to them), where `lz4` and `xxh32` are lz4js's.
+ */
+export function lz4Frame(bytes: Uint8Array, room: Uint8Array, lz4: Lz4, xxh32: Xxh32): Uint8Array {
+  const end = lz4.compressFrame(bytes, room)
+  // FLG (byte 4): content checksum present; HC (byte 6): the second byte of the descriptor's hash.
+  room[4] |= 0x04
+  room[6] = (xxh32.hash(0, room, 4, 2) >>> 8) & 0xff
+  const sum = xxh32.hash(0, bytes, 0, bytes.length)
+  room[end] = sum & 0xff
+  room[end + 1] = (sum >>> 8) & 0xff
+  room[end + 2] = (sum >>> 16) & 0xff
+  room[end + 3] = (sum >>> 24) & 0xff
+  return room.slice(0, end + 4)
+}
+
+export interface Lz4 {
+  compressFrame(source: Uint8Array, target: Uint8Array): number
+  compressBound(size: number): number
+}
+export interface Xxh32 {
+  hash(seed: number, bytes: Uint8Array, start: number, length: number): number
+}
+
+/**
+ * The frame's bytes as `pack` makes them, when that is smaller than the bytes
+ * themselves; null when the frame is better sent as it is (noise, photographs).
+ * Runs in the workers (its source is handed to them).
+ */
+export function packFrame(pixels: Uint8Array, pack: (bytes: Uint8Array) => Uint8Array): Uint8Array | null {
+  const packed = pack(pixels)
+  return packed.byteLength < pixels.byteLength ? packed : null
+}
+
+// Runs in each worker: draws the picture it is handed, reads its pixels into
+// the buffer that came with it, which moves back to the page without a copy,
+// and packs them when that makes them smaller.
 // The page hands the same few buffers round, so that a long video does not
 // leave one 8 MB buffer per frame for the page's collector to find.
 const PIXEL_WORKER_SOURCE = `
+${LZ4_SOURCE}
 const rgbaToYuv420 = ${rgbaToYuv420.toString()}
+const packFrame = ${packFrame.toString()}
+const lz4Frame = ${lz4Frame.toString()}
+let room = null
 let canvas = null
 let context = null
 self.onmessage = (event) => {
@@ -90,7 +142,11 @@ self.onmessage = (event) => {
     const pixels = buffer && buffer.byteLength === size ? new Uint8Array(buffer) : new Uint8Array(size)
     if (format === 'rgba') pixels.set(data)
     else rgbaToYuv420(data, width, height, pixels)
-    self.postMessage({ id, result: { width, height, format, pixels } }, [pixels.buffer])
+    const bound = lz4.compressBound(size) + 4
+    if (!room || room.byteLength !== bound) room = new Uint8Array(bound)
+    const packed = packFrame(pixels, (bytes) => lz4Frame(bytes, room, lz4, xxh32))
+    const result = packed ? { width, height, format, pixels, packed } : { width, height, format, pixels }
+    self.postMessage({ id, result }, packed ? [pixels.buffer, packed.buffer] : [pixels.buffer])
   } catch (error) {
     self.postMessage({ id, error: String((error && error.message) || error) })
   }

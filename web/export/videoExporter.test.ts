@@ -276,6 +276,31 @@ describe('FrameDirectory', () => {
     expect(calls('encode_frames')[0].args).toMatchObject({ totalFrames: 4, frameWidth: 2, frameHeight: 1, framePixelFormat: 'rgba' })
   })
 
+  it('sends a packed frame in place of its pixels under the packed name, and repeats it under that name', async () => {
+    const yuv = (level: number, packed?: number[]) => ({
+      width: 2,
+      height: 2,
+      format: 'yuv420p' as const,
+      pixels: new Uint8Array([level, level, level, level, 128, 128]),
+      ...(packed ? { packed: new Uint8Array(packed) } : {}),
+    })
+    const [a, b, c] = [yuv(10, [1, 2, 3]), yuv(20), yuv(30, [4, 5])]
+    const result = await new VideoExporter().export(request({ frames: [a, a, b, b, c] }))
+    expect(result).toEqual(OK)
+    const name = (n: number, packed: boolean) => `/tmp/.tmpdir0/frame_000${n}.yuv${packed ? '.lz4' : ''}`
+    expect([...files.keys()].sort()).toEqual([name(1, true), name(2, true), name(3, false), name(4, false), name(5, true)])
+    expect(files.get(name(2, true))).toEqual(a.packed)
+    expect(files.get(name(4, false))).toEqual(b.pixels)
+    expect(files.get(name(5, true))).toEqual(c.packed)
+    const repeats = host.calls.filter((call) => call.command === 'write_frame' && !(call.args instanceof Uint8Array))
+    expect(repeats.map((call) => call.args)).toEqual([
+      { path: name(2, true), sameAs: name(1, true) },
+      { path: name(4, false), sameAs: name(3, false) },
+    ])
+    // FFmpeg is told the frames' own size and format; the packing is the feeder's to undo.
+    expect(calls('encode_frames')[0].args).toMatchObject({ totalFrames: 5, frameWidth: 2, frameHeight: 2, framePixelFormat: 'yuv420p' })
+  })
+
   it('refuses a frame of another size than the first, which FFmpeg could not read', async () => {
     const directory = new FrameDirectory()
     await directory.write(0, { width: 2, height: 1, format: 'rgba', pixels: new Uint8Array(8) })
@@ -343,6 +368,16 @@ describe('FrameDirectory keeps to FFmpeg’s pace', () => {
     take(3)
     expect(await settled(ready)).toEqual([true, true, true, true, true, true])
     await Promise.all(ready)
+  })
+
+  it('counts a packed frame by its packed bytes, which are what the scratch folder holds', async () => {
+    const directory = new FrameDirectory(30)
+    // 100 bytes of pixels each, 8 of them packed: all six fit in 30 bytes ahead but one.
+    const frames = Array.from({ length: 6 }, (_, i) => ({ ...raw(i, 100), packed: new Uint8Array(8).fill(i) }))
+    const ready = frames.map((frame, i) => directory.ready(i, frame))
+    expect(await settled(ready)).toEqual([true, true, true, false, false, false])
+    take(3)
+    expect(await settled(ready)).toEqual([true, true, true, true, true, true])
   })
 
   it('always lets in the next frame FFmpeg needs, however large, and a still frame costs nothing', async () => {

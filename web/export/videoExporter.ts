@@ -78,12 +78,16 @@ export interface FrameFormat {
   raw?: RawFrameSize
 }
 
+/** What a packed raw frame's file name adds to its plain name (the native feeder unpacks it). */
+export const PACKED_SUFFIX = '.lz4'
+
 export function frameFileName(frameNumber: number, extension: FrameFormat['extension'] = 'png'): string {
   return `frame_${String(frameNumber).padStart(4, '0')}.${extension}`
 }
 
+/** The bytes a frame takes in the scratch folder: a packed frame's packed bytes. */
 function bytesOf(frame: EncodedFrame): number {
-  return frame instanceof Blob ? frame.size : frame.pixels.byteLength
+  return frame instanceof Blob ? frame.size : (frame.packed ?? frame.pixels).byteLength
 }
 
 function formatOf(frame: EncodedFrame): FrameFormat {
@@ -133,7 +137,7 @@ export class FrameDirectory implements FrameSink {
   private readonly waiting: (() => void)[] = []
   private readonly writes = new Set<Promise<void>>()
   /** The last few frames handed in, by index, and their writes: a still frame hands the same frame again. */
-  private readonly recent = new Map<number, { frame: EncodedFrame; done: Promise<void> }>()
+  private readonly recent = new Map<number, { frame: EncodedFrame; done: Promise<void>; name: string; packed: boolean }>()
   private format: FrameFormat | null = null
   private readonly formatKnown: Promise<FrameFormat>
   private tellFormat!: (format: FrameFormat) => void
@@ -216,16 +220,18 @@ export class FrameDirectory implements FrameSink {
       // FFmpeg reads one kind and size of frame for the whole video.
       throw new Error(`Frame ${index + 1} is not of the kind and size of the first frame`)
     }
-    const name = frameFileName(index + 1, format.extension)
     const before = this.recent.get(index - 1)
+    // A packed frame's name says so; a repeat is named as the file it repeats.
+    const packed = before && before.frame === frame ? before.packed : !(frame instanceof Blob) && frame.packed !== undefined
+    const name = frameFileName(index + 1, format.extension) + (packed ? PACKED_SUFFIX : '')
     const done =
       before && before.frame === frame
-        ? before.done.then(() => this.repeatFile(name, frameFileName(index, format.extension)))
-        : this.writeFile(name, frame instanceof Blob ? frame : frame.pixels).finally(() => {
+        ? before.done.then(() => this.repeatFile(name, before.name))
+        : this.writeFile(name, frame instanceof Blob ? frame : (frame.packed ?? frame.pixels)).finally(() => {
             // Written or not, nothing reads these pixels again: a repeat is a second name of the file.
             if (!(frame instanceof Blob)) frame.release?.()
           })
-    this.recent.set(index, { frame, done })
+    this.recent.set(index, { frame, done, name, packed })
     this.recent.delete(index - MAX_WRITES_IN_FLIGHT * 8)
     await done
     this.written.add(index)

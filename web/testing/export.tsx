@@ -10,6 +10,7 @@ import { CanvasStage } from '../editor/stage/CanvasStage'
 import { TransitionRenderer } from '../editor/transitions/TransitionRenderer'
 import { CanvasFrameRenderer } from '../export/frameRenderer'
 import { mainThreadEncoder, type PngEncoder } from '../export/pngEncoder'
+import { createPixelEncoder, mainThreadPixels } from '../export/pixelEncoder'
 import { applyEasing } from '../export/renderPlan'
 import { createDefaultDocument, createKeyframeAnimation } from '../model/factories'
 import type { Asset, Scene, VideoDocument } from '../model/types'
@@ -60,6 +61,12 @@ export interface ExportProbe {
    */
   renderMoving(name: string, timesMs: number[]): Promise<{ reused: string[]; fresh: string[]; encodings: number }>
   compare(a: string, b: string, threshold: number): Promise<Difference>
+  /**
+   * One frame of the export's pixel workers, of a flat picture (a rectangle on
+   * a background) or of noise: its format, pixels and packed bytes (base64,
+   * null when sent as they are), and whether workers took it at all.
+   */
+  pixelFrame(picture: 'flat' | 'noise', size: { width: number; height: number }): Promise<{ format: string; pixels: string; packed: string | null; workers: boolean }>
   /**
    * Lays out a text in a box of the given width with the page's measuring, at a
    * font size of its own so that no width is cached; answers the time and lines.
@@ -129,7 +136,35 @@ function hexToRgb(color: string): [number, number, number] {
 let showCaseOnStage: (name: string) => void = () => {}
 let shownCase: string | null = null
 
+const toBase64 = (bytes: Uint8Array) => {
+  let text = ''
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000))
+  return btoa(text)
+}
+
 window.__export = {
+  async pixelFrame(picture, { width, height }) {
+    const encoder = await createPixelEncoder(2)
+    try {
+      const canvas = new OffscreenCanvas(width, height)
+      const context = canvas.getContext('2d', { alpha: false })!
+      if (picture === 'flat') {
+        context.fillStyle = '#0f172a'
+        context.fillRect(0, 0, width, height)
+        context.fillStyle = '#38bdf8'
+        context.fillRect(width / 4, height / 4, width / 2, height / 3)
+      } else {
+        const noise = context.createImageData(width, height)
+        crypto.getRandomValues(noise.data.subarray(0, 65536))
+        for (let i = 65536; i < noise.data.length; i += 65536) crypto.getRandomValues(noise.data.subarray(i, i + 65536))
+        context.putImageData(noise, 0, 0)
+      }
+      const frame = await encoder.encode(canvas)
+      return { format: frame.format, pixels: toBase64(frame.pixels), packed: frame.packed ? toBase64(frame.packed) : null, workers: encoder !== mainThreadPixels }
+    } finally {
+      encoder.dispose()
+    }
+  },
   layoutTime(text, width, size) {
     const font = { family: 'Inter', weight: 400, size, color: '#fff', align: 'left' as const }
     const start = performance.now()

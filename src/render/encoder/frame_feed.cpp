@@ -1,5 +1,7 @@
 #include "render/encoder/frame_feed.h"
 
+#include "render/encoder/frame_unpack.h"
+
 #include "core/os_error.h"
 
 #include <fcntl.h>
@@ -50,11 +52,20 @@ void FrameArrivals::arrived() {
 
 FrameArrivals::Wait FrameArrivals::wait_for(const std::string& path, const std::string& dir,
                                             const std::function<bool()>& stop, std::chrono::milliseconds idle_limit) {
+    std::size_t ready = 0;
+    return wait_for_any({path}, dir, stop, idle_limit, ready);
+}
+
+FrameArrivals::Wait FrameArrivals::wait_for_any(const std::vector<std::string>& paths, const std::string& dir,
+                                                const std::function<bool()>& stop,
+                                                std::chrono::milliseconds idle_limit, std::size_t& ready) {
     const auto deadline = std::chrono::steady_clock::now() + idle_limit;
     std::unique_lock lock(mutex_);
     while (true) {
         if (stop && stop()) return Wait::Stopped;
-        if (is_file(path)) return Wait::Ready;
+        for (ready = 0; ready < paths.size(); ++ready) {
+            if (is_file(paths[ready])) return Wait::Ready;
+        }
         if (!is_dir(dir)) return Wait::Gone;
         if (std::chrono::steady_clock::now() >= deadline) return Wait::Idle;
         changed_.wait_for(lock, kRecheck);
@@ -165,7 +176,7 @@ bool FrameFeeder::write_out(const char* data, std::size_t size, const std::funct
     return true;
 }
 
-FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path, FedFile& fed) {
+FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path, bool packed, FedFile& fed) {
     const std::string frame = "frame " + std::to_string(number);
     int file;
     do {
@@ -184,8 +195,9 @@ FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path
     const auto size = static_cast<std::uint64_t>(info.st_size);
     fed = {path, size, info.st_dev, info.st_ino};
     // A frame cut short would shift every later picture in a raw stream (and be a
-    // broken picture in any other): FFmpeg never gets it.
-    if (input_.frame_bytes != 0 && size != input_.frame_bytes) {
+    // broken picture in any other): FFmpeg never gets it. A packed frame's own
+    // length says nothing; what it unpacks to is checked as it goes.
+    if (input_.frame_bytes != 0 && !packed && size != input_.frame_bytes) {
         fail("Frame " + std::to_string(number) + " is incomplete: it holds " + std::to_string(size) + " of its " +
              std::to_string(input_.frame_bytes) + " bytes");
         ::close(file);
@@ -195,6 +207,9 @@ FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path
     std::vector<char> buffer(1 << 20);
     std::uint64_t read_total = 0;
     Fed outcome = Fed::Whole;
+    std::optional<FrameUnpacker> unpacker;
+    if (packed) unpacker.emplace(number, input_.frame_bytes);
+    auto refused = [&] { return failed_ ? Fed::Failed : stop() ? Fed::Stopped : Fed::Closed; };
     while (true) {
         ssize_t n = ::read(file, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
@@ -205,13 +220,29 @@ FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path
         }
         if (n == 0) break;
         read_total += static_cast<std::uint64_t>(n);
+        if (unpacker) {
+            const auto step = unpacker->take(buffer.data(), static_cast<std::size_t>(n), [&](const char* data, std::size_t length) {
+                return write_out(data, length, stop);
+            });
+            if (step == FrameUnpacker::Step::Going) continue;
+            if (step == FrameUnpacker::Step::Failed) fail(*unpacker->failure());
+            outcome = refused();
+            break;
+        }
         if (input_.frame_bytes != 0 && read_total > input_.frame_bytes) break;
         if (!write_out(buffer.data(), static_cast<std::size_t>(n), stop)) {
-            outcome = failed_ ? Fed::Failed : stop() ? Fed::Stopped : Fed::Closed;
+            outcome = refused();
             break;
         }
     }
     ::close(file);
+    if (outcome == Fed::Whole && unpacker) {
+        if (auto failure = unpacker->finish()) {
+            fail(*failure);
+            return Fed::Failed;
+        }
+        return outcome;
+    }
     if (outcome == Fed::Whole && input_.frame_bytes != 0 && read_total != input_.frame_bytes) {
         fail("Frame " + std::to_string(number) + " is incomplete: it holds " + std::to_string(read_total) + " of its " +
              std::to_string(input_.frame_bytes) + " bytes");
@@ -234,8 +265,12 @@ void FrameFeeder::run() {
     std::deque<FedFile> kept;
     std::uint64_t kept_bytes = 0;
     for (std::uint32_t number = 1; number <= total_; ++number) {
-        const std::string path = frame_file(dir_, number, input_.extension);
-        const auto waited = FrameArrivals::instance().wait_for(path, dir_, stop, idle_limit_);
+        // A raw frame comes as it is or packed, whichever was smaller.
+        const std::string plain = frame_file(dir_, number, input_.extension);
+        std::vector<std::string> names{plain};
+        if (input_.frame_bytes != 0) names.push_back(plain + kPackedFrameSuffix);
+        std::size_t which = 0;
+        const auto waited = FrameArrivals::instance().wait_for_any(names, dir_, stop, idle_limit_, which);
         if (waited == FrameArrivals::Wait::Stopped) break;
         if (waited == FrameArrivals::Wait::Gone) {
             fail("Frame " + std::to_string(number) + " never arrived: the frame folder was removed");
@@ -246,7 +281,7 @@ void FrameFeeder::run() {
             break;
         }
         FedFile fed;
-        if (feed(number, path, fed) != Fed::Whole) break;
+        if (feed(number, names[which], which == 1, fed) != Fed::Whole) break;
         FramesTaken::instance().set(dir_, number);
         kept_bytes += fed.size;
         kept.push_back(std::move(fed));

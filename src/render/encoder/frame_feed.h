@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -35,6 +36,9 @@ public:
     // `dir` is no directory any more (Gone) or `idle_limit` has passed (Idle).
     Wait wait_for(const std::string& path, const std::string& dir, const std::function<bool()>& stop,
                   std::chrono::milliseconds idle_limit);
+    // The same for whichever of `paths` comes first; `ready` is set to its position.
+    Wait wait_for_any(const std::vector<std::string>& paths, const std::string& dir, const std::function<bool()>& stop,
+                      std::chrono::milliseconds idle_limit, std::size_t& ready);
 
 private:
     std::mutex mutex_;
@@ -63,7 +67,8 @@ private:
 };
 
 // How the frames of a run are stored: PNG pictures of any size, or raw pixels,
-// every frame exactly `frame_bytes` long.
+// every frame exactly `frame_bytes` long, each either as it is or packed
+// (frame_unpack.h), whichever the page sent.
 struct FrameInput {
     std::string extension = "png";
     std::uint64_t frame_bytes = 0;  // 0: not known (PNG)
@@ -107,7 +112,8 @@ private:
         dev_t device = 0;
         ino_t inode = 0;
     };
-    Fed feed(std::uint32_t number, const std::string& path, FedFile& fed);
+    // `packed`: the file holds the frame packed (frame_unpack.h).
+    Fed feed(std::uint32_t number, const std::string& path, bool packed, FedFile& fed);
     bool write_out(const char* data, std::size_t size, const std::function<bool()>& stop);
     void fail(std::string text);
     void close_input();
