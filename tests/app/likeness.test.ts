@@ -93,10 +93,16 @@ function writeProject(path: string, elements: object[]) {
   writeFileSync(path, JSON.stringify({ version: 0, document, eventLog: [], savedAt: document.updatedAt }, null, 2))
 }
 
-/** An image file or a video's first frame as RGB bytes at the compared size, scaled by FFmpeg's area average. */
+/**
+ * An image file or a video's first frame as RGB bytes at the compared size, scaled by
+ * FFmpeg's area average. The video's colours are turned back into RGB by its tags with
+ * exact rounding and full chroma, as players do: FFmpeg's fast path lands a level or
+ * two low on BT.709, which would count against the export.
+ */
 function decodeAtComparedSize(path: string): Buffer {
   const { width, height } = COMPARED
-  return execFileSync('ffmpeg', ['-v', 'error', '-i', path, '-frames:v', '1', '-vf', `scale=${width}:${height}:flags=area`, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], {
+  const scale = `scale=${width}:${height}:flags=area+accurate_rnd+full_chroma_int`
+  return execFileSync('ffmpeg', ['-v', 'error', '-i', path, '-frames:v', '1', '-vf', scale, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], {
     maxBuffer: 64 * 1024 * 1024,
   })
 }
