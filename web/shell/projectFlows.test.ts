@@ -180,16 +180,22 @@ async function answerAll(h: ReturnType<typeof shell>, answer: 'onUnsavedDiscard'
   }
 }
 
+/** A project at /p/doc.vln (with a.vln and b.vln beside it), edited, whose save is held at its write. */
+async function saveHeldAfterAnEdit() {
+  const h = shell()
+  h.s.path = '/p/doc.vln'
+  h.files.set('/p/a.vln', projectText('A'))
+  h.files.set('/p/b.vln', projectText('B'))
+  h.s.holdWrites = true
+  h.edit()
+  const first = h.flows.save()
+  await settle()
+  return { h, first }
+}
+
 describe('flows one at a time', () => {
   it('two saves in flight: the second waits for the first, so the newest document is on disk whatever order the host finishes in', async () => {
-    const h = shell()
-    h.s.path = '/p/doc.vln'
-    h.files.set('/p/a.vln', projectText('A'))
-    h.files.set('/p/b.vln', projectText('B'))
-    h.s.holdWrites = true
-    h.edit()
-    const first = h.flows.save()
-    await settle()
+    const { h, first } = await saveHeldAfterAnEdit()
     h.edit()
     const second = h.flows.save()
     // The host would finish the newest write first.
@@ -604,14 +610,7 @@ describe('a save whose known file cannot be written', () => {
 
 describe('a flow asked for again while one of its kind waits', () => {
   it('is not queued twice: repeated saves write once more, Open shows one dialog, New one dialog, each recent file opens once', async () => {
-    const h = shell()
-    h.s.path = '/p/doc.vln'
-    h.files.set('/p/a.vln', projectText('A'))
-    h.files.set('/p/b.vln', projectText('B'))
-    h.s.holdWrites = true
-    h.edit()
-    const first = h.flows.save()
-    await settle()
+    const { h, first } = await saveHeldAfterAnEdit()
     expect(h.heldWrites).toHaveLength(1)
     // While that write is held, every flow below waits its turn.
     const saves = [h.flows.save(), h.flows.save(), h.flows.save()]
