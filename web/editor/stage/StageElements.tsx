@@ -24,14 +24,33 @@ function colorFor(props: StageElementProps, target: 'fill' | 'stroke' | 'textCol
 const TextLines = memo(function TextLines({ text, font, width, height }: { text: string; font: FontStyle; width: number; height: number; fontsVersion: number }) {
   const layout = textLayouts.layout(text, font, width, height)
   // A long text runs far past its box, which clips it: only what shows is drawn.
-  return visibleLines(layout, height).flatMap((line, index) =>
-    visibleRuns(line, width).map((run, part) => (
-      <div key={`${index}:${part}`} className="element-text-line" dir={run.direction} style={{ left: run.x, top: line.y, height: layout.lineHeight }}>
-        {run.text}
-      </div>
-    )),
-  )
+  const lines = visibleLines(layout, height)
+  return lines.flatMap((line, index) => {
+    const runs = visibleRuns(line, width)
+    return runs.flatMap((run, part) => {
+      const piece = (
+        <div key={`${index}:${part}`} className="element-text-line" dir={run.direction} style={{ left: run.x, top: line.y, height: layout.lineHeight }}>
+          {run.text}
+        </div>
+      )
+      // The layout draws no blanks, only the distance they take. A blank of page
+      // text where one stood keeps the stage's text reading as its words (to the
+      // page's own text, selection and assistive tools); it paints nothing.
+      const next = runs[part + 1]
+      const blankAfter = next ? next.x - (run.x + run.width) > BLANK_GAP * font.size : index < lines.length - 1
+      if (!blankAfter) return [piece]
+      return [
+        piece,
+        <div key={`${index}:${part}:blank`} className="element-text-line" style={{ left: run.x + run.width, top: line.y, height: layout.lineHeight }}>
+          {' '}
+        </div>,
+      ]
+    })
+  })
 })
+
+/** A gap between two runs of a line wider than this share of the font size was blanks. */
+const BLANK_GAP = 0.1
 
 export function StageTextElement(props: StageElementProps) {
   const element = props.node.element as TextElement
