@@ -28,17 +28,20 @@ const TextLines = memo(function TextLines({ text, font, width, height }: { text:
   return lines.flatMap((line, index) => {
     const runs = visibleRuns(line, width)
     return runs.flatMap((run, part) => {
-      const piece = (
-        <div key={`${index}:${part}`} className="element-text-line" dir={run.direction} style={{ left: run.x, top: line.y, height: layout.lineHeight }}>
-          {run.text}
-        </div>
-      )
       // The layout draws no blanks, only the distance they take. A blank of page
       // text where one stood keeps the stage's text reading as its words (to the
-      // page's own text, selection and assistive tools); it paints nothing.
+      // page's own text, selection and assistive tools); it paints nothing. After a
+      // left-to-right run it ends the run's own piece (its glyphs keep their place);
+      // a right-to-left piece would move its glyphs by it, so it stands apart.
       const next = runs[part + 1]
       const blankAfter = next ? next.x - (run.x + run.width) > BLANK_GAP * font.size : index < lines.length - 1
-      if (!blankAfter) return [piece]
+      const blankInside = blankAfter && run.direction === 'ltr'
+      const piece = (
+        <div key={`${index}:${part}`} className="element-text-line" dir={run.direction} style={{ left: run.x, top: line.y, height: layout.lineHeight }}>
+          {blankInside ? `${run.text} ` : run.text}
+        </div>
+      )
+      if (!blankAfter || blankInside) return [piece]
       return [
         piece,
         <div key={`${index}:${part}:blank`} className="element-text-line" style={{ left: run.x + run.width, top: line.y, height: layout.lineHeight }}>
