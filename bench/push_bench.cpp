@@ -103,8 +103,9 @@ void measure(std::size_t bytes, const char* label) {
         to_stored += Clock::now() - start;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    work.reset();
-    boost::asio::post(loop, [&] { tick.cancel(); });
+    // Stopped, not cancelled: a tick that has already fired when a cancel comes
+    // arms the next one, and the loop would never run dry.
+    loop.stop();
     main_loop.join();
 
     std::printf("%s push (%zu bytes of call text):\n", label, texts[0].size());

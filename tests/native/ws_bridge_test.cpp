@@ -274,8 +274,9 @@ TEST(WsUpdateDocument, APushIsReadAndStoredOffTheThreadThatTookItIn) {
         answers.back().wait();
     }
     for (auto& answer : answers) EXPECT_EQ(answer.get(), nullptr);
-    work.reset();
-    boost::asio::post(main_loop, [&] { tick.cancel(); });
+    // Stopped, not cancelled: a tick that has already fired when a cancel comes
+    // arms the next one, and the loop would never run dry.
+    main_loop.stop();
     main_thread.join();
 
     EXPECT_EQ(mirror_of(*state.bridge)["n"], 2);
