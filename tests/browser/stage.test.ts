@@ -3,6 +3,7 @@ import { mkdirSync } from 'node:fs'
 import { join } from 'node:path'
 import type { Page } from 'playwright-core'
 import { repoRoot, usePageFixture } from './harness'
+import { WIDE_BLUR } from '../../web/testing/stageFixtures'
 
 // The fixture stage sits at the window's top-left corner in a 1000 × 600 box; its
 // 1280 × 720 preview space is fitted at 0.78125 pixels per unit, 18.75 px from the top.
@@ -281,6 +282,80 @@ describe('canvas stage', () => {
     await page.mouse.wheel(0, 40)
     await expect.poll(() => wrapper.evaluate((node) => node.style.transform)).not.toBe(placed)
     await page.close()
+  })
+
+  describe('a line far wider than the scene', () => {
+    // The drawn pieces of text of each line of a text (blanks left out) in line order, and the scene, in client pixels.
+    const drawn = (page: Page, id: string) =>
+      page.evaluate((elementId) => {
+        const box = (node: Element) => {
+          const { left, top, right, bottom } = node.getBoundingClientRect()
+          return { left, top, right, bottom }
+        }
+        const lines = new Map<string, ReturnType<typeof box>[]>()
+        for (const piece of document.querySelectorAll<HTMLElement>(`[data-element-id="${elementId}"] .element-text-line`)) {
+          if (piece.textContent!.trim() === '') continue
+          lines.set(piece.style.top, [...(lines.get(piece.style.top) ?? []), box(piece)])
+        }
+        return { lines: [...lines.values()], scene: box(document.querySelector('.canvas-scene')!) }
+      }, id)
+    type Rect = { left: number; top: number; right: number; bottom: number }
+    const meets = (a: Rect, b: Rect) => a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top
+
+    /**
+     * What the scene shows of the line is drawn, and little else: some pieces lie
+     * in the scene (grown by how far a blur carries), and the first and the last
+     * lie outside it. The runs drawn are one stretch of a straight line, so
+     * everything between, all the scene shows, is drawn.
+     */
+    async function expectShownDrawn(page: Page, id: string, reachUnits = 0) {
+      const { lines, scene } = await drawn(page, id)
+      const reach = (reachUnits * (scene.right - scene.left)) / 1280
+      const seen = { left: scene.left - reach, top: scene.top - reach, right: scene.right + reach, bottom: scene.bottom + reach }
+      // Both lines of the text (4,000 words wrap once in the 100,000-wide box) cross the scene far from their ends.
+      expect(lines).toHaveLength(2)
+      for (const pieces of lines) {
+        expect(pieces.length).toBeLessThan(1_000)
+        expect(pieces.some((piece) => meets(piece, seen))).toBe(true)
+        expect(meets(pieces[0], seen)).toBe(false)
+        expect(meets(pieces.at(-1)!, seen)).toBe(false)
+      }
+    }
+
+    it.each([
+      ['starting far left of the scene', 'wide-plain', 0],
+      ['turned across the scene', 'wide-turned', 0],
+      ['in a turned group scaled to half', 'wide-nested', 0],
+      ['blurred so far that runs outside blur into the scene', 'wide-blurred', WIDE_BLUR],
+    ])('draws what the scene shows of it %s, and not the thousands of runs beyond', async (_case, id, reach) => {
+      const page = await fixture.browser.newPage({ viewport: { width: 1200, height: 800 } })
+      await page.goto(`${fixture.url}/testing/stage.html?view=wideText`)
+      await page.locator(`[data-element-id="${id}"] .element-text-line`).first().waitFor()
+      await expectShownDrawn(page, id, reach)
+      // Zoomed out, the scene still clips its elements: the same runs show.
+      await page.mouse.move(500, 300)
+      await page.keyboard.down('Control')
+      await page.mouse.wheel(0, 300)
+      await page.keyboard.up('Control')
+      await expect.poll(() => page.getByTestId('stage-wrapper').evaluate((node) => node.style.transform)).toContain('scale(0.')
+      await expectShownDrawn(page, id, reach)
+      await page.close()
+    })
+
+    it('draws what shows of it while it is dragged', async () => {
+      const page = await fixture.browser.newPage({ viewport: { width: 1200, height: 800 } })
+      await page.goto(`${fixture.url}/testing/stage.html?view=wideText`)
+      const first = page.locator('[data-element-id="wide-plain"] .element-text-line').first()
+      await first.waitFor()
+      // Far enough that the runs shown before all leave the scene.
+      await drag(page, toClient(300, 60), 1100, 0, 8)
+      await expect.poll(async () => (await lastUpdate(page))?.transform.x).toBeGreaterThan(-30_000 + 1000)
+      await expectShownDrawn(page, 'wide-plain')
+      await drag(page, toClient(300, 60), -1100, 0, 8)
+      await expect.poll(async () => (await lastUpdate(page))?.transform.x).toBeLessThan(-30_000 + 100)
+      await expectShownDrawn(page, 'wide-plain')
+      await page.close()
+    })
   })
 
   it('saves screenshots of the templates on the stage', async () => {

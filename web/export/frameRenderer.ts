@@ -9,6 +9,7 @@
 import {
   arrowHead,
   elementEffects,
+  filterReach,
   FRAME_CORNER_RADIUS,
   paintColor,
   POLYGON_SPACE,
@@ -40,7 +41,8 @@ import type {
   VideoDocument,
 } from '../model/types'
 import { BLEND_MODE_VALUES } from '../model/types'
-import { textFontCss, visibleLines, visibleRuns } from '../model/textLayout'
+import { lineCrosses, runCrosses, textFontCss, visibleLines, visibleRuns } from '../model/textLayout'
+import { EVERYWHERE, growRegion, type Region } from '../model/shownRegion'
 import { loadTextFonts, textLayouts } from '../editor/stage/textMeasure'
 import type { AssetPayloadMap } from './exportTypes'
 import { sameFrameContent, type FrameContent } from './frameReuse'
@@ -362,10 +364,7 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
   private paintBounds(node: RenderNode, m: DOMMatrix): Bounds | null {
     const bounds = this.contentBounds(node, m)
     if (!bounds) return null
-    let grow = 0
-    for (const filter of elementEffects(node.effects).filters) {
-      grow += filter.type === 'blur' ? 3 * filter.amount : Math.hypot(filter.offsetX, filter.offsetY) + 3 * filter.blur
-    }
+    const grow = filterReach(elementEffects(node.effects).filters)
     return grow > 0 ? growBounds(bounds, grow * this.scale * uniformScale(m)) : bounds
   }
 
@@ -667,12 +666,13 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
     // Each run alone at the layout's place, in its own direction, as the stage
     // draws it: the canvas shapes the same pieces the page does. Only what falls
     // inside the picture is drawn: a line of a 100,000-wide box mostly does not.
-    const shown = localBounds(ctx)
+    // A glyph may reach past its advance, up to about an em.
+    const shown = growRegion(localBounds(ctx), font.size)
     for (const line of visibleLines(layout, height)) {
-      if (line.y > shown.bottom || line.y + layout.lineHeight < shown.top) continue
+      if (!lineCrosses(layout, line, shown)) continue
       const y = line.y + layout.baseline
       for (const run of visibleRuns(line, width)) {
-        if (run.x > shown.right || run.x + run.width < shown.left) continue
+        if (!runCrosses(run, shown)) continue
         ctx.direction = run.direction
         ctx.fillText(run.text, run.x, y)
       }
@@ -963,10 +963,10 @@ export function roundRectPath(ctx: Context, x: number, y: number, w: number, h: 
 }
 
 /** The part of the picture that the context's current space covers, in that space's units. */
-function localBounds(ctx: Context): { left: number; top: number; right: number; bottom: number } {
+function localBounds(ctx: Context): Region {
   const transform = typeof ctx.getTransform === 'function' ? ctx.getTransform() : null
   // A context that cannot tell its transform (a stand-in in tests) has everything in the picture.
-  if (!transform || typeof transform.inverse !== 'function') return { left: -Infinity, top: -Infinity, right: Infinity, bottom: Infinity }
+  if (!transform || typeof transform.inverse !== 'function') return EVERYWHERE
   const inverse = transform.inverse()
   const { width, height } = ctx.canvas
   const corners = [new DOMPoint(0, 0), new DOMPoint(width, 0), new DOMPoint(0, height), new DOMPoint(width, height)].map((corner) => inverse.transformPoint(corner))

@@ -175,6 +175,17 @@ export function elementEffects(effects: readonly Effect[] | undefined): ElementE
   return result
 }
 
+/**
+ * How far an element's filters carry what it draws, in its own units: a blur
+ * reaches three deviations, a drop shadow its offset and three deviations of
+ * its blur. Each filter applies to what the ones before made, so they add up.
+ */
+export function filterReach(filters: readonly ElementFilter[]): number {
+  let reach = 0
+  for (const filter of filters) reach += filter.type === 'blur' ? 3 * filter.amount : Math.hypot(filter.offsetX, filter.offsetY) + 3 * filter.blur
+  return reach
+}
+
 /** One scene's layer of a transition: its opacity, blur (px of the scene) and offset (shares of the scene's size). */
 export interface TransitionLayer {
   opacity: number

@@ -22,6 +22,7 @@
 
 import LineBreaker from 'linebreak'
 import { bidiLevels, bidiTypes, visualOrder } from './bidiLevels'
+import type { Region } from './shownRegion'
 import type { FontStyle } from './types'
 
 export const TEXT_LINE_HEIGHT = 1.1
@@ -364,14 +365,26 @@ function lineRuns(text: string, direction: TextDirection, measure: (text: string
   return { runs, width: advance }
 }
 
+/** Whether a line of the layout lies across a region of its box. */
+export function lineCrosses(layout: TextLayout, line: TextLine, region: Region): boolean {
+  return line.y < region.bottom && line.y + layout.lineHeight > region.top
+}
+
+/** Whether a run lies across a region of its box. */
+export function runCrosses(run: TextRun, region: Region): boolean {
+  return run.x < region.right && run.x + run.width > region.left
+}
+
 /** The lines that show in a box of the given height, which clips the others away. */
 export function visibleLines(layout: TextLayout, height: number): TextLine[] {
-  return layout.lines.filter((line) => line.y < height && line.y + layout.lineHeight > 0)
+  const box = { left: -Infinity, top: 0, right: Infinity, bottom: height }
+  return layout.lines.filter((line) => lineCrosses(layout, line, box))
 }
 
 /** The runs of a line that show in a box of the given width, which clips the others away. */
 export function visibleRuns(line: TextLine, width: number): TextRun[] {
-  return line.runs.filter((run) => run.x < width && run.x + run.width > 0)
+  const box = { left: 0, top: -Infinity, right: width, bottom: Infinity }
+  return line.runs.filter((run) => runCrosses(run, box))
 }
 
 const VERTICAL_SHARE: Readonly<Record<string, number>> = { middle: 0.5, bottom: 1 }

@@ -10,7 +10,7 @@ import type { Element, Scene, VideoDocument } from '../model/types'
 import { CanvasStage } from '../editor/stage/CanvasStage'
 import type { SelectModifiers } from '../editor/stage/stageTypes'
 import { PresentationMode } from '../editor/presentation/PresentationMode'
-import { benchmarkScene, presentationDocument, stageDocument, transitionScenes } from './stageFixtures'
+import { benchmarkScene, presentationDocument, stageDocument, transitionScenes, wideTextDocument } from './stageFixtures'
 import { evaluateScene } from '../model/sceneEvaluation'
 import { TransitionRenderer } from '../editor/transitions/TransitionRenderer'
 import { getTransitionState } from '../editor/transitions/transitionState'
@@ -191,6 +191,7 @@ function App() {
       </div>
     )
   }
+  if (view === 'wideText') return <StageHost initial={wideTextDocument()} timeMs={0} />
   return <StageHost initial={stageDocument(Number(params.get('extraScenes') ?? 0))} timeMs={Number(params.get('time') ?? 0)} />
 }
 

@@ -1,5 +1,5 @@
 // Fixture documents for the stage's browser tests and benchmark.
-import { createDefaultDocument } from '../model/factories'
+import { createDefaultDocument, createKeyframeAnimation } from '../model/factories'
 import type { Animation, Element, GroupElement, ImageElement, Scene, ShapeElement, TextElement, VideoDocument } from '../model/types'
 
 const timing = { startMs: 0, durationMs: 10_000 }
@@ -68,6 +68,35 @@ export function stageDocument(extraScenes = 0): VideoDocument {
         roundedImage('photo', 1000, 400, 200, 150),
       ]),
       ...Array.from({ length: extraScenes }, (_, index) => scene(`scene-${index + 2}`, '#1f2937', [])),
+    ],
+  }
+}
+
+/** One line of 4,000 words, far wider than the scene. */
+export const WIDE_LINE = 'ab '.repeat(4_000)
+/** How far the blurred wide line's blur carries, preview units: three deviations. */
+export const WIDE_BLUR = 600
+
+function wideLine(id: string, x: number, y: number, rotation = 0): TextElement {
+  return { ...text(id, x, y, WIDE_LINE), transform: { x, y, width: 100_000, height: 60, rotation }, font: { family: 'Inter', size: 32, weight: 400, color: '#F8FAFC', align: 'left' } }
+}
+
+/**
+ * Lines of 4,000 words crossing the scene: starting far left of it, turned
+ * across it, inside a turned group scaled to half, and blurred so far that runs
+ * outside the scene blur into it.
+ */
+export function wideTextDocument(): VideoDocument {
+  const half = createKeyframeAnimation('scale', 'scale', [0, 0.5], [10_000, 0.5], 'linear')
+  return {
+    ...createDefaultDocument('Wide text'),
+    scenes: [
+      scene('scene-wide', '#0B1220', [
+        wideLine('wide-plain', -30_000, 40),
+        wideLine('wide-turned', 640 - 50_000, 330, 30),
+        { ...group('wide-group', 100, 200, 400, 300, [wideLine('wide-nested', -40_000, 100)]), transform: { x: 100, y: 200, width: 400, height: 300, rotation: -15 }, animations: [half] },
+        { ...wideLine('wide-blurred', -30_000, 600), effects: [{ id: 'blur', type: 'blur', enabled: true, amount: WIDE_BLUR / 3 }] },
+      ]),
     ],
   }
 }

@@ -4,6 +4,7 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react'
 import { DEFAULT_PREVIEW_SIZE, evaluateScene, getPreviewSize, snapRectToGrid, type RenderNode } from '../../model/sceneEvaluation'
+import { sceneRegion } from '../../model/shownRegion'
 import type { Asset, CanvasSize, Element, Scene } from '../../model/types'
 import {
   applyDragToTransform,
@@ -93,6 +94,8 @@ export function CanvasStage({
   const preview = canvas ? getPreviewSize(canvas) : DEFAULT_PREVIEW_SIZE
   const placement = computeStagePlacement(containerSize, preview, zoom, pan)
   const scale = placement.scale
+  // The scene's box clips its elements at any zoom: nothing outside it is seen.
+  const sceneShown = sceneRegion(preview.width, preview.height)
 
   const elements = scene?.elements
   // The container element exists only with a scene; its observers follow it.
@@ -286,7 +289,7 @@ export function CanvasStage({
         >
           <div className="canvas-scene" style={{ background: scene.background?.color }} onPointerDown={onEmptyPress}>
             {renderNodes.map((node) =>
-              renderStageNode(node, assets, selectedElementIds, handlers, { isPlaying, currentTimeMs }),
+              renderStageNode(node, assets, selectedElementIds, handlers, { isPlaying, currentTimeMs, shown: sceneShown }),
             )}
           </div>
           <SelectionLayer

@@ -4,7 +4,8 @@
 // box clips them.
 
 import { memo, useSyncExternalStore, type CSSProperties, type ReactNode } from 'react'
-import { fontFamilyCss, visibleLines, visibleRuns } from '../../model/textLayout'
+import { EVERYWHERE, growRegion, type Region } from '../../model/shownRegion'
+import { fontFamilyCss, lineCrosses, runCrosses, visibleLines, visibleRuns } from '../../model/textLayout'
 import type { ArrowElement, FontStyle, FrameElement, LineElement, PathElement, PolygonElement, ShapeElement, EllipseElement, TextElement } from '../../model/types'
 import { ElementBox, outerStyle } from './ElementBox'
 import { arrowHead, paintColor, POLYGON_SPACE, polygonInSpace, shapeCornerRadius } from '../../model/drawing'
@@ -20,14 +21,19 @@ function colorFor(props: StageElementProps, target: 'fill' | 'stroke' | 'textCol
 // line (a word, or a stretch of one direction) as one piece of page text at the
 // layout's place, as the export's canvas draws it. They stay put while a text
 // element plays (only its box and colour move), so they are laid out again only
-// when the words, the font, the box size or the loaded fonts change.
-const TextLines = memo(function TextLines({ text, font, width, height }: { text: string; font: FontStyle; width: number; height: number; fontsVersion: number }) {
+// when the words, the font, the box size or the loaded fonts change. Only the
+// runs in the region given (what the scene shows of the box) are drawn: a line
+// far wider than the scene costs what shows of it.
+const TextLines = memo(function TextLines({ text, font, width, height, left, top, right, bottom }: TextLinesProps) {
   const layout = textLayouts.layout(text, font, width, height)
+  const shown = { left, top, right, bottom }
   // A long text runs far past its box, which clips it: only what shows is drawn.
   const lines = visibleLines(layout, height)
   return lines.flatMap((line, index) => {
+    if (!lineCrosses(layout, line, shown)) return []
     const runs = visibleRuns(line, width)
     return runs.flatMap((run, part) => {
+      if (!runCrosses(run, shown)) return []
       // The layout draws no blanks, only the distance they take. A blank of page
       // text where one stood keeps the stage's text reading as its words (to the
       // page's own text, selection and assistive tools); it paints nothing. After a
@@ -52,8 +58,29 @@ const TextLines = memo(function TextLines({ text, font, width, height }: { text:
   })
 })
 
+interface TextLinesProps extends Region {
+  text: string
+  font: FontStyle
+  width: number
+  height: number
+  fontsVersion: number
+}
+
 /** A gap between two runs of a line wider than this share of the font size was blanks. */
 const BLANK_GAP = 0.1
+
+/**
+ * What shows of a text's box is rounded out to whole steps of this many units,
+ * so that a text moving while it plays draws its runs again only now and then.
+ */
+const SHOWN_STEP = 256
+
+/** The region of a text's box whose runs the stage draws: a glyph may reach about an em past its advance. */
+function textRegion(shown: Region, fontSize: number): Region {
+  const grown = growRegion(shown, fontSize)
+  const out = (value: number, round: (x: number) => number) => round(value / SHOWN_STEP) * SHOWN_STEP
+  return { left: out(grown.left, Math.floor), top: out(grown.top, Math.floor), right: out(grown.right, Math.ceil), bottom: out(grown.bottom, Math.ceil) }
+}
 
 export function StageTextElement(props: StageElementProps) {
   const element = props.node.element as TextElement
@@ -70,7 +97,7 @@ export function StageTextElement(props: StageElementProps) {
   return (
     <ElementBox props={props} style={outerStyle(props)}>
       <div className="element-text" style={style}>
-        {font && <TextLines text={element.text} font={font} width={Math.max(width, 0)} height={Math.max(height, 0)} fontsVersion={fontsVersion} />}
+        {font && <TextLines text={element.text} font={font} width={Math.max(width, 0)} height={Math.max(height, 0)} fontsVersion={fontsVersion} {...textRegion(props.shown ?? EVERYWHERE, font.size)} />}
       </div>
     </ElementBox>
   )

@@ -4,7 +4,9 @@
 // double-click reaches the child, and once selected the child drags alone.
 
 import type { ComponentType, ReactNode } from 'react'
+import { elementEffects, filterReach } from '../../model/drawing'
 import type { RenderNode } from '../../model/sceneEvaluation'
+import { EVERYWHERE, regionInBox } from '../../model/shownRegion'
 import type { Asset } from '../../model/types'
 import {
   StageArrowElement,
@@ -64,6 +66,8 @@ export function renderStageNode(
     : undefined
 
   const style = inside ? { ...options.style, cursor: isSelected ? 'move' : 'default' } : options.style
+  // What the scene shows of this box, and so of its children's: filters carry what lies just outside into it.
+  const shown = regionInBox(options.shown ?? EVERYWHERE, node.transform, filterReach(elementEffects(node.effects).filters))
 
   const renderChildren = (children: readonly RenderNode[]) =>
     children.map((child) =>
@@ -71,6 +75,7 @@ export function renderStageNode(
         isInsideGroup: true,
         isPlaying: options.isPlaying,
         currentTimeMs: options.currentTimeMs,
+        shown,
       }),
     )
 
@@ -89,6 +94,7 @@ export function renderStageNode(
       onStartRotate={handlers.onStartRotate}
       style={style}
       renderChildren={renderChildren}
+      shown={shown}
     />
   )
 }

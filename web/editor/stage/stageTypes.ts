@@ -1,5 +1,6 @@
 import type { CSSProperties, PointerEvent as ReactPointerEvent, MouseEvent as ReactMouseEvent, ReactNode } from 'react'
 import type { RenderNode } from '../../model/sceneEvaluation'
+import type { Region } from '../../model/shownRegion'
 import type { Asset } from '../../model/types'
 import type { StartResize, StartRotate } from './SelectionOverlay'
 
@@ -17,6 +18,8 @@ export interface StageNodeHandlers {
 
 export interface StageNodeOptions {
   style?: CSSProperties
+  /** What can show of the space the node lies in (the scene's box clips the rest away); everywhere when not given. */
+  shown?: Region
   isInsideGroup?: boolean
   isPlaying?: boolean
   currentTimeMs?: number
@@ -34,6 +37,8 @@ export interface StageElementProps {
   onStartRotate: StartRotate
   style?: CSSProperties
   renderChildren?: (children: readonly RenderNode[]) => ReactNode
+  /** What can show of the element's own box; a renderer may leave out what lies elsewhere. */
+  shown?: Region
 }
 
 export function modifiersOf(event: { shiftKey: boolean; metaKey: boolean; ctrlKey: boolean }): SelectModifiers {
