@@ -181,6 +181,8 @@ function textRows(): Record<string, LikenessCase> {
     // Written without spaces, broken between its words as the page's dictionary finds them.
     'Thai sentence, 240 units wide': { scene: one(text('t', { x: 200, y: 60, width: 240, height: 600 }, THAI, { size: 32 })) },
     'a soft hyphen at a break': { scene: one(text('t', { x: 200, y: 120, width: 330, height: 420 }, 'Extra\u00ADordinary motion\u00ADgraphics, in\u00ADcredibly')) },
+    // Far wider than the scene on both sides: the stage and the export each draw only what the picture shows of it.
+    'a line of 4,000 words far wider than the scene': { scene: one(text('t', { x: -30_000, y: 330, width: 100_000, height: 60 }, 'ab '.repeat(4_000), { size: 32 })) },
     'tabs at tab stops': { scene: one(text('t', { x: 200, y: 120, width: 800, height: 420 }, 'Name\tValue\nA longer name\t42\n\tindented\tand more', { size: 32 })) },
   }
   for (const align of ['left', 'center', 'right'] as const) rows[`text aligned ${align}`] = { scene: one(text('t', wide, WRAPPING, { align })) }
