@@ -31,6 +31,8 @@ export interface RowWindow {
 }
 
 const DEFAULT_OVERSCAN = 6
+/** The row count the view is measured against; what is drawn is clamped to the list's own. */
+const UNBOUNDED = Number.POSITIVE_INFINITY
 
 /** The nearest box above `node` that scrolls vertically; null for the page itself. */
 function scrollingBox(node: HTMLElement): HTMLElement | null {
@@ -46,8 +48,10 @@ const sameRange = (a: RowRange, b: RowRange) => a.first === b.first && a.last ==
 export function useRowWindow(options: RowWindowOptions): RowWindow {
   const { count, rowHeight, gap = 0, overscan = DEFAULT_OVERSCAN, pinned = [] } = options
   const pitch = rowHeight + gap
-  // Until the list is laid out, the rows a window's height shows from its top.
-  const [range, setRange] = useState<RowRange>(() => rowWindow(count, pitch, 0, window.innerHeight, overscan))
+  // The rows the view shows of a list without end, clamped to the rows there
+  // are when drawn: a list that grows under a view that stays needs no new
+  // measure. Until the list is laid out, a window's height from its top.
+  const [range, setRange] = useState<RowRange>(() => rowWindow(UNBOUNDED, pitch, 0, window.innerHeight, overscan))
   const box = useRef<HTMLElement | null>(null)
   // The list element: it may come and go (a panel collapsed and opened again).
   const [list, listRef] = useState<HTMLElement | null>(null)
@@ -66,12 +70,13 @@ export function useRowWindow(options: RowWindowOptions): RowWindow {
   const measure = useCallback(() => {
     const seen = view()
     if (!seen) return
-    const next = rowWindow(count, pitch, seen.top, seen.height, overscan)
+    const next = rowWindow(UNBOUNDED, pitch, seen.top, seen.height, overscan)
     setRange((current) => (sameRange(current, next) ? current : next))
-  }, [view, count, pitch, overscan])
+  }, [view, pitch, overscan])
 
-  // Measured when the list comes, changes its length, scrolls or is resized; not
-  // at every render (a drag redraws at every move, and a measure forces layout).
+  // Measured when the list comes, scrolls or is resized; not at every render (a
+  // drag redraws at every move, and a measure forces layout in the middle of the
+  // commit, then a second render and layout when the rows it finds differ).
   useLayoutEffect(() => {
     if (!list) return
     box.current = scrollingBox(list)
@@ -87,6 +92,15 @@ export function useRowWindow(options: RowWindowOptions): RowWindow {
       observer?.disconnect()
     }
   }, [list, measure])
+
+  // A list that got shorter may have pulled its box's scroll position back
+  // (the browser's scroll event for it comes a frame late): measure at once.
+  // A longer one leaves the view where it was (an element added, a text typed).
+  const lastCount = useRef(count)
+  useLayoutEffect(() => {
+    if (count < lastCount.current) measure()
+    lastCount.current = count
+  }, [count, measure])
 
   const scrollToRow = useCallback(
     (index: number) => {
