@@ -17,6 +17,26 @@ describe('the document at the validator maxima', () => {
     await run?.page.close()
   })
 
+  it('starts timing an export frame once the page has drawn what it had pending, not in the middle of that frame', async () => {
+    const page = await fixture.browser.newPage()
+    try {
+      await page.goto(`${fixture.url}/testing/extremes.html`)
+      await page.waitForFunction(() => window.__extremes?.ready, undefined, { timeout: 120_000 })
+      const order = await page.evaluate(async () => {
+        const seen: string[] = []
+        // A new box is reported to its observer in the frame's rendering steps, after layout.
+        const box = document.body.appendChild(document.createElement('div'))
+        new ResizeObserver(() => seen.push('laid out')).observe(box)
+        await window.__extremesText.painted()
+        seen.push('painted')
+        return seen
+      })
+      expect(order).toEqual(['laid out', 'painted'])
+    } finally {
+      await page.close()
+    }
+  })
+
   it('draws in every view, drags snapped within the bounds, plays and exports a frame', async () => {
     run = await runExtremes(fixture.browser, fixture.url)
     expect(run.errors).toEqual([])

@@ -43,7 +43,17 @@ function textDocument(kind: ExtremeText): VideoDocument {
   return { ...document, scenes: [scene] }
 }
 
+/**
+ * Until the page has drawn its next frame. An animation frame's callbacks run
+ * before that frame's style, layout and paint; the task after them runs after.
+ */
+export function pagePainted(): Promise<void> {
+  return new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)))
+}
+
 export interface ExtremeTextProbe {
+  /** Until the page has drawn its next frame. */
+  painted(): Promise<void>
   /** Adds the text to the scene as an agent's "element.add" does and draws what follows; ms. */
   add(kind: ExtremeText): number
   /** Exports `frames` frames of a scene holding only the text (drawn and encoded, after set-up); ms. */
@@ -52,6 +62,7 @@ export interface ExtremeTextProbe {
 
 export function extremeTextProbe(sceneId: () => string, run: (command: EditorCommand) => void): ExtremeTextProbe {
   return {
+    painted: pagePainted,
     add(kind) {
       const before = performance.now()
       // Shown all through the longest scene, wherever the playhead stands.
@@ -64,8 +75,9 @@ export function extremeTextProbe(sceneId: () => string, run: (command: EditorCom
       const document = textDocument(kind)
       const renderer = new CanvasFrameRenderer({ encoder: mainThreadEncoder })
       await renderer.initialize({ document, assets: new Map(), resolution: { width: 1280, height: 720 } })
-      // What setting up started on the page (a stage drawn again for a font that loaded) is not the export's.
-      await new Promise((settled) => requestAnimationFrame(() => settled(null)))
+      // What the page has still to draw (the editor's last change, a stage drawn
+      // again for a font that loaded) is not the export's.
+      await pagePainted()
       try {
         const before = performance.now()
         let bytes = 0
