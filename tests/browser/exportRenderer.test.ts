@@ -145,6 +145,10 @@ describe('animated properties in the export', () => {
 })
 
 describe('still frames', () => {
+  it('draws the layout the stage made of a text, its font already loaded, without laying it out again', async () => {
+    expect(await page.evaluate(() => window.__export.keepsStageLayout())).toBe(true)
+  })
+
   it('reuses the PNG of a frame that shows what the previous one showed, and only then', async () => {
     // Moving until 1000 ms: 100 twice in a row and 1500 then 1600 repeat a picture; 100 after 1600 does not.
     const times = [0, 100, 100, 1500, 1600, 100]

@@ -17,7 +17,8 @@ import type { Asset, Scene, VideoDocument } from '../model/types'
 import { FIXTURE_ASSETS, fixtureDocument, transitionPair } from './exportFixtures'
 import { LIKENESS_CASES, type LikenessCase } from './likenessCases'
 import { layoutText, TEXT_LINE_HEIGHT, TEXT_PADDING, textFontCss } from '../model/textLayout'
-import { pageTextMeasurer } from '../editor/stage/textMeasure'
+import { loadTextFonts, pageTextMeasurer, textLayouts } from '../editor/stage/textMeasure'
+import { extremeTextElement } from './extremesText'
 
 export interface Difference {
   /** Share of pixels whose largest channel difference exceeds the threshold. */
@@ -79,6 +80,11 @@ export interface ExportProbe {
    */
   lineBreaks(text: string, width: number): { layout: string[]; page: string[] }
   facilities(): Record<string, boolean>
+  /**
+   * Whether an export set up for a text whose font the page has loaded already
+   * draws the layout the stage made of it, rather than laying the text out again.
+   */
+  keepsStageLayout(): Promise<boolean>
   /** Of a rectangle of the picture: how many pixels are near white, and the mean colour. */
   region(url: string, box: { x: number; y: number; width: number; height: number }): Promise<{ bright: number; mean: number[] }>
 }
@@ -163,6 +169,21 @@ window.__export = {
       return { format: frame.format, pixels: toBase64(frame.pixels), packed: frame.packed ? toBase64(frame.packed) : null, workers: encoder !== mainThreadPixels }
     } finally {
       encoder.dispose()
+    }
+  },
+  async keepsStageLayout() {
+    const document = createDefaultDocument('Shared layout')
+    const element = { ...extremeTextElement('words', 1000), id: 'el-shared-layout' }
+    const scene: Scene = { ...document.scenes[0], elements: [element] }
+    const layoutOf = () => textLayouts.layout(element.text, element.font, element.transform.width, element.transform.height)
+    await loadTextFonts([element.font])
+    const onStage = layoutOf()
+    const renderer = new CanvasFrameRenderer({ encoder: mainThreadEncoder })
+    await renderer.initialize({ document: { ...document, scenes: [scene] }, assets: new Map(), resolution: { width: 640, height: 360 } })
+    try {
+      return layoutOf() === onStage
+    } finally {
+      await renderer.dispose()
     }
   },
   layoutTime(text, width, size) {
