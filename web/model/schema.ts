@@ -11,8 +11,15 @@ export type Problem = string | null
 export interface Schema<T> {
   /** What a sound value is, in words: "a string", "a whole number from 3 to 1000". */
   readonly expected: string
-  /** `depth` counts the records entered so far, so that no nesting runs the stack out. */
-  check(value: unknown, path: string, depth: number): Problem
+  /**
+   * `depth` counts the records entered so far, so that no nesting runs the stack out.
+   * `reference`, when given, is a value this schema found sound at `depth` or
+   * deeper (an edit's record before the edit): the parts of `value` that are the
+   * very parts of `reference` at the same place need no second look, so that
+   * an edit of a large record costs what it changed. Without it, every part is
+   * checked; the verdict is the same either way.
+   */
+  check(value: unknown, path: string, depth: number, reference?: unknown): Problem
   /** Never set: ties the schema to its record type, so that it accepts nothing the type does not hold. */
   readonly __record?: () => T
 }
@@ -86,13 +93,16 @@ export function oneOf<const V extends string | number>(values: readonly V[]): Sc
   return schema(expected, (value, path) => (allowed.has(value) ? null : fail(path, expected)))
 }
 
+// A sound reference that is not null (or not absent) is sound for the inner schema.
 export function nullable<T>(inner: Schema<T>): Schema<T | null> {
-  return schema(`${inner.expected} or null`, (value, path, depth) => (value === null ? null : inner.check(value, path, depth)))
+  return schema(`${inner.expected} or null`, (value, path, depth, reference) =>
+    value === null ? null : inner.check(value, path, depth, reference === null ? undefined : reference),
+  )
 }
 
 /** A field that may be left out. */
 export function optional<T>(inner: Schema<T>): Schema<T | undefined> {
-  return schema(inner.expected, (value, path, depth) => (value === undefined ? null : inner.check(value, path, depth)))
+  return schema(inner.expected, (value, path, depth, reference) => (value === undefined ? null : inner.check(value, path, depth, reference)))
 }
 
 /** A field that no view reads: stored and passed on as it is. */
@@ -101,15 +111,9 @@ export function unread<T>(): Schema<T> {
 }
 
 export function list<T>(item: Schema<T>, maxLength: number): Schema<T[]> {
-  return schema(`a list of at most ${maxLength} entries`, (value, path, depth) => {
-    if (!Array.isArray(value)) return fail(path, 'a list')
-    if (value.length > maxLength) return fail(path, `a list of at most ${maxLength} entries`)
-    for (let i = 0; i < value.length; i += 1) {
-      const problem = item.check(value[i], `${path}[${i}]`, depth)
-      if (problem) return problem
-    }
-    return null
-  })
+  return schema(`a list of at most ${maxLength} entries`, (value, path, depth, reference) =>
+    changedListProblem(item, maxLength, Array.isArray(reference) ? reference : [], value, path, depth),
+  )
 }
 
 /**
@@ -119,7 +123,9 @@ export function list<T>(item: Schema<T>, maxLength: number): Schema<T[]> {
  */
 export function distinctIds<T extends { id: string }>(inner: Schema<T[]>, what: string): Schema<T[]> {
   const expected = `an id unique among ${what}`
-  return refine(inner, (entries, path) => {
+  return refine(inner, (entries, path, _depth, reference) => {
+    // The ids of a sound list, each where it stood (keyframes moved in time), are still distinct.
+    if (sameIds(entries, reference)) return null
     const seen = new Set<string>()
     for (let i = 0; i < entries.length; i += 1) {
       if (seen.has(entries[i].id)) return fail(`${path}[${i}].id`, expected)
@@ -129,21 +135,33 @@ export function distinctIds<T extends { id: string }>(inner: Schema<T[]>, what: 
   })
 }
 
+function sameIds(entries: ReadonlyArray<{ id: string }>, reference: unknown): boolean {
+  if (!Array.isArray(reference) || reference.length !== entries.length) return false
+  for (let i = 0; i < entries.length; i += 1) {
+    if (entries[i].id !== (reference[i] as { id: string }).id) return false
+  }
+  return true
+}
+
 /**
  * Checks a list that a change left behind against the one before it: its
  * length, and only the entries that are not the very records it held before
  * (the document changes copy-on-write, so a record it still shares was sound
- * where it stood). Sound only when the entries keep their depth, which holds
- * for every list whose entries cannot be nested into each other.
+ * where it stood). An entry edited in place is checked against the one it
+ * replaced, so only what the edit rebuilt is looked at. Sound only when the
+ * entries keep their depth, which holds for every list whose entries cannot be
+ * nested into each other.
  */
 export function changedListProblem<T>(item: Schema<T>, maxLength: number, previous: readonly T[], next: unknown, path: string, depth: number): Problem {
   if (!Array.isArray(next)) return fail(path, 'a list')
   if (next.length > maxLength) return fail(path, `a list of at most ${maxLength} entries`)
   // An edit in place keeps every other entry where it was; an insertion or a removal shifts them.
-  const kept = next.length === previous.length ? null : new Set<unknown>(previous)
+  const inPlace = next.length === previous.length
+  const kept = inPlace || previous.length === 0 ? null : new Set<unknown>(previous)
   for (let i = 0; i < next.length; i += 1) {
-    if (kept ? kept.has(next[i]) : next[i] === previous[i]) continue
-    const problem = item.check(next[i], `${path}[${i}]`, depth)
+    if (inPlace ? next[i] === previous[i] : kept?.has(next[i])) continue
+    // Any entry of the sound list is sound where this one stands: the one in its place is the likeliest to share parts with it.
+    const problem = item.check(next[i], `${path}[${i}]`, depth, i < previous.length ? previous[i] : undefined)
     if (problem) return problem
   }
   return null
@@ -153,13 +171,24 @@ export function changedListProblem<T>(item: Schema<T>, maxLength: number, previo
 export type Fields<T> = { [K in keyof T]-?: Schema<T[K]> }
 
 export function record<T>(fields: Fields<T>): Schema<T> {
-  const entries = Object.entries(fields) as Array<[string, Schema<unknown>]>
-  return schema('an object', (value, path, depth) => {
+  const keys = Object.keys(fields)
+  const schemas = Object.values(fields) as Array<Schema<unknown>>
+  return schema('an object', (value, path, depth, reference) => {
     if (!isRecordValue(value)) return fail(path, 'an object')
     if (depth >= MAX_RECORD_DEPTH) return `${path}: nested more than ${MAX_RECORD_DEPTH} levels deep`
-    for (const [key, field] of entries) {
-      const problem = field.check(value[key], `${path}.${key}`, depth + 1)
-      if (problem) return problem
+    const before = isRecordValue(reference) ? reference : null
+    for (let i = 0; i < keys.length; i += 1) {
+      const key = keys[i]
+      const field = value[key]
+      if (before) {
+        // A field the edit kept (or set to what it was) stands as it was found.
+        if (field === before[key]) continue
+        const problem = schemas[i].check(field, `${path}.${key}`, depth + 1, before[key])
+        if (problem) return problem
+      } else {
+        const problem = schemas[i].check(field, `${path}.${key}`, depth + 1)
+        if (problem) return problem
+      }
     }
     return null
   })
@@ -175,16 +204,17 @@ export function tagged<T extends { [P in K]: string }, K extends string>(
 ): Schema<T> {
   const table = cases as unknown as Record<string, Schema<T>>
   const tags = Object.keys(table)
-  return schema('an object', (value, path, depth) => {
+  return schema('an object', (value, path, depth, reference) => {
     if (!isRecordValue(value)) return fail(path, 'an object')
     const tag = value[key]
     const chosen = typeof tag === 'string' && Object.hasOwn(table, tag) ? table[tag] : undefined
     if (!chosen) return fail(`${path}.${key}`, `one of ${quoted(tags)}`)
-    return chosen.check(value, path, depth)
+    // A reference of another kind was sound for another schema.
+    return chosen.check(value, path, depth, isRecordValue(reference) && reference[key] === tag ? reference : undefined)
   })
 }
 
-/** Either of two schemas; the message names the first when both fail. */
+/** Either of two schemas; the message names the first when both fail. A reference may have passed either, so it is not passed on. */
 export function either<A, B>(first: Schema<A>, second: Schema<B>): Schema<A | B> {
   return schema(`${first.expected} or ${second.expected}`, (value, path, depth) => {
     const problem = first.check(value, path, depth)
@@ -195,12 +225,16 @@ export function either<A, B>(first: Schema<A>, second: Schema<B>): Schema<A | B>
 
 /** A schema defined later (records that hold themselves, such as groups). */
 export function lazy<T>(get: () => Schema<T>): Schema<T> {
-  return schema('an object', (value, path, depth) => get().check(value, path, depth))
+  return schema('an object', (value, path, depth, reference) => get().check(value, path, depth, reference))
 }
 
-/** The inner schema plus a rule across its fields, run once the fields are sound. */
-export function refine<T>(inner: Schema<T>, rule: (value: T, path: string, depth: number) => Problem): Schema<T> {
-  return schema(inner.expected, (value, path, depth) => inner.check(value, path, depth) ?? rule(value as T, path, depth))
+/**
+ * The inner schema plus a rule across its fields, run once the fields are
+ * sound. The rule gets the reference too (sound, rule included), and may
+ * look only at what differs from it.
+ */
+export function refine<T>(inner: Schema<T>, rule: (value: T, path: string, depth: number, reference?: unknown) => Problem): Schema<T> {
+  return schema(inner.expected, (value, path, depth, reference) => inner.check(value, path, depth, reference) ?? rule(value as T, path, depth, reference))
 }
 
 /**
@@ -208,6 +242,6 @@ export function refine<T>(inner: Schema<T>, rule: (value: T, path: string, depth
  * `depth` is where the record lands, counted from the document (a scene 1, its
  * top-level elements 2), so that nesting is bounded from the document down.
  */
-export function problemOf<T>(described: Schema<T>, value: unknown, path: string, depth = 0): Problem {
-  return described.check(value, path, depth)
+export function problemOf<T>(described: Schema<T>, value: unknown, path: string, depth = 0, reference?: unknown): Problem {
+  return described.check(value, path, depth, reference)
 }

@@ -210,10 +210,14 @@ const animation: Schema<Animation> = refine(
     colorTarget: optional(oneOf(['fill', 'stroke', 'textColor'])),
     videoStartOffsetMs: optional(number(VIDEO_OFFSET_MS)),
   }),
-  (value, path, depth) => {
+  (value, path, depth, reference) => {
     const valueSchema = KEYFRAME_VALUES[value.property]
+    // Values a move left where they were were checked for this property already.
+    const before = (reference as Animation | undefined)?.property === value.property ? (reference as Animation).keyframes : []
     for (let i = 0; i < value.keyframes.length; i += 1) {
-      const problem = valueSchema.check(value.keyframes[i].value, `${path}.keyframes[${i}].value`, depth + 2)
+      const keyframeValue = value.keyframes[i].value
+      if (i < before.length && keyframeValue === before[i].value) continue
+      const problem = valueSchema.check(keyframeValue, `${path}.keyframes[${i}].value`, depth + 2)
       if (problem) return problem
     }
     return null
@@ -575,8 +579,9 @@ export function documentChangeProblem(previous: VideoDocument, next: VideoDocume
 // ---------------------------------------------------------------------------
 // The checks the rest of the model calls
 
-export function elementProblem(value: unknown, path = 'element'): Problem {
-  return problemOf(element, value, path)
+/** `reference`: a sound element the value was made from (see Schema.check), whose unchanged parts are not looked at again. */
+export function elementProblem(value: unknown, path = 'element', reference?: Element): Problem {
+  return problemOf(element, value, path, 0, reference)
 }
 
 export function sceneProblem(value: unknown, path = 'scene'): Problem {
