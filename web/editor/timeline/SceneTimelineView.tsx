@@ -1,5 +1,5 @@
 import { useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type Ref } from 'react'
-import type { Animation, Element } from '../../model/types'
+import type { Animation, Element, Marker } from '../../model/types'
 import { getAnimationColor, getAnimationLabel, getAnimationSpan } from './animationBars'
 import {
   buildSnapPoints,
@@ -93,6 +93,9 @@ const NO_ANIMATIONS: Animation[] = []
 /** Marks closer than this share of the bar (in per cent) are drawn as one. */
 const KEYFRAME_MARK_STEP_PERCENT = 0.25
 
+/** Share of the bar (in per cent) outside the window where a mark or a marker's chip still shows at its edge. */
+const EDGE_PERCENT = 1
+
 /**
  * Where the keyframe marks stand, in per cent of the bar: one mark for all the
  * keyframes that fall on the same spot, and none outside the visible window.
@@ -105,11 +108,25 @@ export function keyframeMarkPercents(animations: readonly Animation[], percentOf
     for (const keyframe of animation.keyframes) {
       const percent = percentOf(keyframe.timeMs)
       // The 8 px mark of a keyframe just outside the window still shows at its edge.
-      if (!(percent >= -1 && percent <= 101)) continue
+      if (!(percent >= -EDGE_PERCENT && percent <= 100 + EDGE_PERCENT)) continue
       spots.add(Math.round(percent / KEYFRAME_MARK_STEP_PERCENT) * KEYFRAME_MARK_STEP_PERCENT)
     }
   }
   return [...spots]
+}
+
+/**
+ * The markers the scene's scrub bar shows: those of the scene inside the
+ * visible window, or just outside it where their chip still shows at its edge.
+ * The bar clips the rest, and each would still be laid out and painted on every
+ * change of the timeline: a thousand of them cost a drag's every move.
+ */
+export function sceneMarkersInView<M extends Marker>(markers: readonly M[], sceneGlobalStartMs: number, sceneDurationMs: number, scrollOffsetMs: number, spanMs: number): M[] {
+  if (!(sceneDurationMs > 0)) return []
+  const edgeMs = (spanMs * EDGE_PERCENT) / 100
+  const from = Math.max(sceneGlobalStartMs, sceneGlobalStartMs + scrollOffsetMs - edgeMs)
+  const to = Math.min(sceneGlobalStartMs + sceneDurationMs, sceneGlobalStartMs + scrollOffsetMs + spanMs + edgeMs)
+  return markers.filter((marker) => marker.globalTimeMs >= from && marker.globalTimeMs <= to)
 }
 
 /** The active scene on its own, zoomable: scrub bar, the active element's window and its animations. */
@@ -323,10 +340,7 @@ export function SceneTimelineView({
 
   const sceneIndex = activeScene ? scenes.findIndex((scene) => scene.id === activeScene.id) : -1
   const sceneGlobalStart = sceneIndex > 0 ? sceneToGlobalTime(scenes, sceneIndex, 0) : 0
-  const visibleMarkers =
-    activeScene && sceneDuration > 0
-      ? markers.filter((marker) => marker.globalTimeMs >= sceneGlobalStart && marker.globalTimeMs <= sceneGlobalStart + sceneDuration)
-      : []
+  const visibleMarkers = activeScene && span > 0 ? sceneMarkersInView(markers, sceneGlobalStart, sceneDuration, scrollOffset, span) : []
   const showLoop = loopRegion && span > 0 && onSetLoopRegion
   const animations = activeElement?.animations ?? NO_ANIMATIONS
   const elementStart = activeElement?.timing.startMs ?? 0
