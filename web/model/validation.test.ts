@@ -22,7 +22,7 @@ import { getTemplates } from './templates'
 import { fullDocument } from './testing/fullDocument'
 import { documentWith, scene, box } from './testing/fixtures'
 import { seeded } from './testing/randomCommands'
-import type { Animation, EditorCommand, Effect, Element, Keyframe, VideoDocument } from './types'
+import type { Animation, EditorCommand, Effect, Element, Keyframe, KeyframeValue, VideoDocument } from './types'
 import { documentChangeProblem, documentProblem, elementProblem, KEYFRAME_TIME_MS } from './validation'
 
 type Json = Record<string, unknown>
@@ -215,7 +215,8 @@ describe('an edit is checked against the record it replaced', () => {
 
   it('agrees with a whole check on random edits of keyframes, animations and effects', () => {
     const random = seeded(36)
-    const values = [0, 1, 0.5, -5000, 'current', '#fff', 'bogus', { x: 1, y: 2 }, { x: 1 }, null, undefined, NaN]
+    // Sound and unsound values of every kind, as an agent may send them.
+    const values = [0, 1, 0.5, -5000, 'current', '#fff', 'bogus', { x: 1, y: 2 }, { x: 1 }, null, undefined, NaN] as unknown as KeyframeValue[]
     const edits: Array<(element: Element) => Element> = [
       (element) => ({ ...element, animations: element.animations.map((a) => ({ ...a, keyframes: a.keyframes.map((k) => ({ ...k, timeMs: k.timeMs + random.int(3) * 7_200_000 })) })) }),
       (element) => ({ ...element, animations: element.animations.map((a) => ({ ...a, keyframes: a.keyframes.map((k) => (random.next() < 0.3 ? { ...k, value: random.pick(values) } : k)) })) }),
@@ -224,7 +225,7 @@ describe('an edit is checked against the record it replaced', () => {
       (element) => ({ ...element, animations: element.animations.map((a) => (random.next() < 0.5 ? { ...a, id: random.pick(element.animations).id } : a)) }),
       (element) => ({ ...element, animations: [...element.animations].reverse() }),
       (element) => ({ ...element, animations: element.animations.map((a) => ({ ...a, keyframes: random.next() < 0.5 ? a.keyframes.slice(1) : [...a.keyframes, random.pick(a.keyframes)] })) }),
-      (element) => ({ ...element, effects: (element.effects ?? []).map((e) => ({ ...e, type: random.pick(['blur', 'dropShadow', 'blendMode']) }) as Effect) }),
+      (element) => ({ ...element, effects: (element.effects ?? []).map((e) => ({ ...e, type: random.pick(['blur', 'dropShadow', 'blendMode']) }) as Effect) }) as Element,
     ]
     let refused = 0
     for (let round = 0; round < 300; round += 1) {
