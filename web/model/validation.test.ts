@@ -229,7 +229,7 @@ describe('an edit is checked against the record it replaced', () => {
     ]
     let refused = 0
     for (let round = 0; round < 300; round += 1) {
-      let next = before
+      let next: Element = before
       for (let count = 1 + random.int(3); count > 0; count -= 1) next = random.pick(edits)(next)
       const { change, whole, payload, payloadWhole } = verdicts(next)
       expect(change).toBe(whole)
