@@ -210,15 +210,15 @@ const animation: Schema<Animation> = refine(
     colorTarget: optional(oneOf(['fill', 'stroke', 'textColor'])),
     videoStartOffsetMs: optional(number(VIDEO_OFFSET_MS)),
   }),
-  (value, path, depth, reference) => {
+  (value, depth, reference) => {
     const valueSchema = KEYFRAME_VALUES[value.property]
     // Values a move left where they were were checked for this property already.
     const before = (reference as Animation | undefined)?.property === value.property ? (reference as Animation).keyframes : []
     for (let i = 0; i < value.keyframes.length; i += 1) {
       const keyframeValue = value.keyframes[i].value
       if (i < before.length && keyframeValue === before[i].value) continue
-      const problem = valueSchema.check(keyframeValue, `${path}.keyframes[${i}].value`, depth + 2)
-      if (problem) return problem
+      const found = valueSchema.check(keyframeValue, depth + 2)
+      if (found !== null) return `.keyframes[${i}].value${found}`
     }
     return null
   },
@@ -264,8 +264,8 @@ const transform = record<Transform>({
   rotation: number(ROTATION),
 })
 
-const timing = refine(record<Timing>({ startMs: number(ELEMENT_START_MS), durationMs: number(ELEMENT_DURATION_MS) }), (value, path) =>
-  value.startMs + value.durationMs <= ELEMENT_END_MS ? null : `${path}: expected an end (startMs + durationMs) of at most ${ELEMENT_END_MS}`,
+const timing = refine(record<Timing>({ startMs: number(ELEMENT_START_MS), durationMs: number(ELEMENT_DURATION_MS) }), (value) =>
+  value.startMs + value.durationMs <= ELEMENT_END_MS ? null : `: expected an end (startMs + durationMs) of at most ${ELEMENT_END_MS}`,
 )
 
 /** The fields every element carries, without `type`, which each kind names itself. */
