@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type Ref } from 'react'
+import { useMemo, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type Ref } from 'react'
 import type { Animation, Element, Marker } from '../../model/types'
 import { getAnimationColor, getAnimationLabel, getAnimationSpan } from './animationBars'
 import {
@@ -23,6 +23,15 @@ import {
 import type { SnapIndicator, TimelineProps } from './timelineTypes'
 
 const DEFAULT_MARKER_COLOR = '#FBBF24'
+
+// A marker on the scene bar is drawn faint and full under the pointer. The
+// faintness is in its colours (through --marker-mix), not an opacity: a layer of
+// its own for each of hundreds of markers made every paint of the timeline
+// slower. The line leaves the chip's height to the chip, as one faint layer would.
+const markerColor = (color: string) => ({ '--marker': color || DEFAULT_MARKER_COLOR }) as CSSProperties
+const MARKER_FILL = 'color-mix(in srgb, var(--marker) var(--marker-mix), transparent)'
+const MARKER_LINE = `linear-gradient(transparent 8px, ${MARKER_FILL} 8px)`
+const MARKER_CHIP: CSSProperties = { background: MARKER_FILL, borderColor: 'rgb(255 255 255 / calc(var(--marker-mix) / 2))' }
 
 export interface SceneTimelineViewProps {
   props: TimelineProps
@@ -408,13 +417,10 @@ export function SceneTimelineView({
               key={marker.id}
               data-marker-time={marker.globalTimeMs}
               title={marker.name}
-              className="absolute inset-y-0 cursor-pointer opacity-60 hover:opacity-100"
-              style={{ ...markerLineStyle(pos(marker.globalTimeMs - sceneGlobalStart)), background: marker.color || DEFAULT_MARKER_COLOR }}
+              className="absolute inset-y-0 cursor-pointer [--marker-mix:60%] hover:[--marker-mix:100%]"
+              style={{ ...markerLineStyle(pos(marker.globalTimeMs - sceneGlobalStart)), ...markerColor(marker.color), background: MARKER_LINE }}
             >
-              <div
-                className="absolute top-0 left-1/2 h-2 w-2 -translate-x-1/2 rounded-full border border-white/50"
-                style={{ background: marker.color || DEFAULT_MARKER_COLOR }}
-              />
+              <div className="absolute top-0 left-1/2 -ml-1 h-2 w-2 rounded-full border" style={MARKER_CHIP} />
             </div>
           ))}
           <PlayheadLine testId="scene-playhead" percent={playheadPercent} />
