@@ -90,8 +90,8 @@ describe('RenderQueue', () => {
     expect(first).toMatchObject({ progress: { currentFrame: 1, totalFrames: 5, percentage: 20 } })
   })
 
-  // Each report repaints the window: a long drawing reports a few times a second, not every frame.
-  it('reports the drawing’s progress a few times a second, the first and last frames always', async () => {
+  // Each report repaints the window: a long drawing reports twice a second, not every frame.
+  it('reports the drawing’s progress twice a second, the first and last frames always', async () => {
     let clock = 1000
     vi.spyOn(performance, 'now').mockImplementation(() => (clock += 5))
     const { queue, events } = setup()

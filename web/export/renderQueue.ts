@@ -49,11 +49,12 @@ export const MAX_FRAMES_IN_FLIGHT = 8
 export const NO_FRAMES_ERROR = 'Nothing to export: the project has no frames'
 
 /**
- * How often, at most, the drawing's progress is reported. Each report repaints
- * the window, which the web view composites in software on machines without a
- * GPU: tens of milliseconds of CPU taken from FFmpeg each time.
+ * How often, at most, the drawing's progress is reported: as often as FFmpeg
+ * reports the encoding's. Each report repaints the window, which the web view
+ * composites in software on machines without a GPU: an export's progress shown
+ * ten times a second cost it several seconds of CPU, taken from FFmpeg.
  */
-export const PROGRESS_REPORT_MS = 250
+export const PROGRESS_REPORT_MS = 500
 
 /** How long one frame may take to be encoded, and then to be stored, before its job fails. */
 export const FRAME_ENCODE_TIMEOUT_MS = 30_000
