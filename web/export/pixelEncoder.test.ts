@@ -59,6 +59,36 @@ describe('YUV 4:2:0 frames', () => {
     }
   })
 
+  // The matrix written out pixel by pixel and block by block: the conversion gives exactly these levels.
+  it.each([
+    ['an aligned frame', 0],
+    ['pixels that start at an odd byte of their buffer', 1],
+  ])('give exactly the levels of the matrix, for %s', (_name, offset) => {
+    const width = 64
+    const height = 48
+    const buffer = new Uint8Array(offset + width * height * 4)
+    for (let i = 0; i < buffer.length; i++) buffer[i] = (Math.imul(i, 2654435761) >>> 13) & 255
+    const rgba = buffer.subarray(offset)
+    const out = new Uint8Array(rawFrameBytes(width, height, 'yuv420p'))
+    rgbaToYuv420(rgba, width, height, out)
+    const at = (x: number, y: number, channel: number) => rgba[(y * width + x) * 4 + channel]
+    const expected = new Uint8Array(out.length)
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) expected[y * width + x] = ((11966 * at(x, y, 0) + 40254 * at(x, y, 1) + 4064 * at(x, y, 2) + 32768) >> 16) + 16
+    }
+    const quarter = (width / 2) * (height / 2)
+    for (let y = 0; y < height; y += 2) {
+      for (let x = 0; x < width; x += 2) {
+        const sum = (channel: number) => at(x, y, channel) + at(x + 1, y, channel) + at(x, y + 1, channel) + at(x + 1, y + 1, channel)
+        const [r, g, b] = [sum(0), sum(1), sum(2)]
+        const c = width * height + (y / 2) * (width / 2) + x / 2
+        expected[c] = ((-6596 * r - 22188 * g + 28784 * b + 131072) >> 18) + 128
+        expected[c + quarter] = ((28784 * r - 26145 * g - 2639 * b + 131072) >> 18) + 128
+      }
+    }
+    expect(Buffer.compare(out, expected)).toBe(0)
+  })
+
   it('need an even size; an odd one goes as RGBA', () => {
     expect(rawFormatFor(1920, 1080)).toBe('yuv420p')
     expect(rawFormatFor(641, 360)).toBe('rgba')

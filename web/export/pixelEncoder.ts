@@ -52,26 +52,41 @@ export function rawFormatFor(width: number, height: number): RawPixelFormat {
  * it uses nothing outside itself).
  */
 export function rgbaToYuv420(rgba: Uint8Array | Uint8ClampedArray, width: number, height: number, out: Uint8Array): void {
+  // Each pixel read as one 32-bit word, its channels taken by shifts (which
+  // depend on the machine's byte order), each 2 × 2 block in one go: about
+  // half the time of reading the bytes one by one in two passes.
+  const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1
+  const rs = little ? 0 : 24
+  const gs = little ? 8 : 16
+  const bs = little ? 16 : 8
+  const words =
+    rgba.byteOffset % 4 === 0 ? new Uint32Array(rgba.buffer, rgba.byteOffset, width * height) : new Uint32Array(Uint8Array.from(rgba.subarray(0, width * height * 4)).buffer)
   const chromaWidth = width >> 1
   const uStart = width * height
   const vStart = uStart + chromaWidth * (height >> 1)
-  for (let y = 0; y < height; y++) {
-    let o = y * width * 4
-    const row = y * width
-    for (let x = 0; x < width; x++, o += 4) {
-      out[row + x] = ((11966 * rgba[o] + 40254 * rgba[o + 1] + 4064 * rgba[o + 2] + 32768) >> 16) + 16
-    }
-  }
-  const stride = width * 4
   for (let y = 0; y < height; y += 2) {
-    const c = (y >> 1) * chromaWidth
-    let o = y * stride
-    for (let x = 0; x < chromaWidth; x++, o += 8) {
-      const r = rgba[o] + rgba[o + 4] + rgba[o + stride] + rgba[o + stride + 4]
-      const g = rgba[o + 1] + rgba[o + 5] + rgba[o + stride + 1] + rgba[o + stride + 5]
-      const b = rgba[o + 2] + rgba[o + 6] + rgba[o + stride + 2] + rgba[o + stride + 6]
-      out[uStart + c + x] = ((-6596 * r - 22188 * g + 28784 * b + 131072) >> 18) + 128
-      out[vStart + c + x] = ((28784 * r - 26145 * g - 2639 * b + 131072) >> 18) + 128
+    const top = y * width
+    const bottom = top + width
+    const c = uStart + (y >> 1) * chromaWidth
+    const d = vStart + (y >> 1) * chromaWidth
+    for (let x = 0; x < width; x += 2) {
+      const p0 = words[top + x]
+      const p1 = words[top + x + 1]
+      const p2 = words[bottom + x]
+      const p3 = words[bottom + x + 1]
+      const r0 = (p0 >>> rs) & 255, g0 = (p0 >>> gs) & 255, b0 = (p0 >>> bs) & 255
+      const r1 = (p1 >>> rs) & 255, g1 = (p1 >>> gs) & 255, b1 = (p1 >>> bs) & 255
+      const r2 = (p2 >>> rs) & 255, g2 = (p2 >>> gs) & 255, b2 = (p2 >>> bs) & 255
+      const r3 = (p3 >>> rs) & 255, g3 = (p3 >>> gs) & 255, b3 = (p3 >>> bs) & 255
+      out[top + x] = ((11966 * r0 + 40254 * g0 + 4064 * b0 + 32768) >> 16) + 16
+      out[top + x + 1] = ((11966 * r1 + 40254 * g1 + 4064 * b1 + 32768) >> 16) + 16
+      out[bottom + x] = ((11966 * r2 + 40254 * g2 + 4064 * b2 + 32768) >> 16) + 16
+      out[bottom + x + 1] = ((11966 * r3 + 40254 * g3 + 4064 * b3 + 32768) >> 16) + 16
+      const r = r0 + r1 + r2 + r3
+      const g = g0 + g1 + g2 + g3
+      const b = b0 + b1 + b2 + b3
+      out[c + (x >> 1)] = ((-6596 * r - 22188 * g + 28784 * b + 131072) >> 18) + 128
+      out[d + (x >> 1)] = ((28784 * r - 26145 * g - 2639 * b + 131072) >> 18) + 128
     }
   }
 }
