@@ -1,6 +1,7 @@
 // Exports 1080p30 projects from the real app under Xvfb and prints the wall
-// time from "Export" to the finished file, FFmpeg's own time for the same
-// pictures, their ratio, the page process's peak memory and the export's peak
+// time from the path chosen in the save dialog (the job queued) to the finished
+// file, and from the "Export" button with the dialogs (opening and closing them
+// takes about a second), FFmpeg's own time for the same pictures, their ratio, the page process's peak memory and the export's peak
 // scratch use (the frame files in its temporary folder), for a 10 s and a 30 s
 // H.264 video of three projects: the launch-demo fixture (mostly still frames,
 // which are reused), a fully animated one (six elements moving for the whole
@@ -154,9 +155,14 @@ async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
     await run('xdotool', ['windowfocus', '--sync', String(Number(dialog.id)), 'key', 'ctrl+a', 'type', '--delay', '5', target])
     await run('xdotool', ['key', 'Return'])
     const answered = Date.now()
+    // The export runs from the moment the page has its path (the job is queued) to the finished file.
+    await waitUntil(() => app.text('[data-testid=status-line]').then((text) => text?.startsWith('Starting export') || undefined), 'the export to start', 30_000, 10)
+    const exportStarted = Date.now()
     await app.waitForText('[data-testid=status-line]', `Export completed: ${target}`, 600_000).finally(() => clearInterval(sampler))
-    // The save dialog's typing is the bench's own, not the export's.
-    const wallMs = Date.now() - started - (answered - asked)
+    const finished = Date.now()
+    const wallMs = finished - exportStarted
+    // From the Export button, with the dialogs: the save dialog's typing is the bench's own, not the export's.
+    const fromButtonMs = finished - started - (answered - asked)
     const peak = peakKiB(pagePid)
     const settings = codec === 'vp9' ? ['-c:v', 'libvpx-vp9', '-crf', '30', '-b:v', '0'] : ['-c:v', 'libx264', '-preset', 'medium', '-crf', '23']
     const encodeAlone = (input: string[]) => {
@@ -180,7 +186,7 @@ async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
         encoding: 'utf8',
       }).trim(),
     )
-    return { wallMs, ffmpegMs, rawMs, peakMiB: peak / 1024, frames, peakScratchMB: peakScratch / 1e6 }
+    return { wallMs, fromButtonMs, ffmpegMs, rawMs, peakMiB: peak / 1024, frames, peakScratchMB: peakScratch / 1e6 }
   } finally {
     await app.close()
   }
@@ -204,7 +210,8 @@ it('prints export time against FFmpeg alone, the page process’s peak memory an
   for (const [kind, seconds, codec] of ROWS.filter((_, i) => !only || only.includes(i))) {
     const result = await exportOnce(seconds, kind, codec)
     rows.push(
-      `${kind}, ${seconds} s 1080p30 ${codec === 'vp9' ? 'VP9' : 'H.264'} (${result.frames} frames): export ${(result.wallMs / 1000).toFixed(1)} s, ` +
+      `${kind}, ${seconds} s 1080p30 ${codec === 'vp9' ? 'VP9' : 'H.264'} (${result.frames} frames): export ${(result.wallMs / 1000).toFixed(1)} s ` +
+        `(${(result.fromButtonMs / 1000).toFixed(1)} s from the Export button with the dialogs), ` +
         `FFmpeg alone ${(result.ffmpegMs / 1000).toFixed(1)} s, ratio ${(result.wallMs / result.ffmpegMs).toFixed(2)}, ` +
         `from raw frames ${(result.rawMs / 1000).toFixed(1)} s, ratio ${(result.wallMs / result.rawMs).toFixed(2)}, ` +
         `page peak memory ${result.peakMiB.toFixed(0)} MiB, peak scratch ${result.peakScratchMB.toFixed(0)} MB`,

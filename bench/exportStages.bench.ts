@@ -7,10 +7,11 @@
 // the throughput of four such workers feeding "write_frame" while the page
 // draws), and the same frames packed in the worker by each compressor tried
 // (fflate's zlib at levels 1 and 6, the web view's own CompressionStream
-// deflate, LZ4 in JavaScript as the export packs, with its content checksum):
+// deflate, the lz4js package's LZ4, and LZ4 with its content checksum as the
+// export packs):
 // what packing costs a worker, the packed size, and four workers feeding
-// "write_frame" with the packed bytes. The export packs with LZ4, which packed
-// several times faster than deflate at any level in the web view.
+// "write_frame" with the packed bytes. The export packs with its own LZ4, which
+// packed several times faster than deflate at any level, and than lz4js, in the web view.
 // FFmpeg's own share is what bench:export prints as "FFmpeg alone". Run under
 // the isolated Xvfb runner:
 //   bash scripts/isolated.sh xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
@@ -19,16 +20,23 @@ import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { afterAll, it } from 'vitest'
 import { AppSession, newProfile, removeProfiles, repoRoot, waitUntil } from '../tests/app/harness'
-import { LZ4_SOURCE } from '../web/export/lz4Source'
-import { lz4Frame, rgbaToYuv420 } from '../web/export/pixelEncoder'
+import { lz4Frame, lz4FrameBound, rgbaToYuv420, xxh32 } from '../web/export/pixelEncoder'
 
 const packageFile = (path: string) => readFileSync(join(repoRoot, 'node_modules', path), 'utf8')
+// The lz4js package as worker text: three CommonJS files, each given its `require`.
+const LZ4JS_SOURCE = `const { lz4, xxh32 } = (() => {
+  const files = { ${['util', 'xxh32', 'lz4'].map((name) => `'./${name}.js': (module, exports, require) => {\n${packageFile(`lz4js/${name}.js`)}\n}`).join(', ')} }
+  const loaded = {}
+  const require = (name) => { if (!loaded[name]) { const module = { exports: {} }; loaded[name] = module; files[name](module, module.exports, require) } return loaded[name].exports }
+  return { lz4: require('./lz4.js'), xxh32: require('./xxh32.js') }
+})()`
 // Each packer: worker source that defines \`pack(bytes)\` (a promise or the packed bytes).
 const PACKERS: Record<string, string> = {
   'fflate zlib level 1': `${packageFile('fflate/umd/index.js')}\nconst pack = (d) => fflate.zlibSync(d, { level: 1 });`,
   'fflate zlib level 6': `${packageFile('fflate/umd/index.js')}\nconst pack = (d) => fflate.zlibSync(d, { level: 6 });`,
   'CompressionStream deflate': "const pack = async (d) => new Uint8Array(await new Response(new Blob([d]).stream().pipeThrough(new CompressionStream('deflate'))).arrayBuffer());",
-  'LZ4 (lz4js) with its content checksum, as the export packs': `${LZ4_SOURCE}\nconst lz4Frame = ${lz4Frame.toString()};\nlet room = null;\nconst pack = (d) => { room = room || new Uint8Array(lz4.compressBound(d.length) + 4); return lz4Frame(d, room, lz4, xxh32) };`,
+  'LZ4 by the lz4js package, its content checksum by lz4js': `${LZ4JS_SOURCE}\nlet room = null;\nconst pack = (d) => { room = room || new Uint8Array(lz4.compressBound(d.length) + 4); const end = lz4.compressFrame(d, room); xxh32.hash(0, d, 0, d.length); return room.slice(0, end + 4) };`,
+  'LZ4 with its content checksum, as the export packs': `const xxh32 = ${xxh32.toString()};\nconst lz4Frame = ${lz4Frame.toString()};\nconst lz4FrameBound = ${lz4FrameBound.toString()};\nconst table = new Int32Array(1 << 16);\nlet room = null;\nconst pack = (d) => { room = room || new Uint8Array(lz4FrameBound(d.length)); return room.slice(0, lz4Frame(d, room, table, xxh32)) };`,
 }
 
 afterAll(removeProfiles)

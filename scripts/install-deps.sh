@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config git nodejs npm
   libgtest-dev libgmock-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev
-  libboost-dev libboost-filesystem-dev nlohmann-json3-dev liblz4-dev
+  libboost-dev libboost-filesystem-dev nlohmann-json3-dev liblz4-dev lz4
   ffmpeg chromium xvfb xauth imagemagick webkit2gtk-driver dbus x11-utils xdotool
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   fonts-dejavu-core

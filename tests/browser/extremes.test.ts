@@ -43,6 +43,9 @@ describe('the document at the validator maxima', () => {
     // The nesting the check lets in is deep enough to matter.
     expect(run.depth).toBeGreaterThan(50)
     expect(run.zoomLabel).toBe('200%')
+    // At 200 % the scene bar shows half the scene: the markers of that half, not all thousand.
+    expect(run.zoomedMarkers).toBeGreaterThan(450)
+    expect(run.zoomedMarkers).toBeLessThan(550)
     expect(run.snapped).toBe(true)
     // The longest element stays within the longest scene; its keyframes within the element.
     expect(run.afterDrags.sceneDurationMs).toBe(SIX_HOURS)

@@ -16,6 +16,8 @@ export interface ExtremesRun {
   /** What the editor held after the drags. */
   afterDrags: ReturnType<ExtremesProbe['held']>
   zoomLabel: string
+  /** The markers the zoomed scene bar draws (of the 1,000 the scene holds). */
+  zoomedMarkers: number
   snapped: boolean
   playbackFrames: number
   exportBytes: number
@@ -68,6 +70,7 @@ export async function runExtremes(browser: Browser, url: string, omit = ''): Pro
   times['stage, layers panel, inspector and scene timeline: load, most keyframes'] = await probe((x) => x.load('el-keyframes'))
   for (let i = 0; i < 4; i++) await probe((x) => x.click('[data-testid=timeline] [aria-label="Zoom in"]'))
   const zoomLabel = (await page.getByTestId('zoom-label').textContent()) ?? ''
+  const zoomedMarkers = await page.locator('[data-testid=scrub-bar] [data-marker-time]').count()
 
   // Snapping on (the default) at zoom 200 on a six-hour scene: each move snaps.
   let snapped = false
@@ -109,6 +112,7 @@ export async function runExtremes(browser: Browser, url: string, omit = ''): Pro
     depth: await probe((x) => x.depth),
     afterDrags,
     zoomLabel,
+    zoomedMarkers,
     snapped,
     playbackFrames: frames.length,
     exportBytes: exported.bytes,

@@ -576,6 +576,25 @@ describe('scene view marks and markers', () => {
     await page.close()
   })
 
+  it('draws a scene-bar marker faint and full under the pointer through its colours, with no layer of its own', async () => {
+    const page = await openTimeline('scene=scene-2')
+    await showSceneView(page)
+    const line = page.locator('[data-testid=scrub-bar] [data-marker-time]').first()
+    // The alpha of each colour drawn: the line's, the chip's fill and its rim.
+    const look = () =>
+      line.evaluate((element) => {
+        const alpha = (color: string) => Number(/\/ ([\d.]+)\)$|, ([\d.]+)\)$/.exec(color)?.slice(1).find(Boolean) ?? 1)
+        const own = getComputedStyle(element)
+        const chip = getComputedStyle(element.firstElementChild!)
+        const lineColor = /8px, (.*) 8px\)$/.exec(own.backgroundImage)?.[1] ?? ''
+        return { layers: [own.opacity, chip.opacity, chip.transform], alphas: [alpha(lineColor), alpha(chip.backgroundColor), alpha(chip.borderTopColor)] }
+      })
+    expect(await look()).toEqual({ layers: ['1', '1', 'none'], alphas: [0.6, 0.6, 0.3] })
+    await line.hover()
+    expect(await look()).toEqual({ layers: ['1', '1', 'none'], alphas: [1, 1, 0.5] })
+    await page.close()
+  })
+
   it('navigates to a marker clicked in the scene view, after the scrub of its press', async () => {
     const page = await openTimeline('scene=scene-2')
     await showSceneView(page)

@@ -167,7 +167,8 @@ TEST(FrameUnpacker, UnpacksAFramePackedByThePage) {
     const std::string packed = export_test::read_file(dir + "packed-frame-64x48.yuv.lz4");
     const std::string pixels = export_test::read_file(dir + "packed-frame-64x48.yuv");
     ASSERT_EQ(pixels.size(), kFrameBytes);
-    FrameUnpacker unpacker(1, kFrameBytes);
+    FrameUnpacker unpacker(kFrameBytes);
+    unpacker.begin(1);
     std::string out;
     auto step = unpacker.take(packed.data(), packed.size(), [&](const char* data, std::size_t size) {
         out.append(data, size);
@@ -185,7 +186,8 @@ TEST(FrameUnpacker, UnpacksTheSameWhateverThePiecesItIsGivenIn) {
     const Bytes packed = pack(frame);
     for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, packed.size()}) {
         // The output too comes in pieces (the unpacker's own are 1 MiB): a frame of 3 MiB takes several.
-        FrameUnpacker unpacker(1, frame.size());
+        FrameUnpacker unpacker(frame.size());
+        unpacker.begin(1);
         std::string out;
         for (std::size_t at = 0; at < packed.size(); at += piece) {
             const auto step = unpacker.take(reinterpret_cast<const char*>(packed.data()) + at,
@@ -198,6 +200,36 @@ TEST(FrameUnpacker, UnpacksTheSameWhateverThePiecesItIsGivenIn) {
         EXPECT_EQ(unpacker.finish(), std::nullopt) << "piece " << piece;
         EXPECT_TRUE(out == std::string(frame.begin(), frame.end())) << "piece " << piece;
     }
+}
+
+// One unpacker serves a whole run: each frame starts afresh, also after one
+// that failed or was left part way, and is named in its own failure.
+TEST(FrameUnpacker, EachFrameOfARunStartsAfresh) {
+    FrameUnpacker unpacker(kFrameBytes);
+    auto unpack = [&](std::uint32_t number, const Bytes& packed) {
+        unpacker.begin(number);
+        std::string out;
+        const auto step = unpacker.take(reinterpret_cast<const char*>(packed.data()), packed.size(), [&](const char* data, std::size_t size) {
+            out.append(data, size);
+            return true;
+        });
+        if (step == FrameUnpacker::Step::Failed) return *unpacker.failure();
+        if (auto failure = unpacker.finish()) return *failure;
+        const Bytes expected = grey_frame(static_cast<int>(number));
+        return out == std::string(expected.begin(), expected.end()) ? std::string("whole") : std::string("wrong pixels");
+    };
+    const Bytes first = pack(grey_frame(1));
+    Bytes damaged = pack(grey_frame(2));
+    damaged[damaged.size() / 2] ^= 0x5a;
+    EXPECT_EQ(unpack(1, first), "whole");
+    EXPECT_EQ(unpack(2, damaged).substr(0, 19), "Frame 2 is damaged:");
+    EXPECT_EQ(unpack(3, pack(grey_frame(3))), "whole");
+    // Frame 4 stops half way through its packed bytes; frame 5 does not take up where it stopped.
+    const Bytes fourth = pack(grey_frame(4));
+    unpacker.begin(4);
+    (void)unpacker.take(reinterpret_cast<const char*>(fourth.data()), fourth.size() / 2, [](const char*, std::size_t) { return true; });
+    EXPECT_EQ(unpack(5, pack(grey_frame(5))), "whole");
+    EXPECT_EQ(unpack(6, Bytes(first.begin(), first.end() - 6)).substr(0, 11), "Frame 6 is ");
 }
 
 }  // namespace

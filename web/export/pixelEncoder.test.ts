@@ -5,12 +5,13 @@ import { readFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { lz4Frame, packFrame, rawFormatFor, rawFrameBytes, rgbaToYuv420, type Lz4, type Xxh32 } from './pixelEncoder'
+import { lz4Frame, lz4FrameBound, packFrame, rawFormatFor, rawFrameBytes, rgbaToYuv420, xxh32 } from './pixelEncoder'
 
 const repoRoot = join(__dirname, '../..')
 const require = createRequire(import.meta.url)
-const lz4 = require('lz4js') as Lz4 & { decompress(bytes: Uint8Array): Uint8Array }
-const xxh32 = require('lz4js/xxh32.js') as Xxh32
+// lz4js, a second implementation, unpacks what the workers pack and checks their checksums.
+const lz4js = require('lz4js') as { decompress(bytes: Uint8Array): Uint8Array }
+const lz4jsHash = (require('lz4js/xxh32.js') as { hash(seed: number, bytes: Uint8Array, start: number, length: number): number }).hash
 
 describe('YUV 4:2:0 frames', () => {
   // Chroma is the mean of each 2 × 2 block, as FFmpeg's area scaling takes it.
@@ -58,6 +59,36 @@ describe('YUV 4:2:0 frames', () => {
     }
   })
 
+  // The matrix written out pixel by pixel and block by block: the conversion gives exactly these levels.
+  it.each([
+    ['an aligned frame', 0],
+    ['pixels that start at an odd byte of their buffer', 1],
+  ])('give exactly the levels of the matrix, for %s', (_name, offset) => {
+    const width = 64
+    const height = 48
+    const buffer = new Uint8Array(offset + width * height * 4)
+    for (let i = 0; i < buffer.length; i++) buffer[i] = (Math.imul(i, 2654435761) >>> 13) & 255
+    const rgba = buffer.subarray(offset)
+    const out = new Uint8Array(rawFrameBytes(width, height, 'yuv420p'))
+    rgbaToYuv420(rgba, width, height, out)
+    const at = (x: number, y: number, channel: number) => rgba[(y * width + x) * 4 + channel]
+    const expected = new Uint8Array(out.length)
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) expected[y * width + x] = ((11966 * at(x, y, 0) + 40254 * at(x, y, 1) + 4064 * at(x, y, 2) + 32768) >> 16) + 16
+    }
+    const quarter = (width / 2) * (height / 2)
+    for (let y = 0; y < height; y += 2) {
+      for (let x = 0; x < width; x += 2) {
+        const sum = (channel: number) => at(x, y, channel) + at(x + 1, y, channel) + at(x, y + 1, channel) + at(x + 1, y + 1, channel)
+        const [r, g, b] = [sum(0), sum(1), sum(2)]
+        const c = width * height + (y / 2) * (width / 2) + x / 2
+        expected[c] = ((-6596 * r - 22188 * g + 28784 * b + 131072) >> 18) + 128
+        expected[c + quarter] = ((28784 * r - 26145 * g - 2639 * b + 131072) >> 18) + 128
+      }
+    }
+    expect(Buffer.compare(out, expected)).toBe(0)
+  })
+
   it('need an even size; an odd one goes as RGBA', () => {
     expect(rawFormatFor(1920, 1080)).toBe('yuv420p')
     expect(rawFormatFor(641, 360)).toBe('rgba')
@@ -79,18 +110,29 @@ describe('packing a frame', () => {
     rgbaToYuv420(rgba, w, h, yuv)
     return yuv
   }
-  const pack = (bytes: Uint8Array) => lz4Frame(bytes, new Uint8Array(lz4.compressBound(bytes.length) + 4), lz4, xxh32)
+  const pack = (bytes: Uint8Array) => {
+    const room = new Uint8Array(lz4FrameBound(bytes.length))
+    return room.slice(0, lz4Frame(bytes, room, new Int32Array(1 << 16), xxh32))
+  }
+  // The system's LZ4 tool, as the native side's library reads a frame: the pixels, or its complaint.
+  const unpackNatively = (packed: Uint8Array) => {
+    try {
+      return execFileSync('lz4', ['-d', '-c'], { input: packed, stdio: ['pipe', 'pipe', 'pipe'], maxBuffer: 64 << 20 })
+    } catch (error) {
+      return String((error as { stderr?: Buffer }).stderr ?? error)
+    }
+  }
 
   it('packs a flat frame into an LZ4 frame that carries its checksum and unpacks to exactly its bytes', () => {
     const frame = flatFrame()
     const packed = packFrame(frame, pack)
     expect(packed).not.toBeNull()
     expect(packed!.byteLength).toBeLessThan(frame.byteLength / 20)
-    expect(Buffer.compare(lz4.decompress(packed!), frame)).toBe(0)
+    expect(Buffer.compare(lz4js.decompress(packed!), frame)).toBe(0)
     // The content checksum flag, the header's check byte and the checksum itself, as the native side reads them.
     expect(packed![4] & 0x04).toBe(0x04)
-    expect(packed![6]).toBe((xxh32.hash(0, packed!, 4, 2) >>> 8) & 0xff)
-    expect(Buffer.from(packed!).readUInt32LE(packed!.length - 4)).toBe(xxh32.hash(0, frame, 0, frame.length) >>> 0)
+    expect(packed![6]).toBe((lz4jsHash(0, packed!, 4, 2) >>> 8) & 0xff)
+    expect(Buffer.from(packed!).readUInt32LE(packed!.length - 4)).toBe(lz4jsHash(0, frame, 0, frame.length) >>> 0)
   })
 
   // The native tests unpack this file with the system's LZ4: what the workers make must stay what it reads.
@@ -98,6 +140,57 @@ describe('packing a frame', () => {
     const pixels = readFileSync(join(repoRoot, 'tests/fixtures/packed-frame-64x48.yuv'))
     const fixture = readFileSync(join(repoRoot, 'tests/fixtures/packed-frame-64x48.yuv.lz4'))
     expect(Buffer.compare(Buffer.from(pack(new Uint8Array(pixels))), fixture)).toBe(0)
+  })
+
+  // Long runs, matches reaching back the longest offset, literals and matches of every length
+  // class, more than one block, and lengths about the hash's 16-byte stride.
+  const patterned = (length: number, seed: number) => {
+    const bytes = new Uint8Array(length)
+    let x = seed
+    for (let i = 0; i < length; i++) {
+      x = (Math.imul(x, 1103515245) + 12345) >>> 0
+      const run = Math.floor(i / 70_000) % 4
+      bytes[i] = run === 0 ? 17 : run === 1 ? (i % 65_535) & 0xff : run === 2 ? (x >>> 24) & (i % 3 === 0 ? 0xff : 0x3) : i % 300 < 20 ? x >>> 24 : 9
+    }
+    return bytes
+  }
+  // Runs of literals of every length up to 800, each before a run of zeros that matches the one before.
+  const everyLength = () => {
+    const parts: number[] = []
+    let x = 5
+    for (let length = 0; length < 800; length++) {
+      for (let i = 0; i < length; i++) {
+        x = (Math.imul(x, 1103515245) + 12345) >>> 0
+        parts.push(1 + ((x >>> 24) % 255))
+      }
+      for (let i = 0; i < 4 + ((length * 7) % 600); i++) parts.push(0)
+    }
+    return Uint8Array.from(parts)
+  }
+  it.each<[string, () => Uint8Array]>([
+    ['a flat 1080p frame', () => flatFrame(1920, 1080)],
+    ['literals and matches of every length up to 800', everyLength],
+    ['mixed content across two blocks', () => patterned((4 << 20) + 300_000, 7)],
+    ['a block of noise after one that packs', () => {
+      const bytes = patterned((4 << 20) + 70_001, 3)
+      bytes.set(randomBytes(70_001), 4 << 20)
+      return bytes
+    }],
+    ...[0, 1, 5, 12, 13, 15, 16, 17, 31, 33].map((length): [string, () => Uint8Array] => [`${length} bytes`, () => patterned(length, length)]),
+  ])('packs %s into a frame the system LZ4 and lz4js unpack to exactly its bytes', (_name, make) => {
+    const bytes = make()
+    const packed = pack(bytes)
+    expect(packed.byteLength).toBeLessThanOrEqual(lz4FrameBound(bytes.length))
+    expect(Buffer.compare(lz4js.decompress(packed), bytes)).toBe(0)
+    const native = unpackNatively(packed)
+    expect(typeof native === 'string' ? native : Buffer.compare(native, bytes)).toBe(0)
+  })
+
+  it('checksums as XXH32 does, at any start and length', () => {
+    const bytes = patterned(4099, 11)
+    for (const [start, length] of [[0, 0], [0, 1], [3, 15], [1, 16], [2, 17], [5, 63], [0, 4099], [7, 4000]]) {
+      expect(xxh32(bytes, start, length), `${start}+${length}`).toBe(lz4jsHash(0, bytes, start, length) >>> 0)
+    }
   })
 
   it.each([

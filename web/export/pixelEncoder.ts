@@ -2,15 +2,16 @@
 // or decodes a picture: reading a 1080p canvas's pixels costs a few tens of
 // milliseconds, where a PNG costs hundreds and FFmpeg then decodes it. The
 // workers turn the pixels into the video's own YUV 4:2:0 (3 MB at 1080p where
-// RGBA is 8 MB): the way to the native side moves about 100 MB a second, so the
-// bytes sent are what an export's speed comes down to. So each worker also
-// packs its frame (an LZ4 frame with its content checksum): motion graphics are
-// mostly flat colour, and a 1080p frame of them packs from 3 MB to tens of
-// kilobytes in a few milliseconds (LZ4 packs several times faster here than
-// deflate does, at any level; bench/exportStages.bench.ts measures both); the
-// native side unpacks it on its way to FFmpeg. A frame that packing would not
-// make smaller goes as it is.
-import { LZ4_SOURCE } from './lz4Source'
+// RGBA is 8 MB), and pack each frame (an LZ4 frame with its content checksum):
+// motion graphics are mostly flat colour, and a 1080p frame of them packs from
+// 3 MB to tens of kilobytes, so that few bytes cross to the native side and the
+// disk. The native side unpacks it on its way to FFmpeg. A frame that packing
+// would not make smaller goes as it is.
+// The packer and its checksum are this file's own: what a worker spends on a
+// frame is taken from FFmpeg, which wants every core, and the lz4js package
+// took 40 to 90 ms a frame in the web view (most of it making an array for
+// every 16 bytes it checksummed), where these take about 10
+// (bench/exportStages.bench.ts measures each packer tried).
 import { createWorkerEncoder, type FrameEncoder } from './pngEncoder'
 
 /**
@@ -51,56 +52,208 @@ export function rawFormatFor(width: number, height: number): RawPixelFormat {
  * it uses nothing outside itself).
  */
 export function rgbaToYuv420(rgba: Uint8Array | Uint8ClampedArray, width: number, height: number, out: Uint8Array): void {
+  // Each pixel read as one 32-bit word, its channels taken by shifts (which
+  // depend on the machine's byte order), each 2 × 2 block in one go: about
+  // half the time of reading the bytes one by one in two passes.
+  const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1
+  const rs = little ? 0 : 24
+  const gs = little ? 8 : 16
+  const bs = little ? 16 : 8
+  const words =
+    rgba.byteOffset % 4 === 0 ? new Uint32Array(rgba.buffer, rgba.byteOffset, width * height) : new Uint32Array(Uint8Array.from(rgba.subarray(0, width * height * 4)).buffer)
   const chromaWidth = width >> 1
   const uStart = width * height
   const vStart = uStart + chromaWidth * (height >> 1)
-  for (let y = 0; y < height; y++) {
-    let o = y * width * 4
-    const row = y * width
-    for (let x = 0; x < width; x++, o += 4) {
-      out[row + x] = ((11966 * rgba[o] + 40254 * rgba[o + 1] + 4064 * rgba[o + 2] + 32768) >> 16) + 16
-    }
-  }
-  const stride = width * 4
   for (let y = 0; y < height; y += 2) {
-    const c = (y >> 1) * chromaWidth
-    let o = y * stride
-    for (let x = 0; x < chromaWidth; x++, o += 8) {
-      const r = rgba[o] + rgba[o + 4] + rgba[o + stride] + rgba[o + stride + 4]
-      const g = rgba[o + 1] + rgba[o + 5] + rgba[o + stride + 1] + rgba[o + stride + 5]
-      const b = rgba[o + 2] + rgba[o + 6] + rgba[o + stride + 2] + rgba[o + stride + 6]
-      out[uStart + c + x] = ((-6596 * r - 22188 * g + 28784 * b + 131072) >> 18) + 128
-      out[vStart + c + x] = ((28784 * r - 26145 * g - 2639 * b + 131072) >> 18) + 128
+    const top = y * width
+    const bottom = top + width
+    const c = uStart + (y >> 1) * chromaWidth
+    const d = vStart + (y >> 1) * chromaWidth
+    for (let x = 0; x < width; x += 2) {
+      const p0 = words[top + x]
+      const p1 = words[top + x + 1]
+      const p2 = words[bottom + x]
+      const p3 = words[bottom + x + 1]
+      const r0 = (p0 >>> rs) & 255, g0 = (p0 >>> gs) & 255, b0 = (p0 >>> bs) & 255
+      const r1 = (p1 >>> rs) & 255, g1 = (p1 >>> gs) & 255, b1 = (p1 >>> bs) & 255
+      const r2 = (p2 >>> rs) & 255, g2 = (p2 >>> gs) & 255, b2 = (p2 >>> bs) & 255
+      const r3 = (p3 >>> rs) & 255, g3 = (p3 >>> gs) & 255, b3 = (p3 >>> bs) & 255
+      out[top + x] = ((11966 * r0 + 40254 * g0 + 4064 * b0 + 32768) >> 16) + 16
+      out[top + x + 1] = ((11966 * r1 + 40254 * g1 + 4064 * b1 + 32768) >> 16) + 16
+      out[bottom + x] = ((11966 * r2 + 40254 * g2 + 4064 * b2 + 32768) >> 16) + 16
+      out[bottom + x + 1] = ((11966 * r3 + 40254 * g3 + 4064 * b3 + 32768) >> 16) + 16
+      const r = r0 + r1 + r2 + r3
+      const g = g0 + g1 + g2 + g3
+      const b = b0 + b1 + b2 + b3
+      out[c + (x >> 1)] = ((-6596 * r - 22188 * g + 28784 * b + 131072) >> 18) + 128
+      out[d + (x >> 1)] = ((28784 * r - 26145 * g - 2639 * b + 131072) >> 18) + 128
     }
   }
 }
 
 /**
- * `bytes` as one LZ4 frame that carries its content checksum, so that the
- * native side finds any damage: lz4js writes the frame without one, and the
- * flag, the header's check byte and the checksum after the end mark are added
- * here. `room` holds lz4js's bound for the bytes and four more. Runs in the
- * workers (its source is handed to them), where `lz4` and `xxh32` are lz4js's.
+ * XXH32 (seed 0) of `length` bytes of `bytes` from `start`: the checksum an LZ4
+ * frame carries. Runs in the workers (its source is handed to them, so it uses
+ * nothing outside itself); written for the web view's JIT: a frame's 3 MB take a
+ * few milliseconds, where a version that made an array for every 16 bytes took tens.
  */
-export function lz4Frame(bytes: Uint8Array, room: Uint8Array, lz4: Lz4, xxh32: Xxh32): Uint8Array {
-  const end = lz4.compressFrame(bytes, room)
-  // FLG (byte 4): content checksum present; HC (byte 6): the second byte of the descriptor's hash.
-  room[4] |= 0x04
-  room[6] = (xxh32.hash(0, room, 4, 2) >>> 8) & 0xff
-  const sum = xxh32.hash(0, bytes, 0, bytes.length)
-  room[end] = sum & 0xff
-  room[end + 1] = (sum >>> 8) & 0xff
-  room[end + 2] = (sum >>> 16) & 0xff
-  room[end + 3] = (sum >>> 24) & 0xff
-  return room.slice(0, end + 4)
+export function xxh32(bytes: Uint8Array, start: number, length: number): number {
+  const P1 = 0x9e3779b1 | 0
+  const P2 = 0x85ebca77 | 0
+  const P3 = 0xc2b2ae3d | 0
+  const P4 = 0x27d4eb2f | 0
+  const P5 = 0x165667b1 | 0
+  const end = start + length
+  let i = start
+  let h: number
+  if (length >= 16) {
+    let v1 = (P1 + P2) | 0
+    let v2 = P2
+    let v3 = 0
+    let v4 = -P1 | 0
+    for (const last = end - 16; i <= last; i += 16) {
+      let w = bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24)
+      v1 = (v1 + Math.imul(w, P2)) | 0
+      v1 = Math.imul((v1 << 13) | (v1 >>> 19), P1)
+      w = bytes[i + 4] | (bytes[i + 5] << 8) | (bytes[i + 6] << 16) | (bytes[i + 7] << 24)
+      v2 = (v2 + Math.imul(w, P2)) | 0
+      v2 = Math.imul((v2 << 13) | (v2 >>> 19), P1)
+      w = bytes[i + 8] | (bytes[i + 9] << 8) | (bytes[i + 10] << 16) | (bytes[i + 11] << 24)
+      v3 = (v3 + Math.imul(w, P2)) | 0
+      v3 = Math.imul((v3 << 13) | (v3 >>> 19), P1)
+      w = bytes[i + 12] | (bytes[i + 13] << 8) | (bytes[i + 14] << 16) | (bytes[i + 15] << 24)
+      v4 = (v4 + Math.imul(w, P2)) | 0
+      v4 = Math.imul((v4 << 13) | (v4 >>> 19), P1)
+    }
+    h = (((v1 << 1) | (v1 >>> 31)) + ((v2 << 7) | (v2 >>> 25)) + ((v3 << 12) | (v3 >>> 20)) + ((v4 << 18) | (v4 >>> 14))) | 0
+  } else {
+    h = P5
+  }
+  h = (h + length) | 0
+  for (; i + 4 <= end; i += 4) {
+    h = (h + Math.imul(bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24), P3)) | 0
+    h = Math.imul((h << 17) | (h >>> 15), P4)
+  }
+  for (; i < end; i++) {
+    h = (h + Math.imul(bytes[i], P5)) | 0
+    h = Math.imul((h << 11) | (h >>> 21), P1)
+  }
+  h = Math.imul(h ^ (h >>> 15), P2)
+  h = Math.imul(h ^ (h >>> 13), P3)
+  return (h ^ (h >>> 16)) >>> 0
 }
 
-export interface Lz4 {
-  compressFrame(source: Uint8Array, target: Uint8Array): number
-  compressBound(size: number): number
+/** The most bytes lz4Frame writes for `length` bytes: its header, end mark and checksum, and each block's worst case. */
+export function lz4FrameBound(length: number): number {
+  const blocks = Math.max(1, Math.ceil(length / (4 << 20)))
+  return 7 + blocks * 4 + length + Math.ceil(length / 255) + 16 * blocks + 8
 }
-export interface Xxh32 {
-  hash(seed: number, bytes: Uint8Array, start: number, length: number): number
+
+/**
+ * `bytes` as one LZ4 frame (independent blocks of up to 4 MB, its content
+ * checksum after the end mark) written into `room` (lz4FrameBound bytes), so
+ * that the native side finds any damage; answers the frame's length. Each block
+ * is packed as LZ4's fast mode packs (a 64 Ki-entry table of the last place each
+ * four bytes were seen, matches extended both ways, the search stepping faster
+ * through bytes that match nothing), or stored as it is where that is no larger.
+ * Runs in the workers (its source is handed to them, with xxh32's).
+ */
+export function lz4Frame(bytes: Uint8Array, room: Uint8Array, table: Int32Array, hash: typeof xxh32): number {
+  const BLOCK = 4 << 20
+  // Magic number, then FLG (version 1, independent blocks, content checksum), BD (4 MB blocks) and the header's check byte.
+  room.set([0x04, 0x22, 0x4d, 0x18, 0x64, 0x70])
+  room[6] = (hash(room, 4, 2) >>> 8) & 0xff
+  let d = 7
+  for (let block = 0; block < bytes.length; block += BLOCK) {
+    const start = block
+    const end = Math.min(bytes.length, block + BLOCK)
+    const sizeAt = d
+    d += 4
+    // The last match starts 12 bytes before the block's end at the latest, and the last 5 bytes are literals.
+    const matchLimit = end - 5
+    const searchLimit = end - 12
+    let anchor = start
+    let s = start
+    let misses = 64
+    table.fill(0)
+    while (s < searchLimit) {
+      const seq = bytes[s] | (bytes[s + 1] << 8) | (bytes[s + 2] << 16) | (bytes[s + 3] << 24)
+      const h = Math.imul(seq, 0x9e3779b1 | 0) >>> 16
+      // Places are kept one up, so that 0 is none.
+      const ref = table[h] - 1
+      table[h] = s + 1
+      if (ref < start || s - ref > 0xffff || (bytes[ref] | (bytes[ref + 1] << 8) | (bytes[ref + 2] << 16) | (bytes[ref + 3] << 24)) !== seq) {
+        s += misses++ >> 6
+        continue
+      }
+      misses = 64
+      let m = s
+      let r = ref
+      while (m > anchor && r > start && bytes[m - 1] === bytes[r - 1]) {
+        m--
+        r--
+      }
+      let p = s + 4
+      let q = ref + 4
+      while (p < matchLimit && bytes[p] === bytes[q]) {
+        p++
+        q++
+      }
+      const literals = m - anchor
+      const matched = p - m - 4
+      const tokenAt = d++
+      const token = (matched < 15 ? matched : 15) | ((literals < 15 ? literals : 15) << 4)
+      if (literals >= 15) {
+        let n = literals - 15
+        for (; n >= 255; n -= 255) room[d++] = 255
+        room[d++] = n
+      }
+      if (literals > 32) room.set(bytes.subarray(anchor, m), d)
+      else for (let k = 0; k < literals; k++) room[d + k] = bytes[anchor + k]
+      d += literals
+      const offset = m - r
+      room[d++] = offset & 0xff
+      room[d++] = offset >>> 8
+      if (matched >= 15) {
+        let n = matched - 15
+        for (; n >= 255; n -= 255) room[d++] = 255
+        room[d++] = n
+      }
+      room[tokenAt] = token
+      anchor = s = p
+    }
+    const literals = end - anchor
+    room[d++] = (literals < 15 ? literals : 15) << 4
+    if (literals >= 15) {
+      let n = literals - 15
+      for (; n >= 255; n -= 255) room[d++] = 255
+      room[d++] = n
+    }
+    room.set(bytes.subarray(anchor, end), d)
+    d += literals
+    let size = d - sizeAt - 4
+    if (size >= end - start) {
+      // No smaller packed: the block goes as it is, its size's top bit saying so.
+      room.set(bytes.subarray(start, end), sizeAt + 4)
+      size = end - start
+      d = sizeAt + 4 + size
+      room[sizeAt + 3] = 0x80
+    } else {
+      room[sizeAt + 3] = size >>> 24
+    }
+    room[sizeAt] = size & 0xff
+    room[sizeAt + 1] = (size >>> 8) & 0xff
+    room[sizeAt + 2] = (size >>> 16) & 0xff
+  }
+  // End mark, then the content checksum.
+  room.fill(0, d, d + 4)
+  d += 4
+  const sum = hash(bytes, 0, bytes.length)
+  room[d] = sum & 0xff
+  room[d + 1] = (sum >>> 8) & 0xff
+  room[d + 2] = (sum >>> 16) & 0xff
+  room[d + 3] = (sum >>> 24) & 0xff
+  return d + 4
 }
 
 /**
@@ -119,10 +272,12 @@ export function packFrame(pixels: Uint8Array, pack: (bytes: Uint8Array) => Uint8
 // The page hands the same few buffers round, so that a long video does not
 // leave one 8 MB buffer per frame for the page's collector to find.
 const PIXEL_WORKER_SOURCE = `
-${LZ4_SOURCE}
 const rgbaToYuv420 = ${rgbaToYuv420.toString()}
 const packFrame = ${packFrame.toString()}
+const xxh32 = ${xxh32.toString()}
 const lz4Frame = ${lz4Frame.toString()}
+const lz4FrameBound = ${lz4FrameBound.toString()}
+const table = new Int32Array(1 << 16)
 let room = null
 let canvas = null
 let context = null
@@ -142,9 +297,9 @@ self.onmessage = (event) => {
     const pixels = buffer && buffer.byteLength === size ? new Uint8Array(buffer) : new Uint8Array(size)
     if (format === 'rgba') pixels.set(data)
     else rgbaToYuv420(data, width, height, pixels)
-    const bound = lz4.compressBound(size) + 4
+    const bound = lz4FrameBound(size)
     if (!room || room.byteLength !== bound) room = new Uint8Array(bound)
-    const packed = packFrame(pixels, (bytes) => lz4Frame(bytes, room, lz4, xxh32))
+    const packed = packFrame(pixels, (bytes) => room.slice(0, lz4Frame(bytes, room, table, xxh32)))
     const result = packed ? { width, height, format, pixels, packed } : { width, height, format, pixels }
     self.postMessage({ id, result }, packed ? [pixels.buffer, packed.buffer] : [pixels.buffer])
   } catch (error) {

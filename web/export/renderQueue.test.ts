@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { documentWith, scene } from '../model/testing/fixtures'
 import type { Scene, VideoDocument } from '../model/types'
 import type { JobSettings } from './exportTypes'
-import { NO_FRAMES_ERROR, RenderQueue, type FrameSink, type QueueRenderer, type RenderEvent, type RenderQueueOptions } from './renderQueue'
+import { NO_FRAMES_ERROR, PROGRESS_REPORT_MS, RenderQueue, type FrameSink, type QueueRenderer, type RenderEvent, type RenderQueueOptions } from './renderQueue'
 
 const settings: JobSettings = { resolution: 'preview', framerate: 10, codec: 'h264', outputPath: '/out/video.mp4' }
 
@@ -88,6 +88,22 @@ describe('RenderQueue', () => {
     await until(() => queue.getJob(job.id)?.status === 'encoding')
     const first = events.find((e) => e.type === 'job:progress' && e.progress.currentFrame === 1)
     expect(first).toMatchObject({ progress: { currentFrame: 1, totalFrames: 5, percentage: 20 } })
+  })
+
+  // Each report repaints the window: a long drawing reports twice a second, not every frame.
+  it('reports the drawing’s progress twice a second, the first and last frames always', async () => {
+    let clock = 1000
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 5))
+    const { queue, events } = setup()
+    const job = queue.addJob(documentWith([timed('a', 12_000)]), settings, new Map())
+    await until(() => queue.getJob(job.id)?.status === 'encoding')
+    // Frame 0: the job's move to drawing, before any frame.
+    const frames = events.flatMap((e) => (e.type === 'job:progress' && e.progress.phase === 'rendering' && e.progress.currentFrame > 0 ? [e.progress.currentFrame] : []))
+    const drawingMs = clock - 1000
+    expect(frames[0]).toBe(1)
+    expect(frames.at(-1)).toBe(120)
+    expect(frames.length).toBeGreaterThan(2)
+    expect(frames.length).toBeLessThanOrEqual(Math.ceil(drawingMs / PROGRESS_REPORT_MS) + 2)
   })
 
   it('fails a job without frames instead of leaving it encoding', async () => {

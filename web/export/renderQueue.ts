@@ -48,6 +48,14 @@ export const MAX_FRAMES_IN_FLIGHT = 8
 
 export const NO_FRAMES_ERROR = 'Nothing to export: the project has no frames'
 
+/**
+ * How often, at most, the drawing's progress is reported: as often as FFmpeg
+ * reports the encoding's. Each report repaints the window, which the web view
+ * composites in software on machines without a GPU: an export's progress shown
+ * ten times a second cost it several seconds of CPU, taken from FFmpeg.
+ */
+export const PROGRESS_REPORT_MS = 500
+
 /** How long one frame may take to be encoded, and then to be stored, before its job fails. */
 export const FRAME_ENCODE_TIMEOUT_MS = 30_000
 export const FRAME_WRITE_TIMEOUT_MS = 60_000
@@ -374,7 +382,7 @@ export class RenderQueue {
       if (inFlight.size >= limit) await untilAborted(Promise.race(inFlight), signal)
 
       const now = performance.now()
-      if (now - lastReport > 100 || index === plan.totalFrames - 1) {
+      if (now - lastReport >= PROGRESS_REPORT_MS || index === plan.totalFrames - 1) {
         const done = index + 1
         const elapsed = now - start
         this.updateProgress(jobId, {

@@ -513,8 +513,10 @@ function applyCommand(state: CommandInput, command: EditorCommand): CommandResul
     case 'element.replace': {
       const sceneId = payload.text('sceneId')
       const { scene, index } = findScene(document, sceneId)
-      const element = payload.record<Element>('element', elementProblem)
-      const previous = scene.elements.find((e) => e.id === element.id) ?? findElementPath(scene.elements, element.id)
+      const givenId = (command as { element?: { id?: unknown } | null }).element?.id
+      const previous = typeof givenId === 'string' ? (scene.elements.find((e) => e.id === givenId) ?? findElementPath(scene.elements, givenId)) : null
+      // What the element kept of the one it replaces was checked where that one stands, deeper than a payload.
+      const element = payload.record<Element>('element', (value, path) => elementProblem(value, path, previous ?? undefined))
       if (!previous) throw new Error(`Element not found: ${element.id}`)
       // The new element's ids are checked against the scene with what the command leaves.
       const next = withSceneElements(document, scene, index, replaceElementDeep(scene.elements, element.id, element))

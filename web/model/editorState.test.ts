@@ -165,6 +165,22 @@ describe('editorReducer and the guarded store reducer', () => {
     expect(guardedEditorReducer(state, action)).toBe(state)
   })
 
+  it('works an action out once for the state it meets: the command runner tries it, then the store reduces it', () => {
+    const start = createEditorState()
+    const rename = { type: 'command' as const, command: { type: 'document.rename' as const, name: 'Once' } }
+    const tried = editorReducer(start, rename)
+    expect(editorReducer(start, rename)).toBe(tried)
+    // The same action on another state is that state's own step, and a like action is its own.
+    const other = applyCommandToState(start, { type: 'document.rename', name: 'Other' })
+    const onOther = editorReducer(other, rename)
+    expect([onOther.document.name, onOther.history]).toEqual(['Once', [...other.history, { type: 'document.rename', name: 'Other' }]])
+    expect(editorReducer(start, { ...rename })).not.toBe(tried)
+    // A refused action is refused each time.
+    const bad = { type: 'command' as const, command: { type: 'scene.remove' as const, sceneId: 'scene_gone' } }
+    expect(() => editorReducer(start, bad)).toThrow('Scene not found: scene_gone')
+    expect(() => editorReducer(start, bad)).toThrow('Scene not found: scene_gone')
+  })
+
   it('finds nested elements after grouping through the reducer', () => {
     let state = createEditorState()
     const scene = state.document.scenes[0]

@@ -92,8 +92,25 @@ export function redoEditorState(state: EditorState): EditorState {
   }
 }
 
+/**
+ * Each action's last result, with the state it was reduced on. The shell's
+ * command runner tries every action on the state it expects the store to hold,
+ * and the store then reduces the very same action on that very state: the
+ * second time is the first one's answer, so an edit (a drag's every move, on
+ * an animation of thousands of keyframes) is built and checked once.
+ */
+const reduced = new WeakMap<EditorAction, { state: EditorState; next: EditorState }>()
+
 /** The next state; throws on a failing command or an unknown action (see guardedEditorReducer). */
 export function editorReducer(state: EditorState, action: EditorAction): EditorState {
+  const known = typeof action === 'object' && action !== null ? reduced.get(action) : undefined
+  if (known?.state === state) return known.next
+  const next = reduceAction(state, action)
+  if (typeof action === 'object' && action !== null) reduced.set(action, { state, next })
+  return next
+}
+
+function reduceAction(state: EditorState, action: EditorAction): EditorState {
   switch (action.type) {
     case 'command':
       return applyCommandToState(state, action.command)

@@ -20,8 +20,10 @@ import { createPresetAnimation } from './presets'
 import { parseProjectFile, serializeProject } from './projectFile'
 import { getTemplates } from './templates'
 import { fullDocument } from './testing/fullDocument'
-import type { EditorCommand, Element, VideoDocument } from './types'
-import { documentProblem, elementProblem } from './validation'
+import { documentWith, scene, box } from './testing/fixtures'
+import { seeded } from './testing/randomCommands'
+import type { Animation, EditorCommand, Effect, Element, Keyframe, KeyframeValue, VideoDocument } from './types'
+import { documentChangeProblem, documentProblem, elementProblem, KEYFRAME_TIME_MS } from './validation'
 
 type Json = Record<string, unknown>
 
@@ -158,5 +160,99 @@ describe('every way in takes the same check', () => {
     expect(() => editorReducer(state, { type: 'load', state: broken as never })).toThrow('Invalid document: document.scenes[0].durationMs: expected a number')
     const sound = createEditorState()
     expect(editorReducer(state, { type: 'load', state: sound })).toBe(sound)
+  })
+})
+
+describe('an edit is checked against the record it replaced', () => {
+  // A sound element with two animations and an effect, standing in a scene.
+  const slide = createPresetAnimation('slide')
+  const fade = { ...createPresetAnimation('fade'), keyframes: Array.from({ length: 6 }, (_, k) => ({ id: `k${k}`, timeMs: k * 100, value: k % 2 }) as Keyframe) }
+  const before: Element = { ...createEllipseElement('E'), id: 'E', animations: [fade, slide], effects: [createEffect('blur')] }
+  const previous = documentWith([scene('s1', [box('A'), before])])
+  const withFade = (change: (animation: Animation) => unknown): Element => ({ ...before, animations: [change(fade) as Animation, slide] })
+  const keyframes = (change: (keyframes: Keyframe[]) => unknown) => withFade((animation) => ({ ...animation, keyframes: change(animation.keyframes) }))
+  const shifted = (by: number) => fade.keyframes.map((keyframe) => ({ ...keyframe, timeMs: keyframe.timeMs + by }))
+
+  /** What the store's check and the payload's check say of the edit, next to what a whole check of each says. */
+  function verdicts(next: unknown) {
+    const document = documentWith([scene('s1', [box('A'), next as Element])])
+    return {
+      change: documentChangeProblem(previous, document),
+      whole: documentProblem(document),
+      payload: elementProblem(next, 'element', before),
+      payloadWhole: elementProblem(next),
+    }
+  }
+
+  it.each<[string, () => unknown, string | null]>([
+    ['every keyframe moved in time', () => keyframes(() => shifted(40)), null],
+    ['a keyframe moved past the longest element', () => keyframes(() => shifted(KEYFRAME_TIME_MS.max - 400)), 'animations[0].keyframes[5].timeMs: expected a number from 0'],
+    ['a keyframe moved to a time that is not a number', () => keyframes((list) => list.map((k, i) => (i === 3 ? { ...k, timeMs: NaN } : k))), 'animations[0].keyframes[3].timeMs: expected a number'],
+    ['two keyframes given one id, times kept', () => keyframes((list) => list.map((k, i) => (i === 4 ? { ...k, id: 'k1' } : k))), "animations[0].keyframes[4].id: expected an id unique among the animation's keyframes"],
+    ['two keyframes swapping ids', () => keyframes((list) => list.map((k, i) => (i < 2 ? { ...k, id: list[1 - i].id } : k))), null],
+    ['a keyframe added under a taken id', () => keyframes((list) => [...list, { ...list[2], timeMs: 900 }]), "animations[0].keyframes[6].id: expected an id unique among the animation's keyframes"],
+    ['a keyframe dropped', () => keyframes((list) => list.slice(1)), null],
+    ['a value of another kind in place', () => keyframes((list) => list.map((k, i) => (i === 2 ? { ...k, value: '#fff' } : k))), 'animations[0].keyframes[2].value: expected a number'],
+    ['the property changed, every value kept', () => withFade((animation) => ({ ...animation, property: 'position' })), 'animations[0].keyframes[0].value: expected an object'],
+    ['the property changed to one its values suit', () => withFade((animation) => ({ ...animation, property: 'reveal' })), null],
+    ['a keyframe that is not a record', () => keyframes((list) => list.map((k, i) => (i === 1 ? null : k))), 'animations[0].keyframes[1]: expected an object'],
+    ['keyframes that are not a list', () => keyframes(() => ({ 0: fade.keyframes[0] })), 'animations[0].keyframes: expected a list'],
+    ['a position keyframe whose offset lost a field', () => ({ ...before, animations: [fade, { ...slide, keyframes: [{ ...slide.keyframes[0], value: { x: 1 } }, slide.keyframes[1]] }] }), 'animations[1].keyframes[0].value.y: expected a number'],
+    ['an effect turned into another kind, its fields kept', () => ({ ...before, effects: [{ ...before.effects![0], type: 'dropShadow' }] }), 'effects[0].offsetX: expected a number'],
+    ['the element turned into a text, its fields kept', () => ({ ...before, type: 'text' }), 'text: expected a string'],
+    ['a fill set to nothing', () => ({ ...before, fill: null }), null],
+    ['a fill no view paints', () => ({ ...before, fill: 'bogus' }), 'fill: expected a colour such as "#1D4ED8"'],
+  ])('%s: the same verdict as a whole check', (_, make, field) => {
+    const { change, whole, payload, payloadWhole } = verdicts(make())
+    expect(change).toBe(whole)
+    expect(payload).toBe(payloadWhole)
+    if (field === null) expect(whole).toBeNull()
+    else {
+      expect(whole).toContain(`document.scenes[0].elements[1].${field}`)
+      expect(payload).toContain(`element.${field}`)
+    }
+  })
+
+  it('agrees with a whole check on random edits of keyframes, animations and effects', () => {
+    const random = seeded(36)
+    // Sound and unsound values of every kind, as an agent may send them.
+    const values = [0, 1, 0.5, -5000, 'current', '#fff', 'bogus', { x: 1, y: 2 }, { x: 1 }, null, undefined, NaN] as unknown as KeyframeValue[]
+    const edits: Array<(element: Element) => Element> = [
+      (element) => ({ ...element, animations: element.animations.map((a) => ({ ...a, keyframes: a.keyframes.map((k) => ({ ...k, timeMs: k.timeMs + random.int(3) * 7_200_000 })) })) }),
+      (element) => ({ ...element, animations: element.animations.map((a) => ({ ...a, keyframes: a.keyframes.map((k) => (random.next() < 0.3 ? { ...k, value: random.pick(values) } : k)) })) }),
+      (element) => ({ ...element, animations: element.animations.map((a) => ({ ...a, keyframes: a.keyframes.map((k) => (random.next() < 0.3 ? { ...k, id: random.pick(a.keyframes).id } : k)) })) }),
+      (element) => ({ ...element, animations: element.animations.map((a) => ({ ...a, property: random.pick(['opacity', 'position', 'color', 'rotation', 'scale'] as const) })) }),
+      (element) => ({ ...element, animations: element.animations.map((a) => (random.next() < 0.5 ? { ...a, id: random.pick(element.animations).id } : a)) }),
+      (element) => ({ ...element, animations: [...element.animations].reverse() }),
+      (element) => ({ ...element, animations: element.animations.map((a) => ({ ...a, keyframes: random.next() < 0.5 ? a.keyframes.slice(1) : [...a.keyframes, random.pick(a.keyframes)] })) }),
+      (element) => ({ ...element, effects: (element.effects ?? []).map((e) => ({ ...e, type: random.pick(['blur', 'dropShadow', 'blendMode']) }) as Effect) }) as Element,
+    ]
+    let refused = 0
+    for (let round = 0; round < 300; round += 1) {
+      let next: Element = before
+      for (let count = 1 + random.int(3); count > 0; count -= 1) next = random.pick(edits)(next)
+      const { change, whole, payload, payloadWhole } = verdicts(next)
+      expect(change).toBe(whole)
+      expect(payload).toBe(payloadWhole)
+      if (whole) refused += 1
+    }
+    // Both kinds of verdict were reached.
+    expect(refused).toBeGreaterThan(30)
+    expect(refused).toBeLessThan(270)
+  })
+
+  it('looks again at no part the edit kept: a move in time reads no value, id or other animation', () => {
+    // Planted where the store never lets it: what the edit kept is taken as it was found.
+    const keyframesPlanted = fade.keyframes.map((k) => ({ ...k, value: 'not a number' })) as Keyframe[]
+    const planted = { ...before, animations: [{ ...fade, easing: { type: 'preset', preset: 'bouncy' }, keyframes: keyframesPlanted }, { ...slide, keyframes: [] }] } as Element
+    const plantedIds = { ...planted, animations: [{ ...planted.animations[0], keyframes: planted.animations[0].keyframes.map((k) => ({ ...k, id: 'same' })) }, planted.animations[1]] }
+    for (const kept of [planted, plantedIds]) {
+      const moved = { ...kept, animations: [{ ...kept.animations[0], keyframes: kept.animations[0].keyframes.map((k) => ({ ...k, timeMs: k.timeMs + 10 })) }, kept.animations[1]] }
+      const from = documentWith([scene('s1', [box('A'), kept])])
+      const to = documentWith([scene('s1', [box('A'), moved])])
+      expect(documentProblem(to)).not.toBeNull()
+      expect(documentChangeProblem(from, to)).toBeNull()
+      expect(elementProblem(moved, 'element', kept)).toBeNull()
+    }
   })
 })

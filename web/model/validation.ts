@@ -210,11 +210,15 @@ const animation: Schema<Animation> = refine(
     colorTarget: optional(oneOf(['fill', 'stroke', 'textColor'])),
     videoStartOffsetMs: optional(number(VIDEO_OFFSET_MS)),
   }),
-  (value, path, depth) => {
+  (value, depth, reference) => {
     const valueSchema = KEYFRAME_VALUES[value.property]
+    // Values a move left where they were were checked for this property already.
+    const before = (reference as Animation | undefined)?.property === value.property ? (reference as Animation).keyframes : []
     for (let i = 0; i < value.keyframes.length; i += 1) {
-      const problem = valueSchema.check(value.keyframes[i].value, `${path}.keyframes[${i}].value`, depth + 2)
-      if (problem) return problem
+      const keyframeValue = value.keyframes[i].value
+      if (i < before.length && keyframeValue === before[i].value) continue
+      const found = valueSchema.check(keyframeValue, depth + 2)
+      if (found !== null) return `.keyframes[${i}].value${found}`
     }
     return null
   },
@@ -260,8 +264,8 @@ const transform = record<Transform>({
   rotation: number(ROTATION),
 })
 
-const timing = refine(record<Timing>({ startMs: number(ELEMENT_START_MS), durationMs: number(ELEMENT_DURATION_MS) }), (value, path) =>
-  value.startMs + value.durationMs <= ELEMENT_END_MS ? null : `${path}: expected an end (startMs + durationMs) of at most ${ELEMENT_END_MS}`,
+const timing = refine(record<Timing>({ startMs: number(ELEMENT_START_MS), durationMs: number(ELEMENT_DURATION_MS) }), (value) =>
+  value.startMs + value.durationMs <= ELEMENT_END_MS ? null : `: expected an end (startMs + durationMs) of at most ${ELEMENT_END_MS}`,
 )
 
 /** The fields every element carries, without `type`, which each kind names itself. */
@@ -575,8 +579,9 @@ export function documentChangeProblem(previous: VideoDocument, next: VideoDocume
 // ---------------------------------------------------------------------------
 // The checks the rest of the model calls
 
-export function elementProblem(value: unknown, path = 'element'): Problem {
-  return problemOf(element, value, path)
+/** `reference`: a sound element the value was made from (see Schema.check), whose unchanged parts are not looked at again. */
+export function elementProblem(value: unknown, path = 'element', reference?: Element): Problem {
+  return problemOf(element, value, path, 0, reference)
 }
 
 export function sceneProblem(value: unknown, path = 'scene'): Problem {

@@ -1,7 +1,5 @@
 #include "render/encoder/frame_feed.h"
 
-#include "render/encoder/frame_unpack.h"
-
 #include "core/os_error.h"
 
 #include <fcntl.h>
@@ -116,7 +114,9 @@ FrameFeeder::FrameFeeder(std::string dir, std::uint32_t total, int fd, std::func
       stop_(std::move(stop)),
       idle_limit_(idle_limit),
       input_(std::move(input)),
-      kept_bytes_(kept_bytes) {
+      kept_bytes_(kept_bytes),
+      buffer_(1 << 20) {
+    if (input_.frame_bytes != 0) unpacker_.emplace(input_.frame_bytes);
     if (fd_ >= 0) {
         // Writes that FFmpeg does not take must not block the feeder beyond its limit or a stop.
         ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
@@ -204,11 +204,11 @@ FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path
         return Fed::Failed;
     }
     auto stop = [this] { return finishing_.load() || (stop_ && stop_()); };
-    std::vector<char> buffer(1 << 20);
+    std::vector<char>& buffer = buffer_;
     std::uint64_t read_total = 0;
     Fed outcome = Fed::Whole;
-    std::optional<FrameUnpacker> unpacker;
-    if (packed) unpacker.emplace(number, input_.frame_bytes);
+    FrameUnpacker* unpacker = packed ? &*unpacker_ : nullptr;
+    if (unpacker) unpacker->begin(number);
     auto refused = [&] { return failed_ ? Fed::Failed : stop() ? Fed::Stopped : Fed::Closed; };
     while (true) {
         ssize_t n = ::read(file, buffer.data(), buffer.size());

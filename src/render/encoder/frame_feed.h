@@ -18,6 +18,8 @@
 
 #include <sys/types.h>
 
+#include "render/encoder/frame_unpack.h"
+
 namespace vorlane::render::encoder {
 
 // Wakes the feeders waiting for frames whenever a scratch file has arrived.
@@ -125,6 +127,9 @@ private:
     const std::chrono::milliseconds idle_limit_;
     const FrameInput input_;
     const std::uint64_t kept_bytes_;
+    // What reading and unpacking the frames use, made once for the whole run.
+    std::vector<char> buffer_;
+    std::optional<FrameUnpacker> unpacker_;
     std::atomic<bool> finishing_{false};
     std::atomic<bool> failed_{false};
     mutable std::mutex mutex_;

@@ -24,12 +24,19 @@ struct FrameUnpacker::Stream {
     LZ4F_dctx* context = nullptr;
 };
 
-FrameUnpacker::FrameUnpacker(std::uint32_t number, std::uint64_t frame_bytes)
-    : stream_(std::make_unique<Stream>()), number_(number), frame_bytes_(frame_bytes), out_(kOutPiece) {
-    if (LZ4F_isError(LZ4F_createDecompressionContext(&stream_->context, LZ4F_VERSION))) {
-        stream_->context = nullptr;
-        failed("Failed to unpack frame " + std::to_string(number_) + ": no memory for LZ4");
-    }
+FrameUnpacker::FrameUnpacker(std::uint64_t frame_bytes)
+    : stream_(std::make_unique<Stream>()), frame_bytes_(frame_bytes), out_(kOutPiece) {
+    if (LZ4F_isError(LZ4F_createDecompressionContext(&stream_->context, LZ4F_VERSION))) stream_->context = nullptr;
+}
+
+void FrameUnpacker::begin(std::uint32_t number) {
+    number_ = number;
+    produced_ = 0;
+    ended_ = false;
+    failure_.reset();
+    // A frame left part way (damaged, or its reader gone) leaves the context inside it.
+    if (stream_->context) LZ4F_resetDecompressionContext(stream_->context);
+    else failed("Failed to unpack frame " + std::to_string(number_) + ": no memory for LZ4");
 }
 
 FrameUnpacker::~FrameUnpacker() {

@@ -17,17 +17,22 @@ namespace vorlane::render::encoder {
 // What a packed frame's file name adds to the raw frame's: frame_0001.yuv.lz4.
 inline constexpr const char* kPackedFrameSuffix = ".lz4";
 
-// Unpacks one packed frame piece by piece, in bounded memory.
+// Unpacks packed frames piece by piece, in bounded memory. One unpacker serves
+// every frame of a run: its LZ4 context and buffers (several megabytes) are
+// made once, not for each frame, where taking fresh pages from the system
+// cost many times what unpacking does.
 class FrameUnpacker {
 public:
-    // Frame `number` (for the failure texts), which unpacks to exactly `frame_bytes`.
-    FrameUnpacker(std::uint32_t number, std::uint64_t frame_bytes);
+    // Frames that each unpack to exactly `frame_bytes`.
+    explicit FrameUnpacker(std::uint64_t frame_bytes);
     ~FrameUnpacker();
     FrameUnpacker(const FrameUnpacker&) = delete;
     FrameUnpacker& operator=(const FrameUnpacker&) = delete;
 
     // Takes the unpacked bytes; false stops the unpacking (the reader has gone).
     using Sink = std::function<bool(const char* data, std::size_t size)>;
+    // Starts on frame `number` (named in the failure texts), whatever became of the one before.
+    void begin(std::uint32_t number);
     enum class Step { Going, Refused, Failed };
     // Unpacks the next `size` packed bytes into `sink`. Failed: the stream is
     // damaged or yields more than the frame (failure() says how).
@@ -42,7 +47,7 @@ private:
 
     struct Stream;
     std::unique_ptr<Stream> stream_;
-    const std::uint32_t number_;
+    std::uint32_t number_ = 0;
     const std::uint64_t frame_bytes_;
     std::uint64_t produced_ = 0;
     bool ended_ = false;

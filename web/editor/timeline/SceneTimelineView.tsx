@@ -1,5 +1,5 @@
-import { useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type Ref } from 'react'
-import type { Animation, Element } from '../../model/types'
+import { useMemo, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type Ref } from 'react'
+import type { Animation, Element, Marker } from '../../model/types'
 import { getAnimationColor, getAnimationLabel, getAnimationSpan } from './animationBars'
 import {
   buildSnapPoints,
@@ -23,6 +23,15 @@ import {
 import type { SnapIndicator, TimelineProps } from './timelineTypes'
 
 const DEFAULT_MARKER_COLOR = '#FBBF24'
+
+// A marker on the scene bar is drawn faint and full under the pointer. The
+// faintness is in its colours (through --marker-mix), not an opacity: a layer of
+// its own for each of hundreds of markers made every paint of the timeline
+// slower. The line leaves the chip's height to the chip, as one faint layer would.
+const markerColor = (color: string) => ({ '--marker': color || DEFAULT_MARKER_COLOR }) as CSSProperties
+const MARKER_FILL = 'color-mix(in srgb, var(--marker) var(--marker-mix), transparent)'
+const MARKER_LINE = `linear-gradient(transparent 8px, ${MARKER_FILL} 8px)`
+const MARKER_CHIP: CSSProperties = { background: MARKER_FILL, borderColor: 'rgb(255 255 255 / calc(var(--marker-mix) / 2))' }
 
 export interface SceneTimelineViewProps {
   props: TimelineProps
@@ -93,6 +102,9 @@ const NO_ANIMATIONS: Animation[] = []
 /** Marks closer than this share of the bar (in per cent) are drawn as one. */
 const KEYFRAME_MARK_STEP_PERCENT = 0.25
 
+/** Share of the bar (in per cent) outside the window where a mark or a marker's chip still shows at its edge. */
+const EDGE_PERCENT = 1
+
 /**
  * Where the keyframe marks stand, in per cent of the bar: one mark for all the
  * keyframes that fall on the same spot, and none outside the visible window.
@@ -105,11 +117,25 @@ export function keyframeMarkPercents(animations: readonly Animation[], percentOf
     for (const keyframe of animation.keyframes) {
       const percent = percentOf(keyframe.timeMs)
       // The 8 px mark of a keyframe just outside the window still shows at its edge.
-      if (!(percent >= -1 && percent <= 101)) continue
+      if (!(percent >= -EDGE_PERCENT && percent <= 100 + EDGE_PERCENT)) continue
       spots.add(Math.round(percent / KEYFRAME_MARK_STEP_PERCENT) * KEYFRAME_MARK_STEP_PERCENT)
     }
   }
   return [...spots]
+}
+
+/**
+ * The markers the scene's scrub bar shows: those of the scene inside the
+ * visible window, or just outside it where their chip still shows at its edge.
+ * The bar clips the rest, and each would still be laid out and painted on every
+ * change of the timeline: a thousand of them cost a drag's every move.
+ */
+export function sceneMarkersInView<M extends Marker>(markers: readonly M[], sceneGlobalStartMs: number, sceneDurationMs: number, scrollOffsetMs: number, spanMs: number): M[] {
+  if (!(sceneDurationMs > 0)) return []
+  const edgeMs = (spanMs * EDGE_PERCENT) / 100
+  const from = Math.max(sceneGlobalStartMs, sceneGlobalStartMs + scrollOffsetMs - edgeMs)
+  const to = Math.min(sceneGlobalStartMs + sceneDurationMs, sceneGlobalStartMs + scrollOffsetMs + spanMs + edgeMs)
+  return markers.filter((marker) => marker.globalTimeMs >= from && marker.globalTimeMs <= to)
 }
 
 /** The active scene on its own, zoomable: scrub bar, the active element's window and its animations. */
@@ -323,10 +349,7 @@ export function SceneTimelineView({
 
   const sceneIndex = activeScene ? scenes.findIndex((scene) => scene.id === activeScene.id) : -1
   const sceneGlobalStart = sceneIndex > 0 ? sceneToGlobalTime(scenes, sceneIndex, 0) : 0
-  const visibleMarkers =
-    activeScene && sceneDuration > 0
-      ? markers.filter((marker) => marker.globalTimeMs >= sceneGlobalStart && marker.globalTimeMs <= sceneGlobalStart + sceneDuration)
-      : []
+  const visibleMarkers = activeScene && span > 0 ? sceneMarkersInView(markers, sceneGlobalStart, sceneDuration, scrollOffset, span) : []
   const showLoop = loopRegion && span > 0 && onSetLoopRegion
   const animations = activeElement?.animations ?? NO_ANIMATIONS
   const elementStart = activeElement?.timing.startMs ?? 0
@@ -394,13 +417,10 @@ export function SceneTimelineView({
               key={marker.id}
               data-marker-time={marker.globalTimeMs}
               title={marker.name}
-              className="absolute inset-y-0 cursor-pointer opacity-60 hover:opacity-100"
-              style={{ ...markerLineStyle(pos(marker.globalTimeMs - sceneGlobalStart)), background: marker.color || DEFAULT_MARKER_COLOR }}
+              className="absolute inset-y-0 cursor-pointer [--marker-mix:60%] hover:[--marker-mix:100%]"
+              style={{ ...markerLineStyle(pos(marker.globalTimeMs - sceneGlobalStart)), ...markerColor(marker.color), background: MARKER_LINE }}
             >
-              <div
-                className="absolute top-0 left-1/2 h-2 w-2 -translate-x-1/2 rounded-full border border-white/50"
-                style={{ background: marker.color || DEFAULT_MARKER_COLOR }}
-              />
+              <div className="absolute top-0 left-1/2 -ml-1 h-2 w-2 rounded-full border" style={MARKER_CHIP} />
             </div>
           ))}
           <PlayheadLine testId="scene-playhead" percent={playheadPercent} />

@@ -43,14 +43,14 @@ export function draggedSceneDuration(pressDurationMs: number, deltaMs: number): 
   return Math.min(toHundred(duration), SCENE_DURATION_MS.max)
 }
 
-/** The earliest and latest of the times; 0 and 0 for none. A loop, not a spread: a list may be long. */
-export function timeSpan(times: readonly number[]): { first: number; last: number } {
-  if (times.length === 0) return { first: 0, last: 0 }
+/** The earliest and latest keyframe times; 0 and 0 for none. A loop, not a spread: a list may be long. */
+function keyframeTimeSpan(keyframes: readonly Keyframe[]): { first: number; last: number } {
+  if (keyframes.length === 0) return { first: 0, last: 0 }
   let first = Infinity
   let last = -Infinity
-  for (const t of times) {
-    if (t < first) first = t
-    if (t > last) last = t
+  for (const { timeMs } of keyframes) {
+    if (timeMs < first) first = timeMs
+    if (timeMs > last) last = timeMs
   }
   return { first, last }
 }
@@ -120,7 +120,8 @@ export function elementDragReport(
 /**
  * Keyframes after an animation-bar drag of `deltaMs`; `snapElementTime` snaps an
  * element time (or returns it when snapping is off). Null when nothing changes
- * (a resize of keyframes that span no time).
+ * (a resize of keyframes that span no time). Runs on every move of the drag, so
+ * it makes the new keyframes in one pass and nothing else as long as the list.
  */
 export function animationDragKeyframes(
   pressKeyframes: readonly Keyframe[],
@@ -128,25 +129,24 @@ export function animationDragKeyframes(
   deltaMs: number,
   snapElementTime: (timeMs: number) => number,
 ): Keyframe[] | null {
-  const times = pressKeyframes.map((keyframe) => keyframe.timeMs)
-  const { first, last } = timeSpan(times)
+  const { first, last } = keyframeTimeSpan(pressKeyframes)
   const length = last - first
-  let next: number[]
+  let moved: (timeMs: number) => number
   if (kind === 'move') {
     const d = snapElementTime(first + deltaMs) - first
-    next = times.map((t) => Math.max(0, t + d))
+    moved = (t) => Math.max(0, t + d)
   } else {
     if (!(length > 0)) return null
     if (kind === 'resize-start') {
       // Keyframe times never go below the element's start, even for a span shorter than the minimum.
       const s = Math.max(0, Math.min(snapElementTime(first + deltaMs), last - MIN_ANIMATION_SPAN_MS))
-      next = times.map((t) => s + ((t - first) / length) * (last - s))
+      moved = (t) => s + ((t - first) / length) * (last - s)
     } else {
       const e = Math.max(snapElementTime(last + deltaMs), first + MIN_ANIMATION_SPAN_MS)
-      next = times.map((t) => first + ((t - first) / length) * (e - first))
+      moved = (t) => first + ((t - first) / length) * (e - first)
     }
   }
-  return pressKeyframes.map((keyframe, index) => ({ ...keyframe, timeMs: keyframeTime(Math.round(finite(next[index], keyframe.timeMs))) }))
+  return pressKeyframes.map((keyframe) => ({ ...keyframe, timeMs: keyframeTime(Math.round(finite(moved(keyframe.timeMs), keyframe.timeMs))) }))
 }
 
 /** The whole number a field's text begins with, or null. */
@@ -156,7 +156,7 @@ export function leadingInteger(text: string): number | null {
 }
 
 function spanOf(keyframes: readonly Keyframe[]): { startMs: number; durationMs: number } {
-  const { first, last } = timeSpan(keyframes.map((keyframe) => keyframe.timeMs))
+  const { first, last } = keyframeTimeSpan(keyframes)
   return { startMs: first, durationMs: last - first }
 }
 
