@@ -17,7 +17,7 @@ describe('the document at the validator maxima', () => {
     await run?.page.close()
   })
 
-  it('starts timing an export frame once the page has drawn what it had pending, not in the middle of that frame', async () => {
+  it('starts timing a step once the page has drawn what it had pending and done its spare-time work, not in the middle of that frame', async () => {
     const page = await fixture.browser.newPage()
     try {
       await page.goto(`${fixture.url}/testing/extremes.html`)
@@ -29,9 +29,13 @@ describe('the document at the validator maxima', () => {
         new ResizeObserver(() => seen.push('laid out')).observe(box)
         await window.__extremesText.painted()
         seen.push('painted')
+        // Spare-time work the page queued before the next step is done before that step starts.
+        requestIdleCallback(() => seen.push('spare time'))
+        await window.__extremesText.settled()
+        seen.push('settled')
         return seen
       })
-      expect(order).toEqual(['laid out', 'painted'])
+      expect(order).toEqual(['laid out', 'painted', 'spare time', 'settled'])
     } finally {
       await page.close()
     }

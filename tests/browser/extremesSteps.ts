@@ -64,7 +64,12 @@ export async function runExtremes(browser: Browser, url: string, omit = ''): Pro
   await page.goto(`${url}/testing/extremes.html?omit=${encodeURIComponent(omit)}`)
   await page.waitForFunction(() => window.__extremes?.ready, undefined, { timeout: 120_000 })
   const times: Record<string, number> = {}
-  const probe = <T>(step: (extremes: ExtremesProbe) => T) => page.evaluate(`(${step.toString()})(window.__extremes)`) as Promise<T>
+  // Each step starts once the page has drawn what the step before changed and
+  // had nothing left to do, so that no step is charged for the one before it.
+  const probe = async <T>(step: (extremes: ExtremesProbe) => T) => {
+    await page.evaluate(() => window.__extremesText.settled())
+    return (await page.evaluate(`(${step.toString()})(window.__extremes)`)) as T
+  }
 
   times['fixture: build and check'] = await probe((x) => x.buildMs)
   times['stage, layers panel, inspector and scene timeline: load, most keyframes'] = await probe((x) => x.load('el-keyframes'))

@@ -15,6 +15,8 @@ export async function runTextExtremes(page: Page, times: Record<string, number>)
   // a text's layer is a row of its own.
   times["timeline and inspector: from the global view to the longest text's layer (select)"] = await page.evaluate(() => window.__extremes.select('el-text'))
   for (const kind of Object.keys(LABELS) as ExtremeText[]) {
+    // The step before has finished drawing and cleaning up, as when an agent's edit arrives.
+    await page.evaluate(() => window.__extremesText.settled())
     times[`stage: add ${LABELS[kind]} (100,000 wide)`] = await page.evaluate((k) => window.__extremesText.add(k), kind)
     // What the stage drew of it: pieces of page text inside the text's box.
     shown[kind] = await page.locator(`[data-element-id="el-text-${kind}"] .element-text-line`).count()
@@ -22,6 +24,7 @@ export async function runTextExtremes(page: Page, times: Record<string, number>)
   // Back to the global view the run was in.
   await page.evaluate(() => window.__extremes.click('[data-testid=timeline] button', 'Global'))
   for (const kind of Object.keys(LABELS) as ExtremeText[]) {
+    await page.evaluate(() => window.__extremesText.settled())
     const one = await page.evaluate((k) => window.__extremesText.exportFrames(k, 1), kind)
     times[`export: one frame of ${LABELS[kind]}`] = one.ms
     const ten = await page.evaluate((k) => window.__extremesText.exportFrames(k, 10), kind)

@@ -51,9 +51,22 @@ export function pagePainted(): Promise<void> {
   return new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)))
 }
 
+/**
+ * Until the page has drawn its next frame and then had nothing left to do: what
+ * the steps before left behind (their effects, the engine's clean-up of their
+ * garbage in the page's spare time) is not the next step's. Waits at most half
+ * a second for the spare time, as a page kept busy never has any.
+ */
+export async function pageSettled(): Promise<void> {
+  await pagePainted()
+  await new Promise<void>((done) => requestIdleCallback(() => done(), { timeout: 500 }))
+}
+
 export interface ExtremeTextProbe {
   /** Until the page has drawn its next frame. */
   painted(): Promise<void>
+  /** Until the page has drawn its next frame and had nothing left to do. */
+  settled(): Promise<void>
   /** Adds the text to the scene as an agent's "element.add" does and draws what follows; ms. */
   add(kind: ExtremeText): number
   /** Exports `frames` frames of a scene holding only the text (drawn and encoded, after set-up); ms. */
@@ -63,6 +76,7 @@ export interface ExtremeTextProbe {
 export function extremeTextProbe(sceneId: () => string, run: (command: EditorCommand) => void): ExtremeTextProbe {
   return {
     painted: pagePainted,
+    settled: pageSettled,
     add(kind) {
       const before = performance.now()
       // Shown all through the longest scene, wherever the playhead stands.
@@ -77,15 +91,15 @@ export function extremeTextProbe(sceneId: () => string, run: (command: EditorCom
       await renderer.initialize({ document, assets: new Map(), resolution: { width: 1280, height: 720 } })
       // What the page has still to draw (the editor's last change, a stage drawn
       // again for a font that loaded) is not the export's.
-      await pagePainted()
+      await pageSettled()
       try {
-        const before = performance.now()
+        const before = performance.now(); performance.mark('exp-start')
         let bytes = 0
         for (let frame = 0; frame < frames; frame++) {
           const blob = await renderer.renderFrameToBlob({ scene: document.scenes[0], timeMs: (frame * 1000) / frames, frameIndex: frame })
           bytes += blob.size
         }
-        return { ms: performance.now() - before, bytes }
+        performance.measure('exp', 'exp-start'); return { ms: performance.now() - before, bytes }
       } finally {
         await renderer.dispose()
       }
