@@ -317,6 +317,55 @@ describe('global view markers, badges and loop band', () => {
     await page.close()
   })
 
+  it('draws only the marker chips and audio rows in view, each chip wide enough for its name, and scrolling reaches the last', async () => {
+    const page = await openTimeline()
+    await page.evaluate(() => {
+      const { document } = window.__timeline.state()
+      const names = ['Beat', 'Chorus ends and the bridge begins', 'サビ', 'Drop — 2', 'WWWWWWWW']
+      const markers = Array.from({ length: 600 }, (_, i) => ({ id: `m-${i}`, globalTimeMs: i * 10, name: `${names[i % names.length]} ${i}`, color: '#FBBF24' }))
+      const [track] = document.globalTimeline.audioTracks
+      const audioTracks = Array.from({ length: 60 }, (_, i) => ({ ...track, id: `track-${i}`, name: `Track ${i}` }))
+      window.__timeline.set({ document: { ...document, globalTimeline: { ...document.globalTimeline, markers, audioTracks } } })
+    })
+    const chips = page.getByTestId('marker-chip')
+    await expect.poll(() => chips.count()).toBeGreaterThan(0)
+    expect(await chips.count()).toBeLessThan(100)
+    expect(await page.getByTestId('marker-line').count()).toBe(600)
+    const rows = page.getByTestId('audio-track-row')
+    expect(await rows.count()).toBeLessThan(60)
+
+    // Every drawn chip shows its whole name on one line and ends before the next begins.
+    const fits = () =>
+      chips.evaluateAll((nodes) =>
+        nodes.map((node, i) => {
+          const chip = node as HTMLElement
+          const next = nodes[i + 1] as HTMLElement | undefined
+          // The last of its dot, name and "×" ends inside its padding (8 px) and border (1 px).
+          const end = chip.lastElementChild!.getBoundingClientRect().right
+          return {
+            name: chip.textContent,
+            fits: end <= chip.getBoundingClientRect().right - 9 + 0.5 && chip.getBoundingClientRect().height <= 24,
+            apart: !next || chip.getBoundingClientRect().right <= next.getBoundingClientRect().left,
+          }
+        }),
+      )
+    expect((await fits()).filter((chip) => !chip.fits || !chip.apart)).toEqual([])
+
+    // Scrolled to its end, the strip draws the last chip, which navigates to its marker.
+    await page.getByTestId('marker-chips').evaluate((strip) => (strip.scrollLeft = strip.scrollWidth))
+    const last = page.getByTestId('marker-chip').filter({ hasText: 'WWWWWWWW 599' })
+    await expect.poll(() => last.count()).toBe(1)
+    expect((await fits()).filter((chip) => !chip.fits || !chip.apart)).toEqual([])
+    await clearCalls(page)
+    await last.click()
+    expect((await calls(page, 'navigateToMarker')).map((call) => call.args[0])).toEqual([5990])
+
+    // Scrolled to its bottom, the view draws the last audio row.
+    await page.getByTestId('global-view').evaluate((view) => (view.scrollTop = view.scrollHeight))
+    await expect.poll(() => page.locator('[data-testid=audio-track-row][data-track-id="track-59"]').count()).toBe(1)
+    await page.close()
+  })
+
   it('opens the marker form focused; the close cross and Escape empty it, "+ Marker" keeps it', async () => {
     const page = await openTimeline()
     const toggle = page.getByRole('button', { name: '+ Marker' })

@@ -1,16 +1,17 @@
-import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type Ref } from 'react'
+import { useEffect, useLayoutEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode, type Ref } from 'react'
 import { createPortal } from 'react-dom'
 import { XMarkIcon } from '@heroicons/react/24/outline'
 import type { AudioTrack, Marker, Scene } from '../../model/types'
 import { Tooltip, useEscapeLayer } from '../ui'
+import { useRowWindow } from '../ui/useRowWindow'
 import { AudioTrackRow } from './AudioTrackRow'
+import { DEFAULT_MARKER_COLOR, MarkerChips } from './MarkerChips'
 import { PlayheadHead, PlayheadLine, markerLineStyle } from './Playhead'
 import { SCENE_RESIZE_HANDLE_WIDTH, globalToSceneTime, sceneToGlobalTime } from './timeModel'
 import { clamp, formatPlaybackTime, formatSceneDuration } from './timelineFormat'
 import { draggedSceneDuration, primaryButtonUp, travelMs } from './timelineDrag'
 import { assetValue, type TimelineProps } from './timelineTypes'
 
-const DEFAULT_MARKER_COLOR = '#FBBF24'
 /** How long a marker's label stays after the pointer leaves its line or label. */
 const MARKER_LABEL_GRACE_MS = 400
 
@@ -33,6 +34,27 @@ interface SceneDrag {
   /** Track width and document total at the press: the scale of the whole drag. */
   trackWidthPx: number
   totalMs: number
+}
+
+/** An audio row's height and the space between two rows, in px. */
+const AUDIO_ROW_HEIGHT = 40
+const AUDIO_ROW_GAP = 4
+
+/**
+ * The audio rows, as many as a project holds: only those the view's scrolling
+ * body shows are drawn, each at its place in the list's whole height.
+ */
+function AudioTrackList({ tracks, renderRow }: { tracks: readonly AudioTrack[]; renderRow: (track: AudioTrack) => ReactNode }) {
+  const { listRef, rows, listStyle, rowStyle } = useRowWindow({ count: tracks.length, rowHeight: AUDIO_ROW_HEIGHT, gap: AUDIO_ROW_GAP })
+  return (
+    <div ref={listRef} style={listStyle} data-audio-track-count={tracks.length}>
+      {rows.map((index) => (
+        <div key={tracks[index].id} style={rowStyle(index)}>
+          {renderRow(tracks[index])}
+        </div>
+      ))}
+    </div>
+  )
 }
 
 const percent = (timeMs: number, total: number) => (total > 0 ? (timeMs / total) * 100 : 0)
@@ -235,7 +257,7 @@ export function GlobalTimelineView({
               data-marker-id={marker.id}
               title={`${marker.name} - ${formatPlaybackTime(marker.globalTimeMs)}`}
               // Above the duration handles: a marker at a scene's end would lie under its handle.
-              className="absolute inset-y-0 z-[35] cursor-pointer"
+              className="marker-line"
               style={{ ...markerLineStyle(percent(marker.globalTimeMs, total)), background: marker.color || DEFAULT_MARKER_COLOR }}
               onPointerEnter={() => showMarkerLabel(marker.id)}
               onPointerLeave={() => leaveMarkerLabel(marker.id)}
@@ -282,7 +304,7 @@ export function GlobalTimelineView({
           {markers.map((marker) => (
             <div
               key={marker.id}
-              className="absolute top-[8px] h-3 w-3 -translate-x-1/2 rounded-full border-2 border-white shadow"
+              className="marker-dot"
               style={{ left: `${percent(marker.globalTimeMs, total)}%`, background: marker.color || DEFAULT_MARKER_COLOR }}
             />
           ))}
@@ -327,36 +349,7 @@ export function GlobalTimelineView({
 
       <div className="flex items-center gap-2">
         <span className="text-xs text-panel-muted">Markers:</span>
-        <div className="no-scrollbar flex min-w-0 flex-1 items-center gap-1 overflow-x-auto">
-          {markers.length === 0 && !markerFormOpen && <span className="text-xs italic text-panel-muted/50">No markers</span>}
-          {markers.map((marker) => (
-            <button
-              key={marker.id}
-              type="button"
-              data-testid="marker-chip"
-              title={`Go to ${formatPlaybackTime(marker.globalTimeMs)}`}
-              className="flex shrink-0 items-center gap-1 rounded-full border px-2 py-0.5 text-xs hover:bg-surface-2"
-              style={{ borderColor: marker.color || DEFAULT_MARKER_COLOR }}
-              onClick={() => props.onNavigateToMarker?.(marker.globalTimeMs)}
-            >
-              <span className="h-2 w-2 rounded-full" style={{ background: marker.color || DEFAULT_MARKER_COLOR }} />
-              <span className="text-text-primary">{marker.name}</span>
-              {onDeleteMarker && (
-                <span
-                  role="button"
-                  aria-label={`Delete marker ${marker.name}`}
-                  className="text-panel-muted hover:text-red-400"
-                  onClick={(event) => {
-                    event.stopPropagation()
-                    onDeleteMarker(marker.id)
-                  }}
-                >
-                  ×
-                </span>
-              )}
-            </button>
-          ))}
-        </div>
+        <MarkerChips markers={markers} showEmpty={!markerFormOpen} onNavigate={props.onNavigateToMarker} onDelete={onDeleteMarker} />
         {onAddMarker && (
           <div ref={markerButton} className="relative">
             <Tooltip content="Add marker at current time (M)">
@@ -420,22 +413,24 @@ export function GlobalTimelineView({
             No audio tracks
           </div>
         ) : (
-          audioTracks.map((track: AudioTrack) => (
-            <AudioTrackRow
-              key={track.id}
-              track={track}
-              audioDurationMs={assetValue(props.audioDurations, track.assetId) ?? 0}
-              waveformData={assetValue(props.audioWaveforms, track.assetId) ?? []}
-              totalDuration={total}
-              globalPlayheadPercent={playheadPercent}
-              onUpdate={props.onUpdateAudioTrack ?? (() => {})}
-              onRemove={props.onRemoveAudioTrack}
-              onToggleMute={props.onToggleAudioTrackMute ?? (() => {})}
-              isSnapping={props.isSnapping ?? true}
-              scenes={scenes}
-              markers={markers}
-            />
-          ))
+          <AudioTrackList
+            tracks={audioTracks}
+            renderRow={(track) => (
+              <AudioTrackRow
+                track={track}
+                audioDurationMs={assetValue(props.audioDurations, track.assetId) ?? 0}
+                waveformData={assetValue(props.audioWaveforms, track.assetId) ?? []}
+                totalDuration={total}
+                globalPlayheadPercent={playheadPercent}
+                onUpdate={props.onUpdateAudioTrack ?? (() => {})}
+                onRemove={props.onRemoveAudioTrack}
+                onToggleMute={props.onToggleAudioTrackMute ?? (() => {})}
+                isSnapping={props.isSnapping ?? true}
+                scenes={scenes}
+                markers={markers}
+              />
+            )}
+          />
         )}
       </div>
     </div>

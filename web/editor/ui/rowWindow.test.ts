@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { drawnRows, listHeight, rowWindow, scrollTopShowing } from './rowWindow'
+import { drawnRows, listHeight, rowWindow, scrollTopShowing, spanStarts, spanWindow } from './rowWindow'
 
 describe('row window', () => {
   it.each([
@@ -48,5 +48,41 @@ describe('row window', () => {
     ['cut by the bottom edge', 240, 20, 50, 200, 60],
   ])('scrolls the least that shows a row %s', (_name, rowTop, rowHeight, scrollTop, viewHeight, expected) => {
     expect(scrollTopShowing(rowTop, rowHeight, scrollTop, viewHeight)).toBe(expected)
+  })
+})
+
+describe('strip window (items of unequal widths)', () => {
+  // Items 10, 30, 20, 40, 10 px wide, 5 px apart: they start at 0, 15, 50, 75, 120 and end at 10, 45, 70, 115, 130.
+  const widths = [10, 30, 20, 40, 10]
+  const starts = spanStarts(widths, 5)
+
+  it('places each item after the one before and the gap', () => {
+    expect(starts).toEqual([0, 15, 50, 75, 120])
+    expect(spanStarts([], 5)).toEqual([])
+  })
+
+  it.each([
+    // viewLeft, viewWidth, overscan -> first, last
+    ['the start', 0, 20, 0, 0, 2],
+    ['a view inside one item', 80, 10, 0, 3, 4],
+    ['a view in a gap', 46, 3, 0, 2, 2],
+    ['an edge where one item ends', 45, 10, 0, 2, 3],
+    ['an edge where one item starts', 40, 10, 0, 1, 2],
+    ['the end, with overscan', 110, 100, 1, 2, 5],
+    ['scrolled past the end', 500, 100, 1, 4, 5],
+    ['a view of no width', 20, 0, 1, 0, 3],
+    ['a measure that is not a number', Number.NaN, 60, 0, 0, 3],
+  ])('%s', (_name, viewLeft, viewWidth, overscan, first, last) => {
+    expect(spanWindow(starts, widths, viewLeft, viewWidth, overscan)).toEqual({ first, last })
+  })
+
+  it('draws every item the view touches and no more than overscan beyond, wherever it stands', () => {
+    const many = Array.from({ length: 300 }, (_, i) => 20 + ((i * 37) % 90))
+    const at = spanStarts(many, 4)
+    for (let left = -50; left < at[299] + 200; left += 13) {
+      const { first, last } = spanWindow(at, many, left, 150, 0)
+      const touched = many.map((_, i) => i).filter((i) => at[i] < left + 150 && at[i] + many[i] > left)
+      expect(touched.length === 0 ? [] : [first, last]).toEqual(touched.length === 0 ? [] : [touched[0], touched[touched.length - 1] + 1])
+    }
   })
 })

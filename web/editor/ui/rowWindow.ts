@@ -48,3 +48,42 @@ export function scrollTopShowing(rowTop: number, rowHeight: number, scrollTop: n
   if (rowTop + rowHeight > scrollTop + viewHeight) return Math.max(0, rowTop + rowHeight - viewHeight)
   return scrollTop
 }
+
+/** Where each item of a strip starts, for items of the given widths placed `gap` px apart. */
+export function spanStarts(widths: readonly number[], gap: number): number[] {
+  const starts: number[] = []
+  let at = 0
+  for (const width of widths) {
+    starts.push(at)
+    at += width + gap
+  }
+  return starts
+}
+
+/** The first of `count` items in order whose `edge` lies past `x` (`count` when none does). */
+function firstPast(count: number, edge: (index: number) => number, x: number): number {
+  let low = 0
+  let high = count
+  while (low < high) {
+    const middle = (low + high) >> 1
+    if (edge(middle) > x) high = middle
+    else low = middle + 1
+  }
+  return low
+}
+
+/**
+ * The items to draw of a strip of items of unequal widths (starting at
+ * `starts`), when the view shows `viewLeft` up to `viewLeft + viewWidth`, with
+ * `overscan` extra items on either side.
+ */
+export function spanWindow(starts: readonly number[], widths: readonly number[], viewLeft: number, viewWidth: number, overscan: number): RowRange {
+  const count = Math.min(starts.length, widths.length)
+  if (count === 0) return { first: 0, last: 0 }
+  const left = Number.isFinite(viewLeft) ? viewLeft : 0
+  const right = left + (Number.isFinite(viewWidth) ? Math.max(0, viewWidth) : 0)
+  // The first item that ends past the view's left edge, and the first that starts at or past its right.
+  const shownFirst = firstPast(count, (index) => starts[index] + widths[index], left)
+  const shownLast = Math.max(shownFirst, firstPast(count, (index) => starts[index], right - 1e-9))
+  return { first: Math.max(0, shownFirst - overscan), last: Math.min(count, shownLast + overscan) }
+}
