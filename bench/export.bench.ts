@@ -143,7 +143,12 @@ async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
     await app.waitForText('[data-testid=status-line]', 'Opened bench')
     const target = join(profile.root, codec === 'vp9' ? 'bench.webm' : 'bench.mp4')
     let peakScratch = 0
-    const sampler = setInterval(() => (peakScratch = Math.max(peakScratch, scratchBytes(tmp))), 100)
+    let firstFrameAt = 0
+    const sampler = setInterval(() => {
+      const bytes = scratchBytes(tmp)
+      peakScratch = Math.max(peakScratch, bytes)
+      if (bytes > 0 && !firstFrameAt) firstFrameAt = Date.now()
+    }, 100)
     const started = Date.now()
     await app.execute(`[...document.querySelectorAll('button')].find((el) => el.textContent.trim().endsWith('Export')).click(); return null`)
     await waitUntil(() => app.execute<boolean>('return document.querySelector(".export-dialog") !== null').then((open) => open || undefined), 'the dialog')
@@ -192,7 +197,7 @@ async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
         encoding: 'utf8',
       }).trim(),
     )
-    return { wallMs, fromButtonMs, ffmpegMs, rawMs, peakMiB: peak / 1024, frames, peakScratchMB: peakScratch / 1e6, pageCpu: pageCpu.seconds(), pageFaults: pageCpu.minorFaults() }
+    return { wallMs, fromButtonMs, ffmpegMs, rawMs, peakMiB: peak / 1024, frames, peakScratchMB: peakScratch / 1e6, pageCpu: pageCpu.seconds(), pageFaults: pageCpu.minorFaults(), firstFrameMs: firstFrameAt - exportStarted }
   } finally {
     await app.close()
   }
@@ -226,7 +231,7 @@ it('prints export time against FFmpeg alone, the page process’s peak memory an
           .slice(0, 6)
           .map(([name, seconds]) => `${name} ${seconds.toFixed(1)}`)
           .join(', ') +
-        `), ${Math.round(result.pageFaults / result.frames)} minor page faults a frame`,
+        `), ${Math.round(result.pageFaults / result.frames)} minor page faults a frame; the first frame in the scratch folder after ${(result.firstFrameMs / 1000).toFixed(1)} s`,
     )
   }
   rows.push(`load average at the end: ${load()}`)
