@@ -143,12 +143,7 @@ async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
     await app.waitForText('[data-testid=status-line]', 'Opened bench')
     const target = join(profile.root, codec === 'vp9' ? 'bench.webm' : 'bench.mp4')
     let peakScratch = 0
-    let firstFrameAt = 0
-    const sampler = setInterval(() => {
-      const bytes = scratchBytes(tmp)
-      peakScratch = Math.max(peakScratch, bytes)
-      if (bytes > 0 && !firstFrameAt) firstFrameAt = Date.now()
-    }, 100)
+    const sampler = setInterval(() => (peakScratch = Math.max(peakScratch, scratchBytes(tmp))), 100)
     const started = Date.now()
     await app.execute(`[...document.querySelectorAll('button')].find((el) => el.textContent.trim().endsWith('Export')).click(); return null`)
     await waitUntil(() => app.execute<boolean>('return document.querySelector(".export-dialog") !== null').then((open) => open || undefined), 'the dialog')
@@ -197,7 +192,7 @@ async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
         encoding: 'utf8',
       }).trim(),
     )
-    return { wallMs, fromButtonMs, ffmpegMs, rawMs, peakMiB: peak / 1024, frames, peakScratchMB: peakScratch / 1e6, pageCpu: pageCpu.seconds(), pageFaults: pageCpu.minorFaults(), firstFrameMs: firstFrameAt - exportStarted }
+    return { wallMs, fromButtonMs, ffmpegMs, rawMs, peakMiB: peak / 1024, frames, peakScratchMB: peakScratch / 1e6, pageCpu: pageCpu.seconds(), pageFaults: pageCpu.minorFaults() }
   } finally {
     await app.close()
   }
@@ -228,10 +223,10 @@ it('prints export time against FFmpeg alone, the page process’s peak memory an
         `page peak memory ${result.peakMiB.toFixed(0)} MiB, peak scratch ${result.peakScratchMB.toFixed(0)} MB`,
       `  page process during the export: CPU ${result.pageCpu.total.toFixed(1)} s (` +
         result.pageCpu.byName
-          .slice(0, 6)
+          .slice(0, 8)
           .map(([name, seconds]) => `${name} ${seconds.toFixed(1)}`)
           .join(', ') +
-        `), ${Math.round(result.pageFaults / result.frames)} minor page faults a frame; the first frame in the scratch folder after ${(result.firstFrameMs / 1000).toFixed(1)} s`,
+        `), ${Math.round(result.pageFaults / result.frames)} minor page faults a frame`,
     )
   }
   rows.push(`load average at the end: ${load()}`)

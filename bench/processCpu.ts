@@ -62,12 +62,13 @@ export class ThreadCpu {
     }
   }
 
-  /** Seconds of CPU in all, and by thread name, the largest first. */
+  /** Seconds of CPU in all, and by thread name (numbered threads of one kind together: "llvmpipe-0" is "llvmpipe"), the largest first. */
   seconds(): { total: number; byName: [string, number][] } {
     const byName = new Map<string, number>()
     for (const [tid, stat] of this.last) {
       const spent = (stat.ticks - (this.first.get(tid)?.ticks ?? 0)) / TICKS_PER_SECOND
-      byName.set(stat.name, (byName.get(stat.name) ?? 0) + spent)
+      const name = stat.name.replace(/-\d+$/, '')
+      byName.set(name, (byName.get(name) ?? 0) + spent)
     }
     const sorted = [...byName].filter(([, s]) => s > 0).sort((a, b) => b[1] - a[1])
     return { total: sorted.reduce((sum, [, s]) => sum + s, 0), byName: sorted }

@@ -372,11 +372,44 @@ function probeCameBack(frame: RawFrame): boolean {
   return [...PROBE_COLOUR, 255].every((value, i) => frame.pixels[i] === value)
 }
 
+/** How long workers started ahead of an export wait for it before they stop. */
+export const PREPARED_IDLE_MS = 60_000
+
+let prepared: { encoder: Promise<PixelEncoder>; maxWorkers: number; expiry?: ReturnType<typeof setTimeout> } | null = null
+
+/**
+ * Starts the pixel workers ahead of an export (the export dialog opened), so
+ * that the export does not wait for them: starting them and their probe takes
+ * over a second in the web view. The next createPixelEncoder takes them; unused
+ * for PREPARED_IDLE_MS, they stop.
+ */
+export function preparePixelEncoder(maxWorkers = 4): void {
+  const mine = prepared ?? { encoder: startPixelEncoder(maxWorkers), maxWorkers }
+  clearTimeout(mine.expiry)
+  prepared = mine
+  mine.expiry = setTimeout(() => {
+    if (prepared !== mine) return
+    prepared = null
+    void mine.encoder.then((encoder) => encoder.dispose())
+  }, PREPARED_IDLE_MS)
+}
+
 /**
  * Pixel workers fed video frames where the web view has them, else bitmaps
  * (each kind checked with a probe), else the page reads the pixels itself.
+ * Takes the workers preparePixelEncoder started, when they are of that count.
  */
-export async function createPixelEncoder(maxWorkers = 4): Promise<PixelEncoder> {
+export function createPixelEncoder(maxWorkers = 4): Promise<PixelEncoder> {
+  const ready = prepared
+  if (ready && ready.maxWorkers === maxWorkers) {
+    prepared = null
+    clearTimeout(ready.expiry)
+    return ready.encoder
+  }
+  return startPixelEncoder(maxWorkers)
+}
+
+async function startPixelEncoder(maxWorkers: number): Promise<PixelEncoder> {
   const spare: ArrayBuffer[] = []
   const attach = (canvas: OffscreenCanvas) => {
     const size = rawFrameBytes(canvas.width, canvas.height, rawFormatFor(canvas.width, canvas.height))
