@@ -12,7 +12,8 @@
 // took 40 to 90 ms a frame in the web view (most of it making an array for
 // every 16 bytes it checksummed), where these take about 10
 // (bench/exportStages.bench.ts measures each packer tried).
-import { createWorkerEncoder, PROBE_COLOUR, type FrameEncoder } from './pngEncoder'
+import { withDeadline } from './deadline'
+import { createWorkerEncoder, PROBE_COLOUR, workersCanEncode, type FrameEncoder } from './pngEncoder'
 
 /**
  * One frame's pixels: "rgba" rows (4 × width × height bytes), or "yuv420p"
@@ -363,6 +364,40 @@ export const mainThreadPixels: PixelEncoder = {
 /** Buffers kept for later frames, at most; more than the frames in flight and the workers together. */
 const SPARE_BUFFERS = 16
 
+// Makes one video frame in a worker and says so. The web view's first video
+// frame in a process sets up its media machinery, which takes most of a second
+// on the thread that makes it; made first in a worker, the page's are quick.
+const VIDEO_FRAME_SETUP_SOURCE = `
+try {
+  const canvas = new OffscreenCanvas(1, 1)
+  canvas.getContext('2d').fillRect(0, 0, 1, 1)
+  new VideoFrame(canvas, { timestamp: 0 }).close()
+} finally {
+  postMessage('ready')
+}
+`
+
+let videoFramesSetUp: Promise<void> | null = null
+
+/** Sets up the web view's video frames off the page's thread, once (a failure leaves it to the probe). */
+function setUpVideoFrames(): Promise<void> {
+  videoFramesSetUp ??= (async () => {
+    const url = URL.createObjectURL(new Blob([VIDEO_FRAME_SETUP_SOURCE], { type: 'text/javascript' }))
+    const worker = new Worker(url)
+    try {
+      const done = new Promise<void>((resolve) => {
+        worker.onmessage = () => resolve()
+        worker.onerror = () => resolve()
+      })
+      await withDeadline(done, 5000, 'video frames not set up').catch(() => {})
+    } finally {
+      worker.terminate()
+      URL.revokeObjectURL(url)
+    }
+  })()
+  return videoFramesSetUp
+}
+
 /** A copy of the canvas's picture as a video frame (the canvas keeps it): the workers copy its pixels into a buffer they keep. */
 const takeVideoFrame = (canvas: OffscreenCanvas) => new VideoFrame(canvas, { timestamp: 0 })
 
@@ -419,8 +454,9 @@ async function startPixelEncoder(maxWorkers: number): Promise<PixelEncoder> {
   let path: PixelPath = 'bitmaps'
   const bitmaps = () => createWorkerEncoder<RawFrame>(PIXEL_WORKER_SOURCE, mainThreadPixels, probeCameBack, maxWorkers, { attach })
   let pool: FrameEncoder<RawFrame>
-  if (typeof VideoFrame === 'function') {
+  if (typeof VideoFrame === 'function' && workersCanEncode()) {
     path = 'video frames'
+    await setUpVideoFrames()
     pool = await createWorkerEncoder<RawFrame>(
       PIXEL_WORKER_SOURCE,
       () => {
