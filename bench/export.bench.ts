@@ -23,6 +23,7 @@ import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync }
 import { loadavg } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, it } from 'vitest'
+import { ThreadCpu } from './processCpu'
 import { AppSession, childrenOf, findWindow, newProfile, removeProfiles, repoRoot, run, scratchFolders, waitUntil } from '../tests/app/harness'
 
 afterAll(removeProfiles)
@@ -158,7 +159,12 @@ async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
     // The export runs from the moment the page has its path (the job is queued) to the finished file.
     await waitUntil(() => app.text('[data-testid=status-line]').then((text) => text?.startsWith('Starting export') || undefined), 'the export to start', 30_000, 10)
     const exportStarted = Date.now()
-    await app.waitForText('[data-testid=status-line]', `Export completed: ${target}`, 600_000).finally(() => clearInterval(sampler))
+    const pageCpu = new ThreadCpu(pagePid)
+    pageCpu.start()
+    await app.waitForText('[data-testid=status-line]', `Export completed: ${target}`, 600_000).finally(() => {
+      clearInterval(sampler)
+      pageCpu.stop()
+    })
     const finished = Date.now()
     const wallMs = finished - exportStarted
     // From the Export button, with the dialogs: the save dialog's typing is the bench's own, not the export's.
@@ -186,7 +192,7 @@ async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
         encoding: 'utf8',
       }).trim(),
     )
-    return { wallMs, fromButtonMs, ffmpegMs, rawMs, peakMiB: peak / 1024, frames, peakScratchMB: peakScratch / 1e6 }
+    return { wallMs, fromButtonMs, ffmpegMs, rawMs, peakMiB: peak / 1024, frames, peakScratchMB: peakScratch / 1e6, pageCpu: pageCpu.seconds(), pageFaults: pageCpu.minorFaults() }
   } finally {
     await app.close()
   }
@@ -215,6 +221,12 @@ it('prints export time against FFmpeg alone, the page process’s peak memory an
         `FFmpeg alone ${(result.ffmpegMs / 1000).toFixed(1)} s, ratio ${(result.wallMs / result.ffmpegMs).toFixed(2)}, ` +
         `from raw frames ${(result.rawMs / 1000).toFixed(1)} s, ratio ${(result.wallMs / result.rawMs).toFixed(2)}, ` +
         `page peak memory ${result.peakMiB.toFixed(0)} MiB, peak scratch ${result.peakScratchMB.toFixed(0)} MB`,
+      `  page process during the export: CPU ${result.pageCpu.total.toFixed(1)} s (` +
+        result.pageCpu.byName
+          .slice(0, 8)
+          .map(([name, seconds]) => `${name} ${seconds.toFixed(1)}`)
+          .join(', ') +
+        `), ${Math.round(result.pageFaults / result.frames)} minor page faults a frame`,
     )
   }
   rows.push(`load average at the end: ${load()}`)

@@ -84,7 +84,7 @@ for (let i = 0; i < N; i++) {
   times.writeRaw.push(performance.now() - t);
 }
 one.terminate();
-// Raw pixels read in a worker and turned into YUV 4:2:0, as the export does, and their buffer moved back.
+// Raw pixels read in a worker and turned into YUV 4:2:0, as the export did before it read video frames, and their buffer moved back.
 const pixelWorker = () => new Worker(URL.createObjectURL(new Blob([
   "const rgbaToYuv420 = " + ${JSON.stringify(rgbaToYuv420.toString())} + ";" +
   "let c = null, x = null; onmessage = (e) => { const b = e.data, w = b.width, h = b.height;" +
@@ -134,6 +134,34 @@ for (const [name, packer] of Object.entries(packers)) {
     times.packed[name] = { error: String(error) };
   }
 }
+// The same from a video frame of the canvas (a copy the canvas keeps), its pixels copied into a buffer the worker keeps, as the export reads them.
+const frameWorker = () => new Worker(URL.createObjectURL(new Blob([
+  "const rgbaToYuv420 = " + ${JSON.stringify(rgbaToYuv420.toString())} + ";" +
+  "let rgba = null, d = null; onmessage = async (e) => { const f = e.data, w = f.displayWidth, h = f.displayHeight;" +
+  " const t = performance.now(); rgba = rgba || new Uint8Array(w * h * 4); await f.copyTo(rgba);" +
+  " const order = f.format.startsWith('B') ? 'bgra' : 'rgba'; f.close(); const c = performance.now();" +
+  " d = new Uint8Array(w * h * 3 / 2); rgbaToYuv420(rgba, w, h, d, order);" +
+  " postMessage({ d, ms: performance.now() - t, copyMs: c - t }, [d.buffer]) }"],
+  { type: 'text/javascript' })));
+times.frameTake = []; times.frameWorker = []; times.frameCopy = [];
+const oneFrame = frameWorker();
+for (let i = 0; i < N; i++) {
+  draw(i); let t = performance.now(); const f = new VideoFrame(canvas, { timestamp: 0 }); times.frameTake.push(performance.now() - t);
+  const got = await encodeIn(oneFrame, f); times.frameWorker.push(got.ms); times.frameCopy.push(got.copyMs);
+}
+oneFrame.terminate();
+const framePool = [frameWorker(), frameWorker(), frameWorker(), frameWorker()];
+const frameStart = performance.now();
+let nextFrame = 0;
+await Promise.all(framePool.map(async (w) => {
+  while (nextFrame < 2 * N) {
+    const i = nextFrame++; draw(i);
+    const got = await encodeIn(w, new VideoFrame(canvas, { timestamp: 0 }));
+    await host.invoke('write_frame', new Uint8Array(got.d.buffer), { headers: { args: encodeURIComponent(JSON.stringify({ path: dir + '/frames_' + i })) } });
+  }
+}));
+const framePoolMs = (performance.now() - frameStart) / (2 * N);
+framePool.forEach((w) => w.terminate());
 const pixelPool = [pixelWorker(), pixelWorker(), pixelWorker(), pixelWorker()];
 const rawStart = performance.now();
 let nextRaw = 0;
@@ -158,7 +186,7 @@ pool.forEach((w) => w.terminate());
 await host.invoke('cleanup_temp_dir', { path: dir });
 const out = { packed: times.packed };
 for (const [key, values] of Object.entries(times)) if (Array.isArray(values)) out[key] = median(values);
-return { ...out, poolMsPerFrame: poolMs, rawPoolMsPerFrame: rawPoolMs, pngKiB: pngSize / 1024, cores: navigator.hardwareConcurrency };
+return { ...out, poolMsPerFrame: poolMs, rawPoolMsPerFrame: rawPoolMs, framePoolMsPerFrame: framePoolMs, pngKiB: pngSize / 1024, cores: navigator.hardwareConcurrency };
 `
 
 // The probe takes longer than one WebDriver script may: it runs on its own and is polled.
@@ -185,6 +213,8 @@ it('prints where an export frame’s time goes', async () => {
         `"write_frame" with the PNG (request and disk): ${ms('writePng')}`,
         `raw RGBA: getImageData on the page ${ms('pixels')}, "write_frame" with 8 MB ${ms('writeRaw')}`,
         `raw YUV 4:2:0 (3 MB): pixels and conversion in a worker ${ms('workerPixels')}; four workers and "write_frame" while the page draws: ${ms('rawPoolMsPerFrame')} a frame`,
+        `raw YUV 4:2:0 from a video frame of the canvas: the frame on the page ${ms('frameTake')}; its pixels copied into a kept buffer ${ms('frameCopy')}, ` +
+          `with the conversion ${ms('frameWorker')} in a worker; four workers and "write_frame" while the page draws: ${ms('framePoolMsPerFrame')} a frame`,
         ...Object.entries(figures.packed).map(([name, packed]) =>
           'error' in packed
             ? `raw YUV 4:2:0 packed with ${name}: unavailable (${packed.error})`

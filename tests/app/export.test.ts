@@ -218,7 +218,8 @@ describe('export in the desktop app', () => {
       elements: (['red', 'green', 'blue', 'dark'] as const).map((name, i) => square(name, colours[name], i)),
     }]
     writeFileSync(project, JSON.stringify(file, null, 2))
-    const app = await openProject(apps, profile, project)
+    let output = ''
+    const app = await openProject(apps, profile, project, { onOutput: (text) => (output += text) })
     // Where each colour is in the 640 × 360 video: the squares' middles, and the background above them.
     const places = { background: [320, 40], red: [100, 180], green: [250, 180], blue: [400, 180], dark: [550, 180] } as const
     for (const [codec, name] of [['H.264', 'colours.mp4'], ['VP9', 'colours.webm']] as const) {
@@ -238,6 +239,8 @@ describe('export in the desktop app', () => {
         for (let c = 0; c < 3; c++) expect(Math.abs(shown[c] - expected[c]), `${codec} ${colour}: ${shown} for ${expected}`).toBeLessThanOrEqual(3)
       }
     }
+    // The colours came the way the export reads them here, from video frames in the pixel workers: no probe fell back.
+    expect(output).not.toContain('Frame workers unavailable')
   }, 300_000)
 
   /** A 40-second 1080p export of a fresh project into "long export.mp4", started. */

@@ -471,8 +471,8 @@ export async function documentOf(agent: WebSocket): Promise<any> {
 }
 
 /** Starts the app with a project named on the command line and waits until it is open. */
-export async function openProject(apps: AppFixture, profile: Profile, project: string): Promise<AppSession> {
-  const app = await apps.launch(profile, { args: [project] })
+export async function openProject(apps: AppFixture, profile: Profile, project: string, options: Omit<LaunchOptions, 'args'> = {}): Promise<AppSession> {
+  const app = await apps.launch(profile, { ...options, args: [project] })
   await app.waitForShell()
   await app.waitForText('[data-testid=status-line]', `Opened ${project.split('/').pop()!.replace(/\.vln$/, '')}`)
   return app

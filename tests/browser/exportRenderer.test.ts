@@ -106,10 +106,12 @@ describe('the pixel workers', () => {
     ['noise', false],
   ] as const)('send a %s frame packed only where that is smaller, unpacking to exactly its pixels', async (picture, packs) => {
     const frame = await page.evaluate((kind) => window.__export.pixelFrame(kind, { width: 640, height: 360 }), picture)
-    expect(frame.workers).toBe(true)
+    // Read from a video frame of the canvas, in its own channel order: exactly the levels of the canvas's pixels.
+    expect(frame.path).toBe('video frames')
     expect(frame.format).toBe('yuv420p')
     const pixels = Buffer.from(frame.pixels, 'base64')
     expect(pixels.length).toBe(640 * 360 * 1.5)
+    expect(pixels.equals(Buffer.from(frame.fromCanvas, 'base64'))).toBe(true)
     if (packs) expect(frame.packed).not.toBeNull()
     if (frame.packed === null) return
     const packed = Buffer.from(frame.packed, 'base64')

@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { lz4Frame, lz4FrameBound, packFrame, rawFormatFor, rawFrameBytes, rgbaToYuv420, xxh32 } from './pixelEncoder'
+import { lz4Frame, lz4FrameBound, packFrame, rawFormatFor, rawFrameBytes, rgbaToYuv420, swapRedBlue, xxh32 } from './pixelEncoder'
 
 const repoRoot = join(__dirname, '../..')
 const require = createRequire(import.meta.url)
@@ -87,6 +87,25 @@ describe('YUV 4:2:0 frames', () => {
       }
     }
     expect(Buffer.compare(out, expected)).toBe(0)
+  })
+
+  // Video frames of the canvas come blue first: read in that order, they give the canvas's levels.
+  it('give the same levels from the pixels blue first, and the swap gives back the canvas order', () => {
+    const width = 32
+    const height = 16
+    const rgba = new Uint8Array(width * height * 4)
+    for (let i = 0; i < rgba.length; i++) rgba[i] = (Math.imul(i, 2654435761) >>> 11) & 255
+    const bgra = new Uint8Array(rgba.length)
+    swapRedBlue(rgba, bgra)
+    expect(Array.from(bgra.subarray(0, 4))).toEqual([rgba[2], rgba[1], rgba[0], rgba[3]])
+    const fromRgba = new Uint8Array(rawFrameBytes(width, height, 'yuv420p'))
+    const fromBgra = new Uint8Array(fromRgba.length)
+    rgbaToYuv420(rgba, width, height, fromRgba)
+    rgbaToYuv420(bgra, width, height, fromBgra, 'bgra')
+    expect(Buffer.compare(fromBgra, fromRgba)).toBe(0)
+    const back = new Uint8Array(rgba.length)
+    swapRedBlue(bgra, back)
+    expect(Buffer.compare(back, rgba)).toBe(0)
   })
 
   it('need an even size; an odd one goes as RGBA', () => {

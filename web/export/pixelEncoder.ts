@@ -12,7 +12,8 @@
 // took 40 to 90 ms a frame in the web view (most of it making an array for
 // every 16 bytes it checksummed), where these take about 10
 // (bench/exportStages.bench.ts measures each packer tried).
-import { createWorkerEncoder, type FrameEncoder } from './pngEncoder'
+import { withDeadline } from './deadline'
+import { createWorkerEncoder, PROBE_COLOUR, workersCanEncode, type FrameEncoder } from './pngEncoder'
 
 /**
  * One frame's pixels: "rgba" rows (4 × width × height bytes), or "yuv420p"
@@ -31,8 +32,6 @@ export interface RawFrame {
 
 export type RawPixelFormat = 'rgba' | 'yuv420p'
 
-export type PixelEncoder = FrameEncoder<RawFrame>
-
 /** The bytes of one frame of that size and format. */
 export function rawFrameBytes(width: number, height: number, format: RawPixelFormat): number {
   return format === 'rgba' ? width * height * 4 : width * height + 2 * (width / 2) * (height / 2)
@@ -43,22 +42,27 @@ export function rawFormatFor(width: number, height: number): RawPixelFormat {
   return width % 2 === 0 && height % 2 === 0 ? 'yuv420p' : 'rgba'
 }
 
+/** The order of a pixel's four bytes: the canvas's, or the blue-first one of video frames. */
+export type ChannelOrder = 'rgba' | 'bgra'
+
 /**
- * RGBA to YUV 4:2:0 with the BT.709 matrix in limited range, which the video
+ * RGBA (or BGRA) to YUV 4:2:0 with the BT.709 matrix in limited range, which the video
  * is tagged with: players assume it for HD video when a file names none, and
  * read it from the tags otherwise. Chroma is the mean of each 2 × 2 block.
  * Coefficients in 16-bit fixed point (the chroma ones applied to the sum of a
  * block's four pixels). Runs in the workers (its source is handed to them, so
  * it uses nothing outside itself).
  */
-export function rgbaToYuv420(rgba: Uint8Array | Uint8ClampedArray, width: number, height: number, out: Uint8Array): void {
+export function rgbaToYuv420(rgba: Uint8Array | Uint8ClampedArray, width: number, height: number, out: Uint8Array, order: ChannelOrder = 'rgba'): void {
   // Each pixel read as one 32-bit word, its channels taken by shifts (which
   // depend on the machine's byte order), each 2 × 2 block in one go: about
   // half the time of reading the bytes one by one in two passes.
   const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1
-  const rs = little ? 0 : 24
+  const first = little ? 0 : 24
+  const third = little ? 16 : 8
+  const rs = order === 'rgba' ? first : third
   const gs = little ? 8 : 16
-  const bs = little ? 16 : 8
+  const bs = order === 'rgba' ? third : first
   const words =
     rgba.byteOffset % 4 === 0 ? new Uint32Array(rgba.buffer, rgba.byteOffset, width * height) : new Uint32Array(Uint8Array.from(rgba.subarray(0, width * height * 4)).buffer)
   const chromaWidth = width >> 1
@@ -266,37 +270,68 @@ export function packFrame(pixels: Uint8Array, pack: (bytes: Uint8Array) => Uint8
   return packed.byteLength < pixels.byteLength ? packed : null
 }
 
-// Runs in each worker: draws the picture it is handed, reads its pixels into
-// the buffer that came with it, which moves back to the page without a copy,
-// and packs them when that makes them smaller.
+/** A's bytes into B in the other channel order (red and blue swapped). Runs in the workers. */
+export function swapRedBlue(from: Uint8Array, to: Uint8Array): void {
+  for (let i = 0; i < from.length; i += 4) {
+    to[i] = from[i + 2]
+    to[i + 1] = from[i + 1]
+    to[i + 2] = from[i]
+    to[i + 3] = from[i + 3]
+  }
+}
+
+// Runs in each worker: reads the pixels of the picture it is handed, converts
+// them into the buffer that came with it, which moves back to the page without
+// a copy, and packs them when that makes them smaller.
+// A video frame's pixels are copied into one buffer the worker keeps: reading
+// a canvas's pixels makes a new 8 MB array for every 1080p frame, and fresh
+// memory costs far more than the copy itself on a busy machine (in the real
+// app a frame read that way cost the page process about five times the CPU).
+// Their byte order is the frame's own (the web view's frames are blue first,
+// whatever order copyTo is asked for), so it is read from the frame. A bitmap,
+// or a frame of another layout, is drawn on the worker's canvas and read back.
 // The page hands the same few buffers round, so that a long video does not
 // leave one 8 MB buffer per frame for the page's collector to find.
 const PIXEL_WORKER_SOURCE = `
 const rgbaToYuv420 = ${rgbaToYuv420.toString()}
+const swapRedBlue = ${swapRedBlue.toString()}
 const packFrame = ${packFrame.toString()}
 const xxh32 = ${xxh32.toString()}
 const lz4Frame = ${lz4Frame.toString()}
 const lz4FrameBound = ${lz4FrameBound.toString()}
 const table = new Int32Array(1 << 16)
+const ORDERS = { RGBA: 'rgba', RGBX: 'rgba', BGRA: 'bgra', BGRX: 'bgra' }
 let room = null
+let copied = null
 let canvas = null
 let context = null
-self.onmessage = (event) => {
-  const { id, bitmap, buffer } = event.data
+async function readPixels(picture) {
+  const frame = typeof VideoFrame !== 'undefined' && picture instanceof VideoFrame
+  const width = frame ? picture.displayWidth : picture.width
+  const height = frame ? picture.displayHeight : picture.height
+  const order = frame ? ORDERS[picture.format] : undefined
+  if (order && picture.allocationSize() === width * height * 4) {
+    if (!copied || copied.byteLength !== width * height * 4) copied = new Uint8Array(width * height * 4)
+    const [plane] = await picture.copyTo(copied)
+    if (plane.offset === 0 && plane.stride === width * 4) return { data: copied, order, width, height }
+  }
+  if (!canvas || canvas.width !== width || canvas.height !== height) {
+    canvas = new OffscreenCanvas(width, height)
+    context = canvas.getContext('2d', { alpha: false, willReadFrequently: true })
+  }
+  context.drawImage(picture, 0, 0)
+  return { data: context.getImageData(0, 0, width, height).data, order: 'rgba', width, height }
+}
+self.onmessage = async (event) => {
+  const { id, picture, buffer } = event.data
   try {
-    const width = bitmap.width, height = bitmap.height
-    if (!canvas || canvas.width !== width || canvas.height !== height) {
-      canvas = new OffscreenCanvas(width, height)
-      context = canvas.getContext('2d', { alpha: false, willReadFrequently: true })
-    }
-    context.drawImage(bitmap, 0, 0)
-    bitmap.close()
-    const data = context.getImageData(0, 0, width, height).data
+    const { data, order, width, height } = await readPixels(picture).finally(() => picture.close())
     const format = width % 2 === 0 && height % 2 === 0 ? 'yuv420p' : 'rgba'
     const size = format === 'rgba' ? data.byteLength : width * height * 3 / 2
     const pixels = buffer && buffer.byteLength === size ? new Uint8Array(buffer) : new Uint8Array(size)
-    if (format === 'rgba') pixels.set(data)
-    else rgbaToYuv420(data, width, height, pixels)
+    if (format === 'yuv420p') rgbaToYuv420(data, width, height, pixels, order)
+    else if (order === 'bgra') swapRedBlue(data, pixels)
+    else pixels.set(data)
     const bound = lz4FrameBound(size)
     if (!room || room.byteLength !== bound) room = new Uint8Array(bound)
     const packed = packFrame(pixels, (bytes) => room.slice(0, lz4Frame(bytes, room, table, xxh32)))
@@ -308,6 +343,11 @@ self.onmessage = (event) => {
 }
 `
 
+/** Where a frame's pixels are read: in workers from video frames or bitmaps of the canvas, or on the page. */
+export type PixelPath = 'video frames' | 'bitmaps' | 'page'
+
+export type PixelEncoder = FrameEncoder<RawFrame> & { readonly path: PixelPath }
+
 /** Reads the pixels on the page itself, where workers cannot. */
 export const mainThreadPixels: PixelEncoder = {
   encode: async (canvas) => {
@@ -318,29 +358,122 @@ export const mainThreadPixels: PixelEncoder = {
   },
   dispose: () => {},
   parallelism: 1,
+  path: 'page',
 }
 
 /** Buffers kept for later frames, at most; more than the frames in flight and the workers together. */
 const SPARE_BUFFERS = 16
 
-export async function createPixelEncoder(maxWorkers = 4): Promise<PixelEncoder> {
+// Makes one video frame in a worker and says so. The web view's first video
+// frame in a process sets up its media machinery, which takes most of a second
+// on the thread that makes it; made first in a worker, the page's are quick.
+const VIDEO_FRAME_SETUP_SOURCE = `
+try {
+  const canvas = new OffscreenCanvas(1, 1)
+  canvas.getContext('2d').fillRect(0, 0, 1, 1)
+  new VideoFrame(canvas, { timestamp: 0 }).close()
+} finally {
+  postMessage('ready')
+}
+`
+
+let videoFramesSetUp: Promise<void> | null = null
+
+/** Sets up the web view's video frames off the page's thread, once (a failure leaves it to the probe). */
+function setUpVideoFrames(): Promise<void> {
+  videoFramesSetUp ??= (async () => {
+    const url = URL.createObjectURL(new Blob([VIDEO_FRAME_SETUP_SOURCE], { type: 'text/javascript' }))
+    const worker = new Worker(url)
+    try {
+      const done = new Promise<void>((resolve) => {
+        worker.onmessage = () => resolve()
+        worker.onerror = () => resolve()
+      })
+      await withDeadline(done, 5000, 'video frames not set up').catch(() => {})
+    } finally {
+      worker.terminate()
+      URL.revokeObjectURL(url)
+    }
+  })()
+  return videoFramesSetUp
+}
+
+/** A copy of the canvas's picture as a video frame (the canvas keeps it): the workers copy its pixels into a buffer they keep. */
+const takeVideoFrame = (canvas: OffscreenCanvas) => new VideoFrame(canvas, { timestamp: 0 })
+
+/** The probe's frame came back whole and in the probe's colour (a picture read in the wrong channel order does not). */
+function probeCameBack(frame: RawFrame): boolean {
+  if (frame.width !== 1 || frame.height !== 1 || frame.format !== 'rgba' || frame.pixels.byteLength !== 4) return false
+  return [...PROBE_COLOUR, 255].every((value, i) => frame.pixels[i] === value)
+}
+
+/** How long workers started ahead of an export wait for it before they stop. */
+export const PREPARED_IDLE_MS = 60_000
+
+let prepared: { encoder: Promise<PixelEncoder>; maxWorkers: number; expiry?: ReturnType<typeof setTimeout> } | null = null
+
+/**
+ * Starts the pixel workers ahead of an export (the export dialog opened), so
+ * that the export does not wait for them: starting them and their probe takes
+ * over a second in the web view. The next createPixelEncoder takes them; unused
+ * for PREPARED_IDLE_MS, they stop.
+ */
+export function preparePixelEncoder(maxWorkers = 4): void {
+  const mine = prepared ?? { encoder: startPixelEncoder(maxWorkers), maxWorkers }
+  clearTimeout(mine.expiry)
+  prepared = mine
+  mine.expiry = setTimeout(() => {
+    if (prepared !== mine) return
+    prepared = null
+    void mine.encoder.then((encoder) => encoder.dispose())
+  }, PREPARED_IDLE_MS)
+}
+
+/**
+ * Pixel workers fed video frames where the web view has them, else bitmaps
+ * (each kind checked with a probe), else the page reads the pixels itself.
+ * Takes the workers preparePixelEncoder started, when they are of that count.
+ */
+export function createPixelEncoder(maxWorkers = 4): Promise<PixelEncoder> {
+  const ready = prepared
+  if (ready && ready.maxWorkers === maxWorkers) {
+    prepared = null
+    clearTimeout(ready.expiry)
+    return ready.encoder
+  }
+  return startPixelEncoder(maxWorkers)
+}
+
+async function startPixelEncoder(maxWorkers: number): Promise<PixelEncoder> {
   const spare: ArrayBuffer[] = []
-  const pool = await createWorkerEncoder<RawFrame>(
-    PIXEL_WORKER_SOURCE,
-    mainThreadPixels,
-    (frame) => frame.width > 0 && frame.pixels.byteLength === rawFrameBytes(frame.width, frame.height, frame.format),
-    maxWorkers,
-    {
-      attach: (canvas) => {
-        const size = rawFrameBytes(canvas.width, canvas.height, rawFormatFor(canvas.width, canvas.height))
-        const buffer = spare.pop()
-        return buffer && buffer.byteLength === size ? { data: { buffer }, transfer: [buffer] } : { data: {}, transfer: [] }
+  const attach = (canvas: OffscreenCanvas) => {
+    const size = rawFrameBytes(canvas.width, canvas.height, rawFormatFor(canvas.width, canvas.height))
+    const buffer = spare.pop()
+    return buffer && buffer.byteLength === size ? { data: { buffer }, transfer: [buffer] } : { data: {}, transfer: [] }
+  }
+  let path: PixelPath = 'bitmaps'
+  const bitmaps = () => createWorkerEncoder<RawFrame>(PIXEL_WORKER_SOURCE, mainThreadPixels, probeCameBack, maxWorkers, { attach })
+  let pool: FrameEncoder<RawFrame>
+  if (typeof VideoFrame === 'function' && workersCanEncode()) {
+    path = 'video frames'
+    await setUpVideoFrames()
+    pool = await createWorkerEncoder<RawFrame>(
+      PIXEL_WORKER_SOURCE,
+      () => {
+        path = 'bitmaps'
+        return bitmaps()
       },
-    },
-  )
-  if (pool === mainThreadPixels) return pool
+      probeCameBack,
+      maxWorkers,
+      { attach, take: takeVideoFrame },
+    )
+  } else {
+    pool = await bitmaps()
+  }
+  if (pool === mainThreadPixels) return mainThreadPixels
   return {
     parallelism: pool.parallelism,
+    path,
     dispose: () => {
       pool.dispose()
       spare.length = 0

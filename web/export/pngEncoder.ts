@@ -24,14 +24,14 @@ const PNG_WORKER_SOURCE = `
 let canvas = null
 let context = null
 self.onmessage = async (event) => {
-  const { id, bitmap } = event.data
+  const { id, picture } = event.data
   try {
-    if (!canvas || canvas.width !== bitmap.width || canvas.height !== bitmap.height) {
-      canvas = new OffscreenCanvas(bitmap.width, bitmap.height)
+    if (!canvas || canvas.width !== picture.width || canvas.height !== picture.height) {
+      canvas = new OffscreenCanvas(picture.width, picture.height)
       context = canvas.getContext('2d', { alpha: false })
     }
-    context.drawImage(bitmap, 0, 0)
-    bitmap.close()
+    context.drawImage(picture, 0, 0)
+    picture.close()
     const blob = await canvas.convertToBlob({ type: 'image/png' })
     self.postMessage({ id, result: blob })
   } catch (error) {
@@ -63,7 +63,15 @@ export interface WorkerPoolOptions {
   timeoutMessage?: string
   /** More for the worker with each picture, and what of it moves there without a copy. */
   attach?: (canvas: OffscreenCanvas) => { data: Record<string, unknown>; transfer: Transferable[] }
+  /** How the canvas's picture is taken for a worker (by default moved out as an ImageBitmap, leaving the canvas blank). */
+  take?: (canvas: OffscreenCanvas) => Picture
 }
+
+/** A canvas's picture on its way to a worker: moved there, and closed by the worker. */
+export type Picture = ImageBitmap | VideoFrame
+
+/** The picture moves to the worker without a copy; the canvas starts blank. */
+export const takeBitmap = (canvas: OffscreenCanvas): Picture => canvas.transferToImageBitmap()
 
 interface Pending<F> {
   resolve(frame: F): void
@@ -85,6 +93,7 @@ export class WorkerPool<F> implements FrameEncoder<F> {
   private readonly timeoutMs: number
   private readonly timeoutMessage: string
   private readonly attach: WorkerPoolOptions['attach']
+  private readonly take: NonNullable<WorkerPoolOptions['take']>
 
   constructor(
     source: string,
@@ -94,6 +103,7 @@ export class WorkerPool<F> implements FrameEncoder<F> {
     this.timeoutMs = options.timeoutMs ?? FRAME_ENCODE_TIMEOUT_MS
     this.timeoutMessage = options.timeoutMessage ?? ENCODE_TIMED_OUT
     this.attach = options.attach
+    this.take = options.take ?? takeBitmap
     const createWorker = options.createWorker ?? ((url: string) => new Worker(url) as PoolWorker)
     this.url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }))
     for (let i = 0; i < parallelism; i++) {
@@ -118,14 +128,13 @@ export class WorkerPool<F> implements FrameEncoder<F> {
   encode(canvas: OffscreenCanvas): Promise<F> {
     if (this.broken) return Promise.reject(this.broken)
     const extra = this.attach?.(canvas) ?? { data: {}, transfer: [] }
-    // The picture moves to the worker without a copy; the canvas starts blank.
-    const bitmap = canvas.transferToImageBitmap()
+    const picture = this.take(canvas)
     const slot = this.workers.reduce((best, item) => (item.busy < best.busy ? item : best))
     const id = this.nextId++
     const answer = new Promise<F>((resolve, reject) => {
       this.pending.set(id, { resolve, reject })
       slot.busy += 1
-      slot.worker.postMessage({ ...extra.data, id, bitmap }, [bitmap, ...extra.transfer])
+      slot.worker.postMessage({ ...extra.data, id, picture }, [picture, ...extra.transfer])
     })
     return withDeadline(answer, this.timeoutMs, this.timeoutMessage).catch((error: Error) => {
       if (error.message === this.timeoutMessage) this.fail(error)
@@ -162,31 +171,38 @@ export function workerCount(maxWorkers: number): number {
   return Math.max(1, Math.min(maxWorkers, cores - 1))
 }
 
+/** The colour of the probe's one pixel, so that a probe can check the colour that comes back. */
+export const PROBE_COLOUR = [30, 144, 255] as const
+
 /**
  * A worker pool running `source` when the web view supports one (checked with
- * a one-pixel probe, so a web view whose workers lack OffscreenCanvas falls
- * back), else `fallback`.
+ * a one-pixel probe of PROBE_COLOUR, so a web view whose workers lack
+ * OffscreenCanvas, or that hands them a picture they misread, falls back), else
+ * `fallback` (an encoder, or what makes one).
  */
 export async function createWorkerEncoder<F>(
   source: string,
-  fallback: FrameEncoder<F>,
+  fallback: FrameEncoder<F> | (() => Promise<FrameEncoder<F>>),
   accepts: (probe: F) => boolean,
   maxWorkers = 4,
   options: WorkerPoolOptions = {},
 ): Promise<FrameEncoder<F>> {
-  if (!workersCanEncode()) return fallback
+  const fallBack = () => (typeof fallback === 'function' ? fallback() : Promise.resolve(fallback))
+  if (!workersCanEncode()) return fallBack()
   let pool: WorkerPool<F> | null = null
   try {
     pool = new WorkerPool<F>(source, workerCount(maxWorkers), options)
     const probe = new OffscreenCanvas(1, 1)
-    probe.getContext('2d')
+    const context = probe.getContext('2d')!
+    context.fillStyle = `rgb(${PROBE_COLOUR.join(', ')})`
+    context.fillRect(0, 0, 1, 1)
     const frame = await withDeadline(pool.encode(probe), 3000, 'probe timed out')
-    if (!accepts(frame)) throw new Error('empty probe')
+    if (!accepts(frame)) throw new Error('the probe came back wrong')
     return pool
   } catch (error) {
     pool?.dispose()
-    console.warn('Frame workers unavailable, encoding on the page:', error)
-    return fallback
+    console.warn('Frame workers unavailable, falling back:', error)
+    return fallBack()
   }
 }
 

@@ -9,7 +9,7 @@ import { getExportDimensions } from './exportSettings'
 import type { AssetPayloadMap, JobSettings, RenderJob, RenderProgress } from './exportTypes'
 import { withDeadline } from './deadline'
 import { CanvasFrameRenderer } from './frameRenderer'
-import { createPixelEncoder, type RawFrame } from './pixelEncoder'
+import { createPixelEncoder, preparePixelEncoder, type RawFrame } from './pixelEncoder'
 import { applyEasing, createRenderPlan, findSceneAtTime, frameTimeMs, getTransitionInfo, type RenderPlan } from './renderPlan'
 
 export type RenderEvent =
@@ -113,7 +113,13 @@ export class RenderQueue {
   constructor(
     private readonly createRenderer: RendererFactory = () => new CanvasFrameRenderer<EncodedFrame>({ createEncoder: createPixelEncoder }),
     private readonly options: RenderQueueOptions = {},
+    private readonly prepareRenderer: () => void = () => preparePixelEncoder(),
   ) {}
+
+  /** Gets the frame workers going ahead of a job about to be added (the export dialog opened). */
+  prepare(): void {
+    this.prepareRenderer()
+  }
 
   on(listener: RenderListener): () => void {
     // A wrapper per subscription, so one listener subscribed twice is called twice.

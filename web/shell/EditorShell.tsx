@@ -254,7 +254,7 @@ export function EditorShell() {
       else setStatusMessage('No scenes to present')
     },
     openMediaPicker: () => mediaFileInput.current?.click(),
-    openExportDialog: () => setShowExportDialog(true),
+    openExportDialog: () => exportFlow.onOpenDialog(),
     closeExportDialog: () => setShowExportDialog(false),
     toggleFloating: () => setIsFloating((floating) => !floating),
     dockSceneCards: () => setIsFloating(true),

@@ -138,6 +138,15 @@ export class ExportFlow {
     }
   }
 
+  /**
+   * Opens the export dialog. The frame workers start meanwhile: starting them
+   * takes over a second, which the export would otherwise begin with.
+   */
+  onOpenDialog(): void {
+    this.queue.prepare()
+    this.deps.setShowExportDialog(true)
+  }
+
   async onExport(settings: ExportSettings): Promise<void> {
     const { setStatusMessage, setShowExportDialog } = this.deps
     setShowExportDialog(false)
@@ -264,6 +273,8 @@ export interface UseExportFlowOptions {
 
 export interface ExportFlowHandlers {
   exportState: ExportState
+  /** Opens the export dialog, and starts what an export will need meanwhile. */
+  onOpenDialog: () => void
   onExport: (settings: ExportSettings) => void
   onCancelJob: (jobId: string) => void
   onClearCompleted: () => void
@@ -292,5 +303,6 @@ export function useExportFlow(options: UseExportFlowOptions): ExportFlowHandlers
   const onExport = useCallback((settings: ExportSettings) => void flow.onExport(settings), [flow])
   const onCancelJob = useCallback((jobId: string) => flow.onCancelJob(jobId), [flow])
   const onClearCompleted = useCallback(() => flow.onClearCompleted(), [flow])
-  return { exportState, onExport, onCancelJob, onClearCompleted }
+  const onOpenDialog = useCallback(() => flow.onOpenDialog(), [flow])
+  return { exportState, onOpenDialog, onExport, onCancelJob, onClearCompleted }
 }

@@ -10,7 +10,7 @@ import { CanvasStage } from '../editor/stage/CanvasStage'
 import { TransitionRenderer } from '../editor/transitions/TransitionRenderer'
 import { CanvasFrameRenderer } from '../export/frameRenderer'
 import { mainThreadEncoder, type PngEncoder } from '../export/pngEncoder'
-import { createPixelEncoder, mainThreadPixels } from '../export/pixelEncoder'
+import { createPixelEncoder, rawFrameBytes, rgbaToYuv420, type PixelPath } from '../export/pixelEncoder'
 import { applyEasing } from '../export/renderPlan'
 import { createDefaultDocument, createKeyframeAnimation } from '../model/factories'
 import type { Asset, Scene, VideoDocument } from '../model/types'
@@ -65,9 +65,14 @@ export interface ExportProbe {
   /**
    * One frame of the export's pixel workers, of a flat picture (a rectangle on
    * a background) or of noise: its format, pixels and packed bytes (base64,
-   * null when sent as they are), and whether workers took it at all.
+   * null when sent as they are), where its pixels were read, and the same
+   * picture's pixels as the page reads them off the canvas, converted as the
+   * workers convert them (base64).
    */
-  pixelFrame(picture: 'flat' | 'noise', size: { width: number; height: number }): Promise<{ format: string; pixels: string; packed: string | null; workers: boolean }>
+  pixelFrame(
+    picture: 'flat' | 'noise',
+    size: { width: number; height: number },
+  ): Promise<{ format: string; pixels: string; packed: string | null; path: PixelPath; fromCanvas: string }>
   /**
    * Lays out a text in a box of the given width with the page's measuring, at a
    * font size of its own so that no width is cached; answers the time and lines.
@@ -163,10 +168,14 @@ window.__export = {
         const noise = context.createImageData(width, height)
         crypto.getRandomValues(noise.data.subarray(0, 65536))
         for (let i = 65536; i < noise.data.length; i += 65536) crypto.getRandomValues(noise.data.subarray(i, i + 65536))
+        // Opaque, as everything drawn on the export's opaque canvas is.
+        for (let i = 3; i < noise.data.length; i += 4) noise.data[i] = 255
         context.putImageData(noise, 0, 0)
       }
+      const fromCanvas = new Uint8Array(rawFrameBytes(width, height, 'yuv420p'))
+      rgbaToYuv420(context.getImageData(0, 0, width, height).data, width, height, fromCanvas)
       const frame = await encoder.encode(canvas)
-      return { format: frame.format, pixels: toBase64(frame.pixels), packed: frame.packed ? toBase64(frame.packed) : null, workers: encoder !== mainThreadPixels }
+      return { format: frame.format, pixels: toBase64(frame.pixels), packed: frame.packed ? toBase64(frame.packed) : null, path: encoder.path, fromCanvas: toBase64(fromCanvas) }
     } finally {
       encoder.dispose()
     }
