@@ -59,11 +59,12 @@ const host = window.__vorlaneHost;
 const dir = await host.invoke('create_temp_dir');
 const times = { draw: [], pagePng: [], bitmap: [], workerPng: [], bytes: [], writePng: [], pixels: [], writeRaw: [] };
 let pngSize = 0;
-const worker = () => new Worker(URL.createObjectURL(new Blob([
+// A worker running the given source.
+const workerOf = (source) => new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+const worker = () => workerOf(
   "let c = null; onmessage = async (e) => { const b = e.data; c = c || new OffscreenCanvas(b.width, b.height);" +
   " c.getContext('2d').drawImage(b, 0, 0); b.close(); const t = performance.now();" +
-  " const png = await c.convertToBlob({ type: 'image/png' }); postMessage({ png, ms: performance.now() - t }) }"],
-  { type: 'text/javascript' })));
+  " const png = await c.convertToBlob({ type: 'image/png' }); postMessage({ png, ms: performance.now() - t }) }");
 const one = worker();
 const encodeIn = (w, bitmap) => new Promise((done) => { w.onmessage = (e) => done(e.data); w.postMessage(bitmap, [bitmap]); });
 for (let i = 0; i < N; i++) {
@@ -85,27 +86,25 @@ for (let i = 0; i < N; i++) {
 }
 one.terminate();
 // Raw pixels read in a worker and turned into YUV 4:2:0, as the export did before it read video frames, and their buffer moved back.
-const pixelWorker = () => new Worker(URL.createObjectURL(new Blob([
+const pixelWorker = () => workerOf(
   "const rgbaToYuv420 = " + ${JSON.stringify(rgbaToYuv420.toString())} + ";" +
   "let c = null, x = null; onmessage = (e) => { const b = e.data, w = b.width, h = b.height;" +
   " if (!c) { c = new OffscreenCanvas(w, h); x = c.getContext('2d', { alpha: false, willReadFrequently: true }) }" +
   " x.drawImage(b, 0, 0); b.close(); const t = performance.now(); const rgba = x.getImageData(0, 0, w, h).data;" +
   " const d = new Uint8Array(w * h * 3 / 2); rgbaToYuv420(rgba, w, h, d);" +
-  " postMessage({ d, ms: performance.now() - t }, [d.buffer]) }"],
-  { type: 'text/javascript' })));
+  " postMessage({ d, ms: performance.now() - t }, [d.buffer]) }");
 times.workerPixels = [];
 const onePixels = pixelWorker();
 for (let i = 0; i < N; i++) { draw(i); const got = await encodeIn(onePixels, canvas.transferToImageBitmap()); times.workerPixels.push(got.ms); }
 onePixels.terminate();
 // The same, packed in the worker by each compressor, the packed bytes sent.
-const packingWorker = (packer) => new Worker(URL.createObjectURL(new Blob([
+const packingWorker = (packer) => workerOf(
   packer + "\\nconst rgbaToYuv420 = " + ${JSON.stringify(rgbaToYuv420.toString())} + ";" +
   "let c = null, x = null; onmessage = async (e) => { const b = e.data, w = b.width, h = b.height;" +
   " if (!c) { c = new OffscreenCanvas(w, h); x = c.getContext('2d', { alpha: false, willReadFrequently: true }) }" +
   " x.drawImage(b, 0, 0); b.close(); const t = performance.now(); const rgba = x.getImageData(0, 0, w, h).data;" +
   " const d = new Uint8Array(w * h * 3 / 2); rgbaToYuv420(rgba, w, h, d); const p = performance.now();" +
-  " const packed = await pack(d); postMessage({ d: packed, ms: performance.now() - t, packMs: performance.now() - p }, [packed.buffer]) }"],
-  { type: 'text/javascript' })));
+  " const packed = await pack(d); postMessage({ d: packed, ms: performance.now() - t, packMs: performance.now() - p }, [packed.buffer]) }");
 const packers = ${JSON.stringify(PACKERS)};
 times.packed = {};
 for (const [name, packer] of Object.entries(packers)) {
@@ -135,14 +134,13 @@ for (const [name, packer] of Object.entries(packers)) {
   }
 }
 // The same from a video frame of the canvas (a copy the canvas keeps), its pixels copied into a buffer the worker keeps, as the export reads them.
-const frameWorker = () => new Worker(URL.createObjectURL(new Blob([
+const frameWorker = () => workerOf(
   "const rgbaToYuv420 = " + ${JSON.stringify(rgbaToYuv420.toString())} + ";" +
   "let rgba = null, d = null; onmessage = async (e) => { const f = e.data, w = f.displayWidth, h = f.displayHeight;" +
   " const t = performance.now(); rgba = rgba || new Uint8Array(w * h * 4); await f.copyTo(rgba);" +
   " const order = f.format.startsWith('B') ? 'bgra' : 'rgba'; f.close(); const c = performance.now();" +
   " d = new Uint8Array(w * h * 3 / 2); rgbaToYuv420(rgba, w, h, d, order);" +
-  " postMessage({ d, ms: performance.now() - t, copyMs: c - t }, [d.buffer]) }"],
-  { type: 'text/javascript' })));
+  " postMessage({ d, ms: performance.now() - t, copyMs: c - t }, [d.buffer]) }");
 times.frameTake = []; times.frameWorker = []; times.frameCopy = [];
 const oneFrame = frameWorker();
 for (let i = 0; i < N; i++) {
