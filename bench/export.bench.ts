@@ -11,7 +11,8 @@
 // whose encoding is far slower than the drawing. Beside FFmpeg alone on the
 // exported video, each row gives FFmpeg encoding the same pictures from a file
 // of raw YUV 4:2:0 frames (decoded from the exported video once, untimed): the
-// export's floor.
+// export's floor. FFmpeg's figures are the middle of three runs, taken once the
+// editor has closed; the editor runs as scripts/run.sh starts it on a virtual display.
 // FFmpeg's own time: the frames reach FFmpeg as raw pixels and are not kept (a
 // 30 s video is 7 GB of them), so FFmpeg alone encodes the same pictures from
 // the exported video, with the same settings; decoding that costs it about what
@@ -24,7 +25,7 @@ import { loadavg } from 'node:os'
 import { join } from 'node:path'
 import { afterAll, it } from 'vitest'
 import { ThreadCpu } from './processCpu'
-import { AppSession, childrenOf, findWindow, newProfile, removeProfiles, repoRoot, run, scratchFolders, waitUntil } from '../tests/app/harness'
+import { AppSession, VIRTUAL_DISPLAY_ENV, childrenOf, findWindow, newProfile, removeProfiles, repoRoot, run, scratchFolders, waitUntil } from '../tests/app/harness'
 
 afterAll(removeProfiles)
 
@@ -127,8 +128,18 @@ function scratchBytes(tmp: string): number {
 
 type Codec = 'h264' | 'vp9'
 
+/** The middle of three timings of `time`: one run of FFmpeg varies by a fifth on a shared machine. */
+function median3(time: () => number): number {
+  return [time(), time(), time()].sort((a, b) => a - b)[1]
+}
+
+/** Exports in the real app; the figures FFmpeg gives alone are taken once the editor has closed. */
 async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
   const profile = await newProfile()
+  // As the editor runs on a virtual display (scripts/run.sh): with no GPU there, the
+  // other renderer composites the window in software GL, several seconds of CPU
+  // taken from FFmpeg in every export that no user's editor spends.
+  Object.assign(profile.env, VIRTUAL_DISPLAY_ENV)
   // Its own temporary folder, so that the scratch use measured is this export's alone (the
   // project goes there too: it is the folder the app's file scope then grants).
   const tmp = join(profile.root, 'tmp')
@@ -136,12 +147,13 @@ async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
   profile.env.TMPDIR = tmp
   const file = join(tmp, 'bench.vln')
   project(file, seconds, kind)
+  const target = join(profile.root, codec === 'vp9' ? 'bench.webm' : 'bench.mp4')
   const app = await AppSession.launch(profile, { args: [file] })
+  let exported: { wallMs: number; fromButtonMs: number; peakMiB: number; peakScratchMB: number; pageCpu: ReturnType<ThreadCpu['seconds']>; pageFaults: number }
   try {
     await app.waitForShell()
     const pagePid = childrenOf(app.appPid).find((child) => child.name.startsWith('WebKitWebProces'))?.pid ?? 0
     await app.waitForText('[data-testid=status-line]', 'Opened bench')
-    const target = join(profile.root, codec === 'vp9' ? 'bench.webm' : 'bench.mp4')
     let peakScratch = 0
     const sampler = setInterval(() => (peakScratch = Math.max(peakScratch, scratchBytes(tmp))), 100)
     const started = Date.now()
@@ -166,36 +178,41 @@ async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
       pageCpu.stop()
     })
     const finished = Date.now()
-    const wallMs = finished - exportStarted
-    // From the Export button, with the dialogs: the save dialog's typing is the bench's own, not the export's.
-    const fromButtonMs = finished - started - (answered - asked)
-    const peak = peakKiB(pagePid)
-    const settings = codec === 'vp9' ? ['-c:v', 'libvpx-vp9', '-crf', '30', '-b:v', '0'] : ['-c:v', 'libx264', '-preset', 'medium', '-crf', '23']
-    const encodeAlone = (input: string[]) => {
-      const start = Date.now()
-      execFileSync('ffmpeg', ['-y', '-v', 'error', ...input, ...settings, '-pix_fmt', 'yuv420p', join(profile.root, codec === 'vp9' ? 'alone.webm' : 'alone.mp4')])
-      return Date.now() - start
+    exported = {
+      wallMs: finished - exportStarted,
+      // From the Export button, with the dialogs: the save dialog's typing is the bench's own, not the export's.
+      fromButtonMs: finished - started - (answered - asked),
+      peakMiB: peakKiB(pagePid) / 1024,
+      peakScratchMB: peakScratch / 1e6,
+      pageCpu: pageCpu.seconds(),
+      pageFaults: pageCpu.minorFaults(),
     }
-    const ffmpegMs = encodeAlone(['-i', target])
-    // Untimed: the exported pictures as a file of raw frames, read once so that the timed encoding finds them cached.
-    const raw = join(profile.root, 'frames.yuv')
-    let rawMs: number
-    try {
-      execFileSync('ffmpeg', ['-y', '-v', 'error', '-i', target, '-f', 'rawvideo', '-pix_fmt', 'yuv420p', raw])
-      execFileSync('cat', [raw], { stdio: ['ignore', 'ignore', 'inherit'] })
-      rawMs = encodeAlone(['-f', 'rawvideo', '-pix_fmt', 'yuv420p', '-video_size', '1920x1080', '-framerate', '30', '-i', raw])
-    } finally {
-      rmSync(raw, { force: true })
-    }
-    const frames = Number(
-      execFileSync('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v', '-show_entries', 'stream=nb_read_frames', '-of', 'csv=p=0', target], {
-        encoding: 'utf8',
-      }).trim(),
-    )
-    return { wallMs, fromButtonMs, ffmpegMs, rawMs, peakMiB: peak / 1024, frames, peakScratchMB: peakScratch / 1e6, pageCpu: pageCpu.seconds(), pageFaults: pageCpu.minorFaults() }
   } finally {
     await app.close()
   }
+  const settings = codec === 'vp9' ? ['-c:v', 'libvpx-vp9', '-crf', '30', '-b:v', '0'] : ['-c:v', 'libx264', '-preset', 'medium', '-crf', '23']
+  const encodeAlone = (input: string[]) => () => {
+    const start = Date.now()
+    execFileSync('ffmpeg', ['-y', '-v', 'error', ...input, ...settings, '-pix_fmt', 'yuv420p', join(profile.root, codec === 'vp9' ? 'alone.webm' : 'alone.mp4')])
+    return Date.now() - start
+  }
+  const ffmpegMs = median3(encodeAlone(['-i', target]))
+  // Untimed: the exported pictures as a file of raw frames, read once so that the timed encoding finds them cached.
+  const raw = join(profile.root, 'frames.yuv')
+  let rawMs: number
+  try {
+    execFileSync('ffmpeg', ['-y', '-v', 'error', '-i', target, '-f', 'rawvideo', '-pix_fmt', 'yuv420p', raw])
+    execFileSync('cat', [raw], { stdio: ['ignore', 'ignore', 'inherit'] })
+    rawMs = median3(encodeAlone(['-f', 'rawvideo', '-pix_fmt', 'yuv420p', '-video_size', '1920x1080', '-framerate', '30', '-i', raw]))
+  } finally {
+    rmSync(raw, { force: true })
+  }
+  const frames = Number(
+    execFileSync('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v', '-show_entries', 'stream=nb_read_frames', '-of', 'csv=p=0', target], {
+      encoding: 'utf8',
+    }).trim(),
+  )
+  return { ...exported, ffmpegMs, rawMs, frames }
 }
 
 const ROWS: readonly (readonly [Kind, number, Codec])[] = [

@@ -435,7 +435,7 @@ TEST_F(ExportCommands, AUserFolderIsNeitherReadNorPruned) {
     arguments["frameWidth"] = 16;
     arguments["frameHeight"] = 16;
     arguments["framePixelFormat"] = "yuv420p";
-    for (const std::string dir : {user, user + "/", folder.path().string() + "/./holiday frames"}) {
+    for (const std::string& dir : {user, user + "/", folder.path().string() + "/./holiday frames"}) {
         arguments["inputDir"] = dir;
         Answer answer = run("encode_frames", arguments);
         ASSERT_TRUE(answer.ok) << answer.error;

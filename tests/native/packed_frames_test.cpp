@@ -1,5 +1,5 @@
 // Raw frames that cross packed (an LZ4 frame with its content checksum,
-// "frame_0001.yuv.lz4"): the feeder unpacks them into FFmpeg's pipe, beside
+// "frame_0001.yuv.lz4"): the feeder unpacks them for FFmpeg's pipe, beside
 // plain frames and repeats, and a packed frame that does not unpack to exactly
 // one frame fails the run by name.
 #include "render/encoder/encode.h"
@@ -11,9 +11,13 @@
 
 #include <lz4frame.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 using namespace vorlane::render::encoder;
 using export_test::TempFolder;
@@ -159,6 +163,38 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamagedPackedFrame, ::testing::ValuesIn(kDamag
                              for (char& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
+
+// A frame is made whole before FFmpeg gets any of it: of a frame found damaged
+// only at its end (its check sum, a byte too many), not one byte reaches the pipe.
+TEST(FrameFeeder, GivesFFmpegNothingOfADamagedFrame) {
+    const std::pair<const char*, Bytes> damages[] = {
+        {"a changed check sum", [] { Bytes p = pack(grey_frame(3)); p.back() ^= 1; return p; }()},
+        {"a frame one byte long", [] { Bytes f = grey_frame(3); f.push_back(7); return pack(f); }()},
+        {"a stream cut short", [] { Bytes p = pack(grey_frame(3)); p.resize(p.size() - 6); return p; }()},
+    };
+    for (const auto& [name, damaged] : damages) {
+        TempFolder folder;
+        const std::string dir = folder / "frames";
+        std::filesystem::create_directory(dir);
+        put(packed_name(dir, 1), pack(grey_frame(1)));
+        put(frame_file(dir, 2, "yuv"), grey_frame(2));
+        put(packed_name(dir, 3), damaged);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        FrameFeeder feeder(dir, 4, ends[1], {}, std::chrono::milliseconds(10000), FrameInput{"yuv", kFrameBytes});
+        for (int waited = 0; !feeder.failed() && waited < 1000; ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(feeder.failed()) << name;
+        EXPECT_EQ(feeder.failure().value_or("").substr(0, 8), "Frame 3 ") << name;
+        feeder.finish();
+        std::string taken;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) taken.append(buffer, static_cast<std::size_t>(n));
+        ::close(ends[0]);
+        const Bytes first = grey_frame(1), second = grey_frame(2);
+        EXPECT_EQ(taken.size(), 2 * kFrameBytes) << name;
+        EXPECT_TRUE(taken == std::string(first.begin(), first.end()) + std::string(second.begin(), second.end())) << name;
+    }
+}
 
 // A frame as the page's pixel workers pack it (made by web/export/pixelEncoder.ts's
 // packer; its page test checks the packer still makes exactly this file).

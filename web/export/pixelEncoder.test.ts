@@ -60,14 +60,32 @@ describe('YUV 4:2:0 frames', () => {
   })
 
   // The matrix written out pixel by pixel and block by block: the conversion gives exactly these levels.
+  // Flat colour: blocks of one colour after blocks of the same or another one, opaque white
+  // (every bit set), transparent black, and colours that differ in their alpha alone.
+  const flatColours = [
+    [0, 0, 0, 0],
+    [255, 255, 255, 255],
+    [56, 189, 248, 255],
+    [56, 189, 248, 128],
+    [236, 72, 153, 255],
+  ]
+  const noise = (i: number) => (Math.imul(i, 2654435761) >>> 13) & 255
+  const flatAreas = (i: number) => {
+    const pixel = i >> 2
+    const [x, y] = [pixel % 64, Math.floor(pixel / 64)]
+    // Areas of a colour, some edges through the middle of a block, and a few noisy pixels.
+    if ((x * 7 + y * 3) % 41 === 40) return noise(i)
+    return flatColours[(Math.floor((x + (y >> 3)) / 5) + (y >> 2)) % flatColours.length][i & 3]
+  }
   it.each([
-    ['an aligned frame', 0],
-    ['pixels that start at an odd byte of their buffer', 1],
-  ])('give exactly the levels of the matrix, for %s', (_name, offset) => {
+    ['an aligned frame', 0, noise],
+    ['pixels that start at an odd byte of their buffer', 1, noise],
+    ['areas of flat colour', 0, flatAreas],
+  ])('give exactly the levels of the matrix, for %s', (_name, offset, fill) => {
     const width = 64
     const height = 48
     const buffer = new Uint8Array(offset + width * height * 4)
-    for (let i = 0; i < buffer.length; i++) buffer[i] = (Math.imul(i, 2654435761) >>> 13) & 255
+    for (let i = 0; i < buffer.length - offset; i++) buffer[offset + i] = fill(i)
     const rgba = buffer.subarray(offset)
     const out = new Uint8Array(rawFrameBytes(width, height, 'yuv420p'))
     rgbaToYuv420(rgba, width, height, out)
@@ -190,6 +208,8 @@ describe('packing a frame', () => {
     ['a flat 1080p frame', () => flatFrame(1920, 1080)],
     ['literals and matches of every length up to 800', everyLength],
     ['mixed content across two blocks', () => patterned((4 << 20) + 300_000, 7)],
+    // Not on a word boundary of their buffer: matches are extended a byte at a time.
+    ['mixed content that starts at an odd byte of its buffer', () => patterned(300_001, 9).subarray(1)],
     ['a block of noise after one that packs', () => {
       const bytes = patterned((4 << 20) + 70_001, 3)
       bytes.set(randomBytes(70_001), 4 << 20)
@@ -207,8 +227,13 @@ describe('packing a frame', () => {
 
   it('checksums as XXH32 does, at any start and length', () => {
     const bytes = patterned(4099, 11)
-    for (const [start, length] of [[0, 0], [0, 1], [3, 15], [1, 16], [2, 17], [5, 63], [0, 4099], [7, 4000]]) {
+    for (const [start, length] of [[0, 0], [0, 1], [3, 15], [1, 16], [2, 17], [5, 63], [0, 4099], [7, 4000], [4, 33], [8, 4091]]) {
       expect(xxh32(bytes, start, length), `${start}+${length}`).toBe(lz4jsHash(0, bytes, start, length) >>> 0)
+    }
+    // Bytes that start inside their buffer, on a word boundary of it and off one.
+    for (const offset of [4, 6]) {
+      const view = bytes.subarray(offset)
+      expect(xxh32(view, 0, 4000), `view at ${offset}`).toBe(lz4jsHash(0, bytes, offset, 4000) >>> 0)
     }
   })
 

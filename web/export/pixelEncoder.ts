@@ -64,10 +64,17 @@ export function rgbaToYuv420(rgba: Uint8Array | Uint8ClampedArray, width: number
   const gs = little ? 8 : 16
   const bs = order === 'rgba' ? third : first
   const words =
-    rgba.byteOffset % 4 === 0 ? new Uint32Array(rgba.buffer, rgba.byteOffset, width * height) : new Uint32Array(Uint8Array.from(rgba.subarray(0, width * height * 4)).buffer)
+    rgba.byteOffset % 4 === 0 ? new Int32Array(rgba.buffer, rgba.byteOffset, width * height) : new Int32Array(Uint8Array.from(rgba.subarray(0, width * height * 4)).buffer)
   const chromaWidth = width >> 1
   const uStart = width * height
   const vStart = uStart + chromaWidth * (height >> 1)
+  // Motion graphics are mostly flat colour: a block of four equal pixels takes
+  // the levels worked out for the last such block, or works them out once.
+  // (Black with no alpha, to begin with: whatever the channel order, all its levels are known.)
+  let flat = 0
+  let flatY = 16
+  let flatU = 128
+  let flatV = 128
   for (let y = 0; y < height; y += 2) {
     const top = y * width
     const bottom = top + width
@@ -78,6 +85,22 @@ export function rgbaToYuv420(rgba: Uint8Array | Uint8ClampedArray, width: number
       const p1 = words[top + x + 1]
       const p2 = words[bottom + x]
       const p3 = words[bottom + x + 1]
+      if (p0 === p1 && p0 === p2 && p0 === p3) {
+        if (p0 !== flat) {
+          const r = (p0 >>> rs) & 255, g = (p0 >>> gs) & 255, b = (p0 >>> bs) & 255
+          flatY = ((11966 * r + 40254 * g + 4064 * b + 32768) >> 16) + 16
+          flatU = ((-6596 * 4 * r - 22188 * 4 * g + 28784 * 4 * b + 131072) >> 18) + 128
+          flatV = ((28784 * 4 * r - 26145 * 4 * g - 2639 * 4 * b + 131072) >> 18) + 128
+          flat = p0
+        }
+        out[top + x] = flatY
+        out[top + x + 1] = flatY
+        out[bottom + x] = flatY
+        out[bottom + x + 1] = flatY
+        out[c + (x >> 1)] = flatU
+        out[d + (x >> 1)] = flatV
+        continue
+      }
       const r0 = (p0 >>> rs) & 255, g0 = (p0 >>> gs) & 255, b0 = (p0 >>> bs) & 255
       const r1 = (p1 >>> rs) & 255, g1 = (p1 >>> gs) & 255, b1 = (p1 >>> bs) & 255
       const r2 = (p2 >>> rs) & 255, g2 = (p2 >>> gs) & 255, b2 = (p2 >>> bs) & 255
@@ -115,6 +138,23 @@ export function xxh32(bytes: Uint8Array, start: number, length: number): number 
     let v2 = P2
     let v3 = 0
     let v4 = -P1 | 0
+    // Whole words where the bytes lie on a word boundary of a little-endian machine
+    // (a frame's pixels do): a quarter of the reads.
+    if ((bytes.byteOffset + start) % 4 === 0 && new Uint8Array(new Uint32Array([1]).buffer)[0] === 1) {
+      const words = new Int32Array(bytes.buffer, bytes.byteOffset + start, length >> 2)
+      const stripes = length >> 4
+      for (let k = 0; k < stripes * 4; k += 4) {
+        v1 = (v1 + Math.imul(words[k], P2)) | 0
+        v1 = Math.imul((v1 << 13) | (v1 >>> 19), P1)
+        v2 = (v2 + Math.imul(words[k + 1], P2)) | 0
+        v2 = Math.imul((v2 << 13) | (v2 >>> 19), P1)
+        v3 = (v3 + Math.imul(words[k + 2], P2)) | 0
+        v3 = Math.imul((v3 << 13) | (v3 >>> 19), P1)
+        v4 = (v4 + Math.imul(words[k + 3], P2)) | 0
+        v4 = Math.imul((v4 << 13) | (v4 >>> 19), P1)
+      }
+      i += stripes * 16
+    }
     for (const last = end - 16; i <= last; i += 16) {
       let w = bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24)
       v1 = (v1 + Math.imul(w, P2)) | 0
@@ -168,6 +208,9 @@ export function lz4Frame(bytes: Uint8Array, room: Uint8Array, table: Int32Array,
   room.set([0x04, 0x22, 0x4d, 0x18, 0x64, 0x70])
   room[6] = (hash(room, 4, 2) >>> 8) & 0xff
   let d = 7
+  // The bytes as little-endian words, where they lie on word boundaries, to extend matches with.
+  const words =
+    bytes.byteOffset % 4 === 0 && new Uint8Array(new Uint32Array([1]).buffer)[0] === 1 ? new Int32Array(bytes.buffer, bytes.byteOffset, bytes.length >> 2) : null
   for (let block = 0; block < bytes.length; block += BLOCK) {
     const start = block
     const end = Math.min(bytes.length, block + BLOCK)
@@ -199,6 +242,32 @@ export function lz4Frame(bytes: Uint8Array, room: Uint8Array, table: Int32Array,
       }
       let p = s + 4
       let q = ref + 4
+      if (words) {
+        // Four bytes at a time: the word at p against the four bytes at q, put together from the two words they span.
+        while (p < matchLimit && (p & 3) !== 0 && bytes[p] === bytes[q]) {
+          p++
+          q++
+        }
+        if ((p & 3) === 0) {
+          const shift = (q & 3) << 3
+          let at = q >> 2
+          let k = p >> 2
+          const lastWord = (matchLimit >> 2) - 1
+          if (shift === 0) {
+            while (k <= lastWord && words[k] === words[at]) {
+              k++
+              at++
+            }
+          } else {
+            while (k <= lastWord && words[k] === ((words[at] >>> shift) | (words[at + 1] << (32 - shift)))) {
+              k++
+              at++
+            }
+          }
+          q += (k << 2) - p
+          p = k << 2
+        }
+      }
       while (p < matchLimit && bytes[p] === bytes[q]) {
         p++
         q++

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -116,7 +117,10 @@ FrameFeeder::FrameFeeder(std::string dir, std::uint32_t total, int fd, std::func
       input_(std::move(input)),
       kept_bytes_(kept_bytes),
       buffer_(1 << 20) {
-    if (input_.frame_bytes != 0) unpacker_.emplace(input_.frame_bytes);
+    if (input_.frame_bytes != 0) {
+        unpacker_.emplace(input_.frame_bytes);
+        frame_.resize(input_.frame_bytes);
+    }
     if (fd_ >= 0) {
         // Writes that FFmpeg does not take must not block the feeder beyond its limit or a stop.
         ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
@@ -204,14 +208,16 @@ FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path
         return Fed::Failed;
     }
     auto stop = [this] { return finishing_.load() || (stop_ && stop_()); };
-    std::vector<char>& buffer = buffer_;
-    std::uint64_t read_total = 0;
-    Fed outcome = Fed::Whole;
-    FrameUnpacker* unpacker = packed ? &*unpacker_ : nullptr;
-    if (unpacker) unpacker->begin(number);
     auto refused = [&] { return failed_ ? Fed::Failed : stop() ? Fed::Stopped : Fed::Closed; };
+    if (input_.frame_bytes != 0) {
+        const Fed gathered = gather(number, file, packed);
+        ::close(file);
+        if (gathered != Fed::Whole) return gathered;
+        return write_out(frame_.data(), frame_.size(), stop) ? Fed::Whole : refused();
+    }
+    Fed outcome = Fed::Whole;
     while (true) {
-        ssize_t n = ::read(file, buffer.data(), buffer.size());
+        ssize_t n = ::read(file, buffer_.data(), buffer_.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             fail("Failed to read " + frame + ": " + os_error_text(errno));
@@ -219,36 +225,63 @@ FrameFeeder::Fed FrameFeeder::feed(std::uint32_t number, const std::string& path
             break;
         }
         if (n == 0) break;
-        read_total += static_cast<std::uint64_t>(n);
-        if (unpacker) {
-            const auto step = unpacker->take(buffer.data(), static_cast<std::size_t>(n), [&](const char* data, std::size_t length) {
-                return write_out(data, length, stop);
-            });
-            if (step == FrameUnpacker::Step::Going) continue;
-            if (step == FrameUnpacker::Step::Failed) fail(*unpacker->failure());
-            outcome = refused();
-            break;
-        }
-        if (input_.frame_bytes != 0 && read_total > input_.frame_bytes) break;
-        if (!write_out(buffer.data(), static_cast<std::size_t>(n), stop)) {
+        if (!write_out(buffer_.data(), static_cast<std::size_t>(n), stop)) {
             outcome = refused();
             break;
         }
     }
     ::close(file);
-    if (outcome == Fed::Whole && unpacker) {
-        if (auto failure = unpacker->finish()) {
+    return outcome;
+}
+
+FrameFeeder::Fed FrameFeeder::gather(std::uint32_t number, int file, bool packed) {
+    const std::uint64_t whole = input_.frame_bytes;
+    std::uint64_t filled = 0;
+    std::uint64_t read_total = 0;
+    if (packed) unpacker_->begin(number);
+    // The unpacker never yields more than a frame's bytes: it fails the frame first.
+    auto into_frame = [&](const char* data, std::size_t length) {
+        std::memcpy(frame_.data() + filled, data, length);
+        filled += length;
+        return true;
+    };
+    while (true) {
+        // A plain frame is read straight into place; what lies past its end only counts.
+        const bool in_place = !packed && filled < whole;
+        char* to = in_place ? frame_.data() + filled : buffer_.data();
+        const std::size_t room = in_place ? static_cast<std::size_t>(whole - filled) : buffer_.size();
+        ssize_t n = ::read(file, to, room);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            fail("Failed to read frame " + std::to_string(number) + ": " + os_error_text(errno));
+            return Fed::Failed;
+        }
+        if (n == 0) break;
+        read_total += static_cast<std::uint64_t>(n);
+        if (packed) {
+            if (unpacker_->take(to, static_cast<std::size_t>(n), into_frame) == FrameUnpacker::Step::Failed) {
+                fail(*unpacker_->failure());
+                return Fed::Failed;
+            }
+        } else if (in_place) {
+            filled += static_cast<std::uint64_t>(n);
+        } else {
+            break;
+        }
+    }
+    if (packed) {
+        if (auto failure = unpacker_->finish()) {
             fail(*failure);
             return Fed::Failed;
         }
-        return outcome;
+        return Fed::Whole;
     }
-    if (outcome == Fed::Whole && input_.frame_bytes != 0 && read_total != input_.frame_bytes) {
+    if (read_total != whole) {
         fail("Frame " + std::to_string(number) + " is incomplete: it holds " + std::to_string(read_total) + " of its " +
-             std::to_string(input_.frame_bytes) + " bytes");
+             std::to_string(whole) + " bytes");
         return Fed::Failed;
     }
-    return outcome;
+    return Fed::Whole;
 }
 
 void FrameFeeder::run() {

@@ -91,6 +91,11 @@ inline constexpr std::uint64_t kKeptFedBytes = 64ull << 20;
 // (its exit status says why).
 // Fed frames beyond `kept_bytes` are removed, oldest first, but only the files
 // that were fed: a file put under a fed frame's name since stays.
+// A raw frame is read (and unpacked) whole before any of it goes into the
+// pipe: FFmpeg reads a frame at a time and a pipe holds a third of a 1080p
+// frame, so a frame unpacked on the way could keep FFmpeg waiting on the
+// unpacking in the middle of a frame; whole, it waits only for the pipe to be
+// refilled. A damaged or short frame then never reaches FFmpeg at all.
 class FrameFeeder {
 public:
     FrameFeeder(std::string dir, std::uint32_t total, int fd, std::function<bool()> stop,
@@ -116,6 +121,8 @@ private:
     };
     // `packed`: the file holds the frame packed (frame_unpack.h).
     Fed feed(std::uint32_t number, const std::string& path, bool packed, FedFile& fed);
+    // Reads raw frame `number` from `file` into frame_, unpacking it when `packed`; Whole or Failed.
+    Fed gather(std::uint32_t number, int file, bool packed);
     bool write_out(const char* data, std::size_t size, const std::function<bool()>& stop);
     void fail(std::string text);
     void close_input();
@@ -130,6 +137,8 @@ private:
     // What reading and unpacking the frames use, made once for the whole run.
     std::vector<char> buffer_;
     std::optional<FrameUnpacker> unpacker_;
+    // One whole raw frame, as it goes to FFmpeg.
+    std::vector<char> frame_;
     std::atomic<bool> finishing_{false};
     std::atomic<bool> failed_{false};
     mutable std::mutex mutex_;
