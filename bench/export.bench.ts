@@ -96,6 +96,15 @@ function project(path: string, seconds: number, kind: Kind) {
   writeFileSync(path, JSON.stringify(file, null, 2))
 }
 
+/** When a file or folder was made (0 where the file system does not say). */
+function birthMs(path: string): number {
+  try {
+    return statSync(path).birthtimeMs
+  } catch {
+    return 0
+  }
+}
+
 function peakKiB(pid: number): number {
   const status = readFileSync(`/proc/${pid}/status`, 'utf8')
   return Number(/VmHWM:\s+(\d+)/.exec(status)?.[1] ?? 0)
@@ -149,13 +158,18 @@ async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
   project(file, seconds, kind)
   const target = join(profile.root, codec === 'vp9' ? 'bench.webm' : 'bench.mp4')
   const app = await AppSession.launch(profile, { args: [file] })
-  let exported: { wallMs: number; fromButtonMs: number; peakMiB: number; peakScratchMB: number; pageCpu: ReturnType<ThreadCpu['seconds']>; pageFaults: number }
+  let exported: { wallMs: number; shownMs: number; fromButtonMs: number; peakMiB: number; peakScratchMB: number; pageCpu: ReturnType<ThreadCpu['seconds']>; pageFaults: number }
   try {
     await app.waitForShell()
     const pagePid = childrenOf(app.appPid).find((child) => child.name.startsWith('WebKitWebProces'))?.pid ?? 0
     await app.waitForText('[data-testid=status-line]', 'Opened bench')
     let peakScratch = 0
-    const sampler = setInterval(() => (peakScratch = Math.max(peakScratch, scratchBytes(tmp))), 100)
+    // When each scratch folder was made: the export's is made as its job is queued.
+    const born = new Set<number>()
+    const sampler = setInterval(() => {
+      peakScratch = Math.max(peakScratch, scratchBytes(tmp))
+      for (const dir of scratchFolders(tmp)) born.add(birthMs(join(tmp, dir)))
+    }, 50)
     const started = Date.now()
     await app.execute(`[...document.querySelectorAll('button')].find((el) => el.textContent.trim().endsWith('Export')).click(); return null`)
     await waitUntil(() => app.execute<boolean>('return document.querySelector(".export-dialog") !== null').then((open) => open || undefined), 'the dialog')
@@ -168,18 +182,25 @@ async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
     await run('xdotool', ['windowfocus', '--sync', String(Number(dialog.id)), 'key', 'ctrl+a', 'type', '--delay', '5', target])
     await run('xdotool', ['key', 'Return'])
     const answered = Date.now()
-    // The export runs from the moment the page has its path (the job is queued) to the finished file.
-    await waitUntil(() => app.text('[data-testid=status-line]').then((text) => text?.startsWith('Starting export') || undefined), 'the export to start', 30_000, 10)
-    const exportStarted = Date.now()
     const pageCpu = new ThreadCpu(pagePid)
     pageCpu.start()
+    // When the page says the export started: what this benchmark timed from until December 2026.
+    const shown = await waitUntil(() => app.text('[data-testid=status-line]').then((text) => text?.startsWith('Starting export') || undefined), 'the export to start', 30_000, 10)
+      .then(() => Date.now())
     await app.waitForText('[data-testid=status-line]', `Export completed: ${target}`, 600_000).finally(() => {
       clearInterval(sampler)
       pageCpu.stop()
     })
     const finished = Date.now()
+    // The export runs from its job being queued (its scratch folder made) to the
+    // finished file. Not from the "Starting export" status, which the page shows
+    // only once it has drawn the first frames, several tenths of a second in; nor
+    // from the save dialog's answer, which takes GTK's file chooser about half a
+    // second to give the page here.
+    const queued = Math.min(...[...born].filter((ms) => ms >= answered - 100))
     exported = {
-      wallMs: finished - exportStarted,
+      wallMs: finished - (Number.isFinite(queued) ? queued : answered),
+      shownMs: finished - shown,
       // From the Export button, with the dialogs: the save dialog's typing is the bench's own, not the export's.
       fromButtonMs: finished - started - (answered - asked),
       peakMiB: peakKiB(pagePid) / 1024,
@@ -234,7 +255,7 @@ it('prints export time against FFmpeg alone, the page process’s peak memory an
     const result = await exportOnce(seconds, kind, codec)
     rows.push(
       `${kind}, ${seconds} s 1080p30 ${codec === 'vp9' ? 'VP9' : 'H.264'} (${result.frames} frames): export ${(result.wallMs / 1000).toFixed(1)} s ` +
-        `(${(result.fromButtonMs / 1000).toFixed(1)} s from the Export button with the dialogs), ` +
+        `(${(result.shownMs / 1000).toFixed(1)} s from the "Starting export" status, ${(result.fromButtonMs / 1000).toFixed(1)} s from the Export button with the dialogs), ` +
         `FFmpeg alone ${(result.ffmpegMs / 1000).toFixed(1)} s, ratio ${(result.wallMs / result.ffmpegMs).toFixed(2)}, ` +
         `from raw frames ${(result.rawMs / 1000).toFixed(1)} s, ratio ${(result.wallMs / result.rawMs).toFixed(2)}, ` +
         `page peak memory ${result.peakMiB.toFixed(0)} MiB, peak scratch ${result.peakScratchMB.toFixed(0)} MB`,
