@@ -133,6 +133,18 @@ describe('RenderQueue', () => {
     expect(sink.discard).not.toHaveBeenCalled()
   })
 
+  it('hands each finished frame to the sink before drawing far ahead of it', async () => {
+    const renderer = new FakeRenderer()
+    const { queue } = setup([renderer])
+    const drawnAtWrite: number[] = []
+    const sink: FrameSink = { write: async () => void drawnAtWrite.push(renderer.drawn.length), discard: vi.fn(async () => {}) }
+    const job = queue.addJob(documentWith([timed('a', 2000)]), settings, new Map(), { frameSink: sink })
+    await until(() => queue.getJob(job.id)?.status === 'encoding')
+    // Frames that finish at once are written before the frame after next is drawn.
+    expect(drawnAtWrite).toHaveLength(20)
+    drawnAtWrite.forEach((drawn, index) => expect(drawn, `frame ${index}`).toBeLessThanOrEqual(index + 2))
+  })
+
   it('fails the job with a frame’s error and drops its sink', async () => {
     const { queue, events } = setup([new FakeRenderer(false, 2)])
     const sink: FrameSink = { write: async () => {}, discard: vi.fn(async () => {}) }

@@ -385,7 +385,11 @@ export class RenderQueue {
       const task = store(index, png)
       inFlight.add(task)
       void task.finally(() => inFlight.delete(task))
+      // Between two frames the page takes the frames the workers have finished, so
+      // that the first reaches the disk and FFmpeg starts while later ones are drawn
+      // (drawing up to the limit in one go held the first back by a quarter second).
       if (inFlight.size >= limit) await untilAborted(Promise.race(inFlight), signal)
+      else await nextTask()
 
       const now = performance.now()
       if (now - lastReport >= PROGRESS_REPORT_MS || index === plan.totalFrames - 1) {
@@ -403,6 +407,23 @@ export class RenderQueue {
       }
     }
   }
+}
+
+/**
+ * Resolves in a task of its own: what waits for the page (the workers' finished
+ * frames, their writes, input, painting) is handled first. Awaiting a promise
+ * that is already settled lets none of that run.
+ */
+function nextTask(): Promise<void> {
+  if (typeof MessageChannel === 'undefined') return new Promise((resolve) => setTimeout(resolve, 0))
+  return new Promise((resolve) => {
+    const channel = new MessageChannel()
+    channel.port1.onmessage = () => {
+      channel.port1.close()
+      resolve()
+    }
+    channel.port2.postMessage(null)
+  })
 }
 
 let shared: RenderQueue | null = null
