@@ -194,9 +194,8 @@ async function exportOnce(seconds: number, kind: Kind, codec: Codec) {
     const finished = Date.now()
     // The export runs from its job being queued (its scratch folder made) to the
     // finished file. Not from the "Starting export" status, which the page shows
-    // only once it has drawn the first frames, several tenths of a second in; nor
-    // from the save dialog's answer, which takes GTK's file chooser about half a
-    // second to give the page here.
+    // only once it has drawn the first frames; nor from the save dialog's answer,
+    // which takes GTK's file chooser about half a second to give the page here.
     const queued = Math.min(...[...born].filter((ms) => ms >= answered - 100))
     exported = {
       wallMs: finished - (Number.isFinite(queued) ? queued : answered),
