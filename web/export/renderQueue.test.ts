@@ -119,15 +119,15 @@ describe('RenderQueue', () => {
     const written: number[] = []
     const sink: FrameSink = { write: async (index) => void written.push(index), discard: vi.fn(async () => {}) }
     const job = queue.addJob(documentWith([timed('a', 2000)]), settings, new Map(), { frameSink: sink })
-    await settle()
     // With two encoders, four frames may be in flight before the loop waits.
+    await until(() => renderer.drawn.length === 4)
+    await settle()
     expect(renderer.drawn).toHaveLength(4)
-    while (renderer.pending.length > 0) {
-      renderer.pending.shift()!()
-      await settle()
+    await until(() => {
+      renderer.pending.shift()?.()
       expect(renderer.drawn.length - written.length).toBeLessThanOrEqual(4)
-    }
-    await until(() => queue.getJob(job.id)?.status === 'encoding')
+      return queue.getJob(job.id)?.status === 'encoding'
+    })
     expect(written.sort((a, b) => a - b)).toEqual(Array.from({ length: 20 }, (_, i) => i))
     expect(queue.getFrameBlobs(job.id)).toBeUndefined()
     expect(sink.discard).not.toHaveBeenCalled()
@@ -221,9 +221,11 @@ describe('RenderQueue', () => {
     const b = queue.addJob(documentWith([timed('b', 200)]), settings, new Map())
     expect(queue.getJob(b.id)?.status).toBe('queued')
     expect(types(events, b.id)).toEqual([])
-    await settle()
-    first.pending.splice(0).forEach((finish) => finish())
-    await until(() => queue.getJob(b.id)?.status === 'encoding')
+    // Each frame finishes once drawn (the loop draws the next one a task later).
+    await until(() => {
+      first.pending.splice(0).forEach((finish) => finish())
+      return queue.getJob(b.id)?.status === 'encoding'
+    })
     expect(queue.getJob(a.id)?.status).toBe('encoding')
     const started = events.findIndex((e) => e.type === 'job:started' && e.jobId === b.id)
     const aEncoding = events.findIndex((e) => e.type === 'job:progress' && e.jobId === a.id && e.progress.phase === 'finalizing')
@@ -281,9 +283,10 @@ describe('RenderQueue', () => {
     // A finished job stays as it ended.
     queue.failJob(second.id, 'again')
     expect(types(events, second.id)).toEqual(['job:failed'])
-    await settle()
-    made[0].pending.splice(0).forEach((finish) => finish())
-    await until(() => queue.getJob(first.id)?.status === 'encoding')
+    await until(() => {
+      made[0].pending.splice(0).forEach((finish) => finish())
+      return queue.getJob(first.id)?.status === 'encoding'
+    })
     await settle()
     expect(made).toHaveLength(1)
   })
