@@ -387,7 +387,7 @@ export class RenderQueue {
       void task.finally(() => inFlight.delete(task))
       // Between two frames the page takes the frames the workers have finished, so
       // that the first reaches the disk and FFmpeg starts while later ones are drawn
-      // (drawing up to the limit in one go held the first back by a quarter second).
+      // (drawing up to the limit in one go held the first back by about a fifth of a second).
       if (inFlight.size >= limit) await untilAborted(Promise.race(inFlight), signal)
       else await nextTask()
 
