@@ -147,7 +147,7 @@ describe('scene strip, popovers and the timeline in the editor shell', () => {
 
     await buttons.nth(1).hover()
     const tooltip = page.getByRole('tooltip').filter({ hasText: 'Scene 2' })
-    await expect.poll(() => tooltip.getAttribute('data-visible')).toBe('true')
+    await expect.poll(() => tooltip.count()).toBe(1)
     const tip = (await tooltip.boundingBox())!
     const button = (await buttons.nth(1).boundingBox())!
     expect(tip.y).toBeGreaterThan(button.y + button.height)

@@ -48,6 +48,14 @@ export interface TooltipProps {
   detached?: boolean
 }
 
+/**
+ * A bubble that shows after the pointer rests on its content for `delay`. It is
+ * in the page only while it shows: the layer rows and the panels' buttons each
+ * have one, and the web view's software painting redrew the hidden ones (kept
+ * at opacity 0), with the side panel's blurred backdrop under them, whenever
+ * the page updated its picture. While an export drew its frames, that was
+ * about a third of the page's thread.
+ */
 export function Tooltip({ content, children, position = 'top', delay = 500, detached = false }: TooltipProps) {
   const [visible, setVisible] = useState(false)
   const [place, setPlace] = useState<CSSProperties | null>(null)
@@ -64,11 +72,10 @@ export function Tooltip({ content, children, position = 'top', delay = 500, deta
   useEffect(() => cancel, [])
 
   const arrow = ARROW_POSITION[position] ?? ARROW_POSITION.top
-  const looks = `pointer-events-none z-50 whitespace-nowrap rounded-md bg-gray-900 px-2 py-1 text-xs font-medium text-white shadow-lg transition-opacity duration-150 ${visible ? 'opacity-100' : 'opacity-0'}`
+  const looks = 'pointer-events-none z-50 whitespace-nowrap rounded-md bg-gray-900 px-2 py-1 text-xs font-medium text-white shadow-lg animate-[fadeIn_150ms_ease-out]'
   const bubble = (
     <span
       role="tooltip"
-      data-visible={visible}
       className={detached ? `fixed ${looks}` : `absolute ${looks} ${BOX_POSITION[position] ?? BOX_POSITION.top}`}
       style={detached ? (place ?? undefined) : undefined}
     >
@@ -94,7 +101,7 @@ export function Tooltip({ content, children, position = 'top', delay = 500, deta
       }}
     >
       {children}
-      {detached ? visible && createPortal(bubble, document.body) : bubble}
+      {visible && (detached ? createPortal(bubble, document.body) : bubble)}
     </span>
   )
 }

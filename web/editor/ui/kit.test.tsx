@@ -14,7 +14,7 @@ afterEach(() => {
 })
 
 describe('Tooltip', () => {
-  it('shows only after the pointer rests for the delay, and a leave cancels it', () => {
+  it('shows only after the pointer rests for the delay, a leave cancels it, and a hidden one is not in the page', () => {
     vi.useFakeTimers()
     render(
       <Tooltip content="Hint" delay={500}>
@@ -22,21 +22,22 @@ describe('Tooltip', () => {
       </Tooltip>,
     )
     const wrapper = screen.getByText('target').parentElement!
-    const box = screen.getByRole('tooltip', { hidden: true })
+    const shown = () => screen.queryByRole('tooltip', { hidden: true })?.textContent ?? null
+    expect(shown()).toBeNull()
     fireEvent.mouseEnter(wrapper)
     act(() => vi.advanceTimersByTime(400))
     fireEvent.mouseLeave(wrapper)
     act(() => vi.advanceTimersByTime(1000))
-    expect(box.dataset.visible).toBe('false')
+    expect(shown()).toBeNull()
 
     // Re-entering starts a new full delay.
     fireEvent.mouseEnter(wrapper)
     act(() => vi.advanceTimersByTime(499))
-    expect(box.dataset.visible).toBe('false')
+    expect(shown()).toBeNull()
     act(() => vi.advanceTimersByTime(1))
-    expect(box.dataset.visible).toBe('true')
+    expect(shown()).toBe('Hint')
     fireEvent.mouseLeave(wrapper)
-    expect(box.dataset.visible).toBe('false')
+    expect(shown()).toBeNull()
   })
 })
 
