@@ -349,6 +349,40 @@ export function swapRedBlue(from: Uint8Array, to: Uint8Array): void {
   }
 }
 
+/**
+ * A made-up RGBA picture with what export frames hold: its top half flat colours
+ * changing every 80 pixels, its bottom left a gradient that changes at every pixel,
+ * its bottom right noise. Runs in the workers (its source is handed to them).
+ */
+export function warmUpPicture(width: number, height: number): Uint8Array {
+  const rgba = new Uint8Array(width * height * 4)
+  let seed = 0x2545f491
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = (y * width + x) * 4
+      if (y < height >> 1) {
+        const band = ((x / 80) | 0) % 3
+        rgba[i] = band === 0 ? 240 : 20
+        rgba[i + 1] = band === 1 ? 200 : 40
+        rgba[i + 2] = band === 2 ? 230 : 60
+      } else if (x < width >> 1) {
+        rgba[i] = x & 255
+        rgba[i + 1] = y & 255
+        rgba[i + 2] = (3 * x + y) & 255
+      } else {
+        seed ^= seed << 13
+        seed ^= seed >>> 17
+        seed ^= seed << 5
+        rgba[i] = seed & 255
+        rgba[i + 1] = (seed >>> 8) & 255
+        rgba[i + 2] = (seed >>> 16) & 255
+      }
+      rgba[i + 3] = 255
+    }
+  }
+  return rgba
+}
+
 // Runs in each worker: reads the pixels of the picture it is handed, converts
 // them into the buffer that came with it, which moves back to the page without
 // a copy, and packs them when that makes them smaller.
@@ -368,6 +402,7 @@ const packFrame = ${packFrame.toString()}
 const xxh32 = ${xxh32.toString()}
 const lz4Frame = ${lz4Frame.toString()}
 const lz4FrameBound = ${lz4FrameBound.toString()}
+const warmUpPicture = ${warmUpPicture.toString()}
 const table = new Int32Array(1 << 16)
 const ORDERS = { RGBA: 'rgba', RGBX: 'rgba', BGRA: 'bgra', BGRX: 'bgra' }
 let room = null
@@ -391,6 +426,28 @@ async function readPixels(picture) {
   context.drawImage(picture, 0, 0)
   return { data: context.getImageData(0, 0, width, height).data, order: 'rgba', width, height }
 }
+// Each worker compiles its own code, and the conversion and the packer start in
+// the engine's slowest tiers: compiling them to its fastest took each worker
+// about 0.2 s of CPU in the first frames of every export, while FFmpeg wanted
+// every core. So a worker runs them on a made-up picture as it starts (the pool
+// starts when the export dialog opens), flat colours, gradients and noise, so
+// that the paths real frames take have all run. One pass a task: a frame that
+// comes meanwhile waits for one pass at most.
+let warmUpPasses = 16
+function warmUp() {
+  const width = 640
+  const height = 360
+  const picture = warmUpPicture(width, height)
+  const yuv = new Uint8Array(width * height * 3 / 2)
+  const packed = new Uint8Array(lz4FrameBound(yuv.length))
+  const pass = () => {
+    rgbaToYuv420(picture, width, height, yuv, warmUpPasses % 2 === 0 ? 'bgra' : 'rgba')
+    packFrame(yuv, (bytes) => packed.subarray(0, lz4Frame(bytes, packed, table, xxh32)))
+    if (--warmUpPasses > 0) setTimeout(pass, 0)
+  }
+  setTimeout(pass, 0)
+}
+warmUp()
 self.onmessage = async (event) => {
   const { id, picture, buffer } = event.data
   try {
@@ -429,6 +486,15 @@ export const mainThreadPixels: PixelEncoder = {
   parallelism: 1,
   path: 'page',
 }
+
+/**
+ * The pixel workers an export runs, at most. Two keep up with the page's drawing
+ * (a 1080p frame costs a worker about 9 ms of CPU, the page about 11) and leave
+ * the rest of the machine to FFmpeg: with four, which each compile their own code
+ * and run beside FFmpeg's threads, a 10 s animated 1080p export took 0.5 to 1 s
+ * longer on 8 cores, and with one the page waited on it.
+ */
+export const PIXEL_WORKERS = 2
 
 /** Buffers kept for later frames, at most; more than the frames in flight and the workers together. */
 const SPARE_BUFFERS = 16
@@ -487,7 +553,7 @@ let prepared: { encoder: Promise<PixelEncoder>; maxWorkers: number; expiry?: Ret
  * over a second in the web view. The next createPixelEncoder takes them; unused
  * for PREPARED_IDLE_MS, they stop.
  */
-export function preparePixelEncoder(maxWorkers = 4): void {
+export function preparePixelEncoder(maxWorkers = PIXEL_WORKERS): void {
   const mine = prepared ?? { encoder: startPixelEncoder(maxWorkers), maxWorkers }
   clearTimeout(mine.expiry)
   prepared = mine
@@ -503,7 +569,7 @@ export function preparePixelEncoder(maxWorkers = 4): void {
  * (each kind checked with a probe), else the page reads the pixels itself.
  * Takes the workers preparePixelEncoder started, when they are of that count.
  */
-export function createPixelEncoder(maxWorkers = 4): Promise<PixelEncoder> {
+export function createPixelEncoder(maxWorkers = PIXEL_WORKERS): Promise<PixelEncoder> {
   const ready = prepared
   if (ready && ready.maxWorkers === maxWorkers) {
     prepared = null
