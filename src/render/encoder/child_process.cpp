@@ -75,7 +75,15 @@ Result<std::string> resolve_program(const std::string& program) {
     return Failure{os_error_text(error)};
 }
 
-// Runs in the forked child until execve: async-signal-safe calls only.
+// Tells the parent why the child could not become the program, and ends it.
+[[noreturn]] void fail_child(int report_fd, int error) {
+    (void)!::write(report_fd, &error, sizeof error);
+    ::_exit(127);
+}
+
+// Runs in the child until execve, in the editor's memory: async-signal-safe
+// calls only, and nothing written but its own locals (and errno, which the
+// parent reads only when the child could not be made).
 [[noreturn]] void exec_child(const char* path, char* const* argv, pid_t parent, int in_fd, int out_fd, int err_fd,
                              int report_fd) {
     // The child dies with the editor, however the editor ends (a crash, a
@@ -92,22 +100,18 @@ Result<std::string> resolve_program(const std::string& program) {
     sigemptyset(&empty);
     ::sigprocmask(SIG_SETMASK, &empty, nullptr);
 
-    auto fail = [report_fd](int error) {
-        (void)!::write(report_fd, &error, sizeof error);
-        ::_exit(127);
-    };
     int source_in = in_fd >= 0 ? in_fd : ::open("/dev/null", O_RDONLY);
-    if (source_in < 0 || ::dup2(source_in, 0) < 0) fail(errno);
+    if (source_in < 0 || ::dup2(source_in, 0) < 0) fail_child(report_fd, errno);
     for (auto [fd, target] : {std::pair{out_fd, 1}, std::pair{err_fd, 2}}) {
         int source = fd >= 0 ? fd : ::open("/dev/null", O_WRONLY);
-        if (source < 0 || ::dup2(source, target) < 0) fail(errno);
+        if (source < 0 || ::dup2(source, target) < 0) fail_child(report_fd, errno);
     }
     // The editor's sockets and files stay out of the child; the report pipe
     // closes itself at exec.
     if (report_fd > 3) ::close_range(3, static_cast<unsigned>(report_fd) - 1, 0);
     ::close_range(static_cast<unsigned>(report_fd) + 1, ~0U, 0);
     ::execve(path, argv, environ);
-    fail(errno);
+    fail_child(report_fd, errno);
 }
 
 }  // namespace
@@ -158,7 +162,13 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(const std::string& pro
     sigset_t all, old_mask;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &old_mask);
-    const pid_t pid = ::fork();
+    // The child borrows the editor's memory until its exec (this thread waits
+    // meanwhile) instead of a copy of the editor's page tables: a fork of the
+    // editor took tens of milliseconds on a virtual machine, and its copy-on-write
+    // pages then cost the editor's threads a page fault at each page they wrote,
+    // which held the export's first frames and FFmpeg's start back. The child
+    // only makes system calls on its own stack frame before exec or _exit.
+    const pid_t pid = ::vfork();
     if (pid == 0) exec_child(path.c_str(), argv.data(), parent, in_pipe[0], out_pipe[1], err_pipe[1], report_pipe[1]);
     const int fork_error = errno;
     ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
