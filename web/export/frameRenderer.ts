@@ -48,6 +48,7 @@ import type { AssetPayloadMap } from './exportTypes'
 import { sameFrameContent, type FrameContent } from './frameReuse'
 import { blurContext } from './gaussianBlur'
 import { LayerPool, type Layer, type LayerRegion } from './layerPool'
+import type { RawFrameSize } from './nativeCommands'
 import { createPngEncoder, type FrameEncoder } from './pngEncoder'
 
 export interface FrameRendererConfig {
@@ -152,6 +153,11 @@ export class CanvasFrameRenderer<F = Blob> extends FrameRenderer {
   /** How many frames may usefully be encoding at the same time. */
   get parallelism(): number {
     return this.encoder?.parallelism ?? 1
+  }
+
+  /** Once set up, the raw frames it will make, where its encoder makes raw frames. */
+  get rawFrameFormat(): RawFrameSize | null {
+    return this.encoder?.rawFormat?.(this.resolution.width, this.resolution.height) ?? null
   }
 
   protected async setup(): Promise<void> {

@@ -485,6 +485,7 @@ export const mainThreadPixels: PixelEncoder = {
   dispose: () => {},
   parallelism: 1,
   path: 'page',
+  rawFormat: (width, height) => ({ width, height, pixelFormat: 'rgba' }),
 }
 
 /**
@@ -609,6 +610,7 @@ async function startPixelEncoder(maxWorkers: number): Promise<PixelEncoder> {
   return {
     parallelism: pool.parallelism,
     path,
+    rawFormat: (width, height) => ({ width, height, pixelFormat: rawFormatFor(width, height) }),
     dispose: () => {
       pool.dispose()
       spare.length = 0

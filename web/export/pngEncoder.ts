@@ -3,6 +3,7 @@
 // offers OffscreenCanvas in workers the pictures are handed to a small pool of
 // workers while the page draws the next ones; elsewhere the page does it itself.
 import { withDeadline } from './deadline'
+import type { RawFrameSize } from './nativeCommands'
 
 /** Takes the canvas's current picture as a frame `F`; the canvas may be drawn on again at once. */
 export interface FrameEncoder<F> {
@@ -10,6 +11,8 @@ export interface FrameEncoder<F> {
   dispose(): void
   /** How many encodings can usefully run at the same time. */
   readonly parallelism: number
+  /** The raw frames it makes of a canvas of that size, for an encoder of raw frames: known before the first is drawn. */
+  rawFormat?(width: number, height: number): RawFrameSize
 }
 
 export type PngEncoder = FrameEncoder<Blob>

@@ -133,6 +133,21 @@ describe('RenderQueue', () => {
     expect(sink.discard).not.toHaveBeenCalled()
   })
 
+  it('tells the sink the raw frames to come before the first is drawn, where the renderer knows them', async () => {
+    const format = { width: 64, height: 36, pixelFormat: 'yuv420p' } as const
+    for (const known of [true, false]) {
+      const renderer = Object.assign(new FakeRenderer(), known ? { rawFrameFormat: format } : {})
+      const { queue } = setup([renderer])
+      const drawnAtAnnounce: number[] = []
+      const sink: FrameSink = { announce: vi.fn(() => void drawnAtAnnounce.push(renderer.drawn.length)), write: async () => {}, discard: vi.fn(async () => {}) }
+      const job = queue.addJob(documentWith([timed('a', 300)]), settings, new Map(), { frameSink: sink })
+      await until(() => queue.getJob(job.id)?.status === 'encoding')
+      if (known) expect(sink.announce).toHaveBeenCalledExactlyOnceWith(format)
+      else expect(sink.announce).not.toHaveBeenCalled()
+      expect(drawnAtAnnounce).toEqual(known ? [0] : [])
+    }
+  })
+
   it('hands each finished frame to the sink before drawing far ahead of it', async () => {
     const renderer = new FakeRenderer()
     const { queue } = setup([renderer])

@@ -7,6 +7,7 @@ import { generateId } from '../model/ids'
 import type { VideoDocument } from '../model/types'
 import { getExportDimensions } from './exportSettings'
 import type { AssetPayloadMap, JobSettings, RenderJob, RenderProgress } from './exportTypes'
+import type { RawFrameSize } from './nativeCommands'
 import { withDeadline } from './deadline'
 import { CanvasFrameRenderer } from './frameRenderer'
 import { createPixelEncoder, preparePixelEncoder, type RawFrame } from './pixelEncoder'
@@ -33,6 +34,11 @@ export interface FrameSink {
    * ends it when it stops), so it is not part of the write's.
    */
   ready?(index: number, frame: EncodedFrame): Promise<void>
+  /**
+   * The frames to come are raw frames of this size and pixel format: a sink
+   * that feeds FFmpeg starts it while the first frame is drawn.
+   */
+  announce?(format: RawFrameSize): void
   /** Takes frame `index` (0-based); resolves once it is stored. */
   write(index: number, frame: EncodedFrame): Promise<void>
   /** Rendering stopped for good (failure or cancel): drop what was stored. */
@@ -75,7 +81,8 @@ interface JobData {
 export type QueueRenderer = Pick<
   CanvasFrameRenderer<EncodedFrame>,
   'initialize' | 'dispose' | 'renderFrameToBlob' | 'renderTransitionFrameToBlob' | 'parallelism'
->
+> &
+  Partial<Pick<CanvasFrameRenderer<EncodedFrame>, 'rawFrameFormat'>>
 
 type RendererFactory = () => QueueRenderer
 
@@ -270,6 +277,9 @@ export class RenderQueue {
       renderer = this.createRenderer()
       await untilAborted(renderer.initialize({ document: plan.document, assets: data.assets, resolution: size }), abort.signal)
       if (abort.signal.aborted) return
+      // FFmpeg takes a few tenths of a second to start: it starts while the first frame is drawn.
+      const format = renderer.rawFrameFormat
+      if (format) data.sink?.announce?.(format)
       this.updateProgress(jobId, { ...this.jobs.get(jobId)!.progress, phase: 'rendering' })
       const blobs = await this.renderAllFrames(jobId, plan, renderer, abort.signal, data.sink)
       if (abort.signal.aborted) return

@@ -305,8 +305,26 @@ describe('FrameDirectory', () => {
     const directory = new FrameDirectory()
     await directory.write(0, { width: 2, height: 1, format: 'rgba', pixels: new Uint8Array(8) })
     await expect(directory.write(1, { width: 1, height: 2, format: 'rgba', pixels: new Uint8Array(8) })).rejects.toThrow(
-      'Frame 2 is not of the kind and size of the first frame',
+      'Frame 2 is not of the kind and size of the video\'s frames',
     )
+  })
+
+  it('has FFmpeg started on the frames announced before the first is written, and refuses a first frame unlike them', async () => {
+    let finish!: (result: typeof OK) => void
+    host.handle('encode_frames', () => new Promise((resolve) => (finish = resolve)))
+    const directory = new FrameDirectory()
+    directory.announce({ width: 2, height: 2, pixelFormat: 'yuv420p' })
+    const exported = new VideoExporter().export(request({ frames: directory, totalFrames: 1 }))
+    await vi.waitFor(() => expect(calls('encode_frames')).toHaveLength(1))
+    expect(calls('write_frame')).toHaveLength(0)
+    expect(calls('encode_frames')[0].args).toMatchObject({ totalFrames: 1, frameWidth: 2, frameHeight: 2, framePixelFormat: 'yuv420p' })
+    await expect(directory.write(0, { width: 2, height: 1, format: 'yuv420p', pixels: new Uint8Array(3) })).rejects.toThrow(
+      "Frame 1 is not of the kind and size of the video's frames",
+    )
+    await directory.write(0, { width: 2, height: 2, format: 'yuv420p', pixels: new Uint8Array(6) })
+    expect([...files.keys()]).toEqual(['/tmp/.tmpdir0/frame_0001.yuv'])
+    finish(OK)
+    expect(await exported).toEqual(OK)
   })
 
   it('removes its folder only once the writes on their way have ended', async () => {

@@ -211,6 +211,13 @@ export class FrameDirectory implements FrameSink {
     return this.asking
   }
 
+  /** Frames of this size and pixel format are to come: FFmpeg is told how to read them before the first is written. */
+  announce(raw: RawFrameSize): void {
+    if (this.format || this.removed) return
+    this.format = { extension: raw.pixelFormat === 'rgba' ? 'rgba' : 'yuv', raw }
+    this.tellFormat(this.format)
+  }
+
   async write(index: number, frame: EncodedFrame): Promise<void> {
     const format = formatOf(frame)
     if (!this.format) {
@@ -218,7 +225,7 @@ export class FrameDirectory implements FrameSink {
       this.tellFormat(format)
     } else if (format.extension !== this.format.extension || format.raw?.width !== this.format.raw?.width || format.raw?.height !== this.format.raw?.height) {
       // FFmpeg reads one kind and size of frame for the whole video.
-      throw new Error(`Frame ${index + 1} is not of the kind and size of the first frame`)
+      throw new Error(`Frame ${index + 1} is not of the kind and size of the video's frames`)
     }
     const before = this.recent.get(index - 1)
     // A packed frame's name says so; a repeat is named as the file it repeats.
