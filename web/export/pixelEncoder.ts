@@ -592,7 +592,7 @@ async function startPixelEncoder(maxWorkers: number): Promise<PixelEncoder> {
   let pool: FrameEncoder<RawFrame>
   if (typeof VideoFrame === 'function' && workersCanEncode()) {
     path = 'video frames'
-    await setUpVideoFrames()
+    // The workers start (and compile their code) while the page's video frames are set up.
     pool = await createWorkerEncoder<RawFrame>(
       PIXEL_WORKER_SOURCE,
       () => {
@@ -601,7 +601,7 @@ async function startPixelEncoder(maxWorkers: number): Promise<PixelEncoder> {
       },
       probeCameBack,
       maxWorkers,
-      { attach, take: takeVideoFrame },
+      { attach, take: takeVideoFrame, setUp: setUpVideoFrames() },
     )
   } else {
     pool = await bitmaps()

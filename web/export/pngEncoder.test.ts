@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { WorkerPool, type PoolWorker } from './pngEncoder'
+import { createWorkerEncoder, WorkerPool, type PoolWorker } from './pngEncoder'
 
 /** A worker the test answers for; `answer` null leaves a picture unanswered. */
 class FakeWorker implements PoolWorker {
@@ -43,7 +43,10 @@ beforeEach(() => {
   URL.revokeObjectURL = vi.fn()
 })
 
-afterEach(() => vi.useRealTimers())
+afterEach(() => {
+  vi.useRealTimers()
+  vi.unstubAllGlobals()
+})
 
 describe('the frame worker pool', () => {
   it('answers each picture with its own worker reply, spread over the workers', async () => {
@@ -82,5 +85,38 @@ describe('the frame worker pool', () => {
     made.dispose()
     await expect(waiting).rejects.toThrow('Frame encoder disposed')
     expect(workers.every((worker) => worker.terminated)).toBe(true)
+  })
+})
+
+describe('a worker encoder', () => {
+  it('starts its workers while what taking a picture needs is set up, and probes them once it is', async () => {
+    class Canvas {
+      getContext() {
+        return { fillRect: () => {} }
+      }
+      transferToImageBitmap() {
+        return {}
+      }
+    }
+    vi.stubGlobal('Worker', class {})
+    vi.stubGlobal('OffscreenCanvas', Canvas)
+    let finishSetUp!: () => void
+    const setUp = new Promise<void>((resolve) => (finishSetUp = resolve))
+    const workers: FakeWorker[] = []
+    const fallback = { encode: async () => 'page', dispose: () => {}, parallelism: 1 }
+    const made = createWorkerEncoder<string>('source', fallback, (probe) => probe === 'probed', 2, {
+      createWorker: () => {
+        const worker = new FakeWorker(() => ({ result: 'probed' }))
+        workers.push(worker)
+        return worker
+      },
+      setUp,
+    })
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    expect(workers.length).toBeGreaterThan(0)
+    expect(workers.flatMap((worker) => worker.received)).toEqual([])
+    finishSetUp()
+    expect(await made).toBeInstanceOf(WorkerPool)
+    expect(workers.flatMap((worker) => worker.received)).toEqual([1])
   })
 })

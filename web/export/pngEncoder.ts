@@ -68,6 +68,8 @@ export interface WorkerPoolOptions {
   attach?: (canvas: OffscreenCanvas) => { data: Record<string, unknown>; transfer: Transferable[] }
   /** How the canvas's picture is taken for a worker (by default moved out as an ImageBitmap, leaving the canvas blank). */
   take?: (canvas: OffscreenCanvas) => Picture
+  /** What taking a picture needs set up first: the workers start meanwhile, and the probe waits for it. */
+  setUp?: Promise<void>
 }
 
 /** A canvas's picture on its way to a worker: moved there, and closed by the worker. */
@@ -195,6 +197,7 @@ export async function createWorkerEncoder<F>(
   let pool: WorkerPool<F> | null = null
   try {
     pool = new WorkerPool<F>(source, workerCount(maxWorkers), options)
+    await options.setUp
     const probe = new OffscreenCanvas(1, 1)
     const context = probe.getContext('2d')!
     context.fillStyle = `rgb(${PROBE_COLOUR.join(', ')})`
