@@ -277,7 +277,7 @@ export class RenderQueue {
       renderer = this.createRenderer()
       await untilAborted(renderer.initialize({ document: plan.document, assets: data.assets, resolution: size }), abort.signal)
       if (abort.signal.aborted) return
-      // FFmpeg takes a few tenths of a second to start: it starts while the first frame is drawn.
+      // FFmpeg takes over a tenth of a second to start: it starts while the first frame is drawn.
       const format = renderer.rawFrameFormat
       if (format) data.sink?.announce?.(format)
       this.updateProgress(jobId, { ...this.jobs.get(jobId)!.progress, phase: 'rendering' })
