@@ -92,7 +92,11 @@ function bytesOf(frame: EncodedFrame): number {
 
 function formatOf(frame: EncodedFrame): FrameFormat {
   if (frame instanceof Blob) return { extension: 'png' }
-  return { extension: frame.format === 'rgba' ? 'rgba' : 'yuv', raw: { width: frame.width, height: frame.height, pixelFormat: frame.format } }
+  return rawFormatOf({ width: frame.width, height: frame.height, pixelFormat: frame.format })
+}
+
+function rawFormatOf(raw: RawFrameSize): FrameFormat {
+  return { extension: raw.pixelFormat === 'rgba' ? 'rgba' : 'yuv', raw }
 }
 
 /** "mp3" for audio/mpeg, the subtype for other audio data URLs, "mp3" when there is none. */
@@ -214,7 +218,7 @@ export class FrameDirectory implements FrameSink {
   /** Frames of this size and pixel format are to come: FFmpeg is told how to read them before the first is written. */
   announce(raw: RawFrameSize): void {
     if (this.format || this.removed) return
-    this.format = { extension: raw.pixelFormat === 'rgba' ? 'rgba' : 'yuv', raw }
+    this.format = rawFormatOf(raw)
     this.tellFormat(this.format)
   }
 
