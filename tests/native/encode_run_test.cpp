@@ -398,19 +398,22 @@ TEST_F(RealFFmpeg, FramesThatArriveDuringTheRunAreEncodedInOrder) {
 TEST_F(RealFFmpeg, FramesThatNeverComeFailTheRunAndStopFFmpeg) {
     struct Case {
         std::string name;
+        int present;  // frames in the folder when the run starts
         bool remove_folder;
         std::chrono::milliseconds limit;
         std::string error;
     };
     const std::vector<Case> cases = {
         // The folder goes while the run waits (the frame it waits for depends on how fast it got the first ten).
-        {"removed", true, kFrameWaitLimit, " never arrived: the frame folder was removed"},
-        {"idle", false, std::chrono::milliseconds(1500), "Frame 11 did not arrive within 1 s"},
+        {"removed", 10, true, kFrameWaitLimit, " never arrived: the frame folder was removed"},
+        // The page starts FFmpeg before its first frame is drawn; a drawing that fails then removes the folder.
+        {"removed before the first", 0, true, kFrameWaitLimit, "Frame 1 never arrived: the frame folder was removed"},
+        {"idle", 10, false, std::chrono::milliseconds(1500), "Frame 11 did not arrive within 1 s"},
     };
     for (const auto& c : cases) {
         const std::string dir = folder_ / c.name;
         std::filesystem::create_directory(dir);
-        for (int number = 1; number <= 10; ++number) {
+        for (int number = 1; number <= c.present; ++number) {
             const std::string name = frame_file("", static_cast<std::uint32_t>(number));
             std::filesystem::copy_file(frames_dir_ + "/" + name, dir + "/" + name);
         }
@@ -425,6 +428,11 @@ TEST_F(RealFFmpeg, FramesThatNeverComeFailTheRunAndStopFFmpeg) {
         EXPECT_FALSE(result.success) << c.name;
         EXPECT_NE(result.error.value_or("").find(c.error), std::string::npos) << c.name << ": " << result.error.value_or("");
         EXPECT_EQ(result.error.value_or("").rfind("Frame ", 0), 0u) << c.name;
+        // No video, whole or half-written, under or beside its name.
+        EXPECT_FALSE(std::filesystem::exists(folder_ / (c.name + ".mp4"))) << c.name;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+            EXPECT_EQ(entry.path().filename().string().find(c.name + ".mp4"), std::string::npos) << entry.path();
+        }
     }
 }
 
