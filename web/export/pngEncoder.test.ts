@@ -119,4 +119,23 @@ describe('a worker encoder', () => {
     expect(await made).toBeInstanceOf(WorkerPool)
     expect(workers.flatMap((worker) => worker.received)).toEqual([1])
   })
+
+  it('falls back when its workers cannot start, whatever became of the set-up', async () => {
+    vi.stubGlobal('Worker', class {})
+    vi.stubGlobal('OffscreenCanvas', class {
+      transferToImageBitmap() {
+        return {}
+      }
+    })
+    const fallback = { encode: async () => 'page', dispose: () => {}, parallelism: 1 }
+    const made = createWorkerEncoder<string>('source', fallback, () => true, 2, {
+      createWorker: () => {
+        throw new Error('no workers here')
+      },
+      setUp: Promise.reject(new Error('no video frames here')),
+    })
+    expect(await made).toBe(fallback)
+    // A rejection nobody handled is reported once the task has ended.
+    await new Promise((resolve) => setTimeout(resolve, 0))
+  })
 })

@@ -192,6 +192,9 @@ export async function createWorkerEncoder<F>(
   maxWorkers = 4,
   options: WorkerPoolOptions = {},
 ): Promise<FrameEncoder<F>> {
+  // Awaited only once the workers have started: a set-up that fails where they
+  // cannot start must not be left as an unhandled rejection.
+  options.setUp?.catch(() => {})
   const fallBack = () => (typeof fallback === 'function' ? fallback() : Promise.resolve(fallback))
   if (!workersCanEncode()) return fallBack()
   let pool: WorkerPool<F> | null = null
